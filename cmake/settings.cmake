@@ -1,0 +1,14 @@
+# Build-time settings baked into the program (never read at run time).
+# Release values are the defaults; test builds pass the test platform's values.
+set(CORVEL_API_URL "https://api.corvel.app" CACHE STRING "primary REST API backend")
+set(CORVEL_ALTERNATE_API_URLS "" CACHE STRING "alternate REST backends, comma-separated")
+set(CORVEL_GATEWAY_URL "https://gateway.corvel.app" CACHE STRING "realtime gateway")
+set(CORVEL_APP_URL "https://corvel.app" CACHE STRING "public web address of the client")
+set(CORVEL_UPDATE_URL "https://updates.corvel.app" CACHE STRING "update server base address")
+set(CORVEL_UPDATE_PUBKEY "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3" CACHE STRING
+    "update public key: base64 of a minisign public-key file")
+set(CORVEL_INTEGRATION_KEY "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3" CACHE STRING
+    "integration signing key: base64 of the raw minisign key")
+set(CORVEL_MAKER "Corvel Team" CACHE STRING "maker's name in the package information")
+set(CORVEL_GAMES_DATA "${CMAKE_SOURCE_DIR}/data/detectable_games.json" CACHE FILEPATH
+    "detectable-games database compiled into the program")

@@ -1,0 +1,36 @@
+#pragma once
+// Display-free helpers of the shell: per-user folders and whole-file writes.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace shell {
+
+// The application identifier that names the per-user folders.
+inline constexpr std::string_view kIdentifier = "com.corvel.app";
+
+enum class DirKind { config, cache, data, runtime };
+
+// XDG base folder for the kind (not created), e.g. $XDG_CONFIG_HOME or ~/.config.
+std::filesystem::path xdg_base(DirKind kind);
+
+// The program's own folder of that kind, created 0700 with missing ancestors.
+std::expected<std::filesystem::path, std::string> private_dir(DirKind kind);
+
+enum class LinkPolicy {
+  follow,   // a symbolic link at the name is written through to its target (our own files)
+  replace,  // a link at the name is replaced by the new file (files in folders we do not own)
+};
+
+// Writes `bytes` whole through a temp file in the same folder and a rename.
+// The temp name never ends in the final name's extension.
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                                   std::string_view bytes, mode_t mode = 0644,
+                                                   LinkPolicy links = LinkPolicy::follow);
+
+// Reads a whole file; an error text when it cannot be read.
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace shell
