@@ -1,0 +1,130 @@
+#include "shell/fs.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path home_dir() {
+  if (const char* h = std::getenv("HOME"); h && *h) return h;
+  return "/";
+}
+
+// XDG rules: the variable counts only when it holds an absolute path.
+fs::path from_env(const char* var, const fs::path& fallback) {
+  const char* v = std::getenv(var);
+  if (v && *v == '/') return v;
+  return fallback;
+}
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+// Creates every missing component with 0700.
+std::expected<void, std::string> make_dirs(const fs::path& dir) {
+  fs::path cur;
+  for (const auto& part : dir) {
+    cur /= part;
+    if (cur == "/" || cur.empty()) continue;
+    if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::unexpected(cur.string() + ": " + errno_text(errno));
+  }
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::unexpected(dir.string() + ": not a directory");
+  return {};
+}
+
+std::string random_suffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s(10, 'x');
+  for (auto& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
+  return s;
+}
+
+}  // namespace
+
+fs::path xdg_base(DirKind kind) {
+  const fs::path home = home_dir();
+  switch (kind) {
+    case DirKind::config: return from_env("XDG_CONFIG_HOME", home / ".config");
+    case DirKind::cache: return from_env("XDG_CACHE_HOME", home / ".cache");
+    case DirKind::data: return from_env("XDG_DATA_HOME", home / ".local/share");
+    case DirKind::runtime: {
+      const char* v = std::getenv("XDG_RUNTIME_DIR");
+      if (v && *v == '/') return v;
+      return fs::temp_directory_path() / ("corvel-" + std::to_string(::getuid()));
+    }
+  }
+  return home;
+}
+
+std::expected<fs::path, std::string> private_dir(DirKind kind) {
+  fs::path dir = xdg_base(kind) / kIdentifier;
+  if (auto ok = make_dirs(dir); !ok) return std::unexpected(ok.error());
+  return dir;
+}
+
+std::expected<void, std::string> write_file_atomic(const fs::path& path, std::string_view bytes,
+                                                   mode_t mode, LinkPolicy links) {
+  fs::path target = path;
+  if (links == LinkPolicy::follow) {
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+      fs::path to = fs::read_symlink(path, ec);
+      if (!ec) target = to.is_absolute() ? to : path.parent_path() / to;
+    }
+  }
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // ".<name>.<random>.tmp" never ends in the final name's extension.
+  const fs::path tmp = dir / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  ::fchmod(fd, mode);  // the umask must not loosen or tighten what the caller asked for
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return std::unexpected(errno_text(e));
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(errno_text(e));
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(errno_text(e));
+  }
+  return {};
+}
+
+std::expected<std::string, std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(path.string() + ": " + errno_text(errno));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::unexpected(path.string() + ": read error");
+  return std::move(ss).str();
+}
+
+}  // namespace shell
