@@ -1,0 +1,2 @@
+// Placeholder runner until the browser suite lands.
+console.log("no browser tests yet");

@@ -1,0 +1,10 @@
+import { defineConfig } from "@lingui/conf";
+import { LOCALES } from "./src/i18n/locales";
+
+export default defineConfig({
+  sourceLocale: "en",
+  locales: [...LOCALES],
+  fallbackLocales: { default: "en" },
+  catalogs: [{ path: "<rootDir>/src/i18n/locales/{locale}/messages", include: ["<rootDir>/src"] }],
+  format: "po",
+});

@@ -1,0 +1,27 @@
+// Build-time settings: baked in by the build (release values by default, loopback
+// addresses in test builds); nothing here is read at run time.
+declare const __CORVEL_CONFIG__: {
+  apiUrl: string;
+  alternateApiUrls: string;
+  pinApiBackend: string;
+  appUrl: string;
+  previewUrl: string;
+  gatewayUrl: string;
+  connectivityTraceUrl: string;
+  connectivityEmptyUrl: string;
+  cookieDomain: string;
+};
+declare const __CORVEL_TEST_HOOKS__: boolean;
+
+const c = __CORVEL_CONFIG__;
+
+export const PRIMARY_API_BACKEND: string = c.apiUrl;
+export const ALTERNATE_API_BACKENDS: string = c.alternateApiUrls;
+export const PIN_API_BACKEND: string = c.pinApiBackend;
+export const APP_URL: string = c.appUrl;
+export const PREVIEW_URL: string = c.previewUrl;
+export const GATEWAY_URL: string = c.gatewayUrl;
+export const CONNECTIVITY_CHECK_URLS: readonly string[] = [c.connectivityTraceUrl, c.connectivityEmptyUrl];
+export const COOKIE_DOMAIN: string = c.cookieDomain;
+/** True only in test builds; guards everything that release builds must not contain. */
+export const TEST_HOOKS: boolean = __CORVEL_TEST_HOOKS__;

@@ -1,0 +1,37 @@
+// Maps the build's environment (set by CMake) onto the client's compiled-in settings.
+export const RELEASE_DEFAULTS = {
+  apiUrl: "https://api.corvel.app",
+  alternateApiUrls: "",
+  pinApiBackend: "false",
+  appUrl: "https://corvel.app",
+  previewUrl: "https://preview.corvel.app",
+  gatewayUrl: "https://gateway.corvel.app",
+  connectivityTraceUrl: "https://www.cloudflare.com/cdn-cgi/trace",
+  connectivityEmptyUrl: "https://www.google.com/generate_204",
+  cookieDomain: "corvel.app",
+};
+
+const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
+  apiUrl: "CORVEL_API_URL",
+  alternateApiUrls: "CORVEL_ALTERNATE_API_URLS",
+  pinApiBackend: "CORVEL_PIN_API_BACKEND",
+  appUrl: "CORVEL_APP_URL",
+  previewUrl: "CORVEL_PREVIEW_URL",
+  gatewayUrl: "CORVEL_GATEWAY_URL",
+  connectivityTraceUrl: "CORVEL_CONNECTIVITY_TRACE_URL",
+  connectivityEmptyUrl: "CORVEL_CONNECTIVITY_EMPTY_URL",
+  cookieDomain: "CORVEL_COOKIE_DOMAIN",
+};
+
+export function clientConfig(env: NodeJS.ProcessEnv): typeof RELEASE_DEFAULTS {
+  const out = { ...RELEASE_DEFAULTS };
+  for (const key of Object.keys(ENV_NAMES) as (keyof typeof RELEASE_DEFAULTS)[]) {
+    const v = env[ENV_NAMES[key]];
+    if (v !== undefined) out[key] = v;
+  }
+  return out;
+}
+
+export function testHooks(env: NodeJS.ProcessEnv): boolean {
+  return /^(1|on|true|yes)$/i.test(env.CORVEL_TEST_HOOKS ?? "");
+}
