@@ -1,0 +1,68 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { emit, invoke, isDesktopHost, listen } from "./index";
+
+type Handler = (e: { event: string; id: number; payload: unknown }) => void;
+
+function installHost(invokeImpl: (cmd: string, args: Record<string, unknown>) => Promise<unknown>) {
+  const handlers = new Map<number, { event: string; fn: Handler }>();
+  let next = 1;
+  const host = {
+    label: "main",
+    invoke: vi.fn(invokeImpl),
+    __register: (event: string, fn: Handler) => {
+      handlers.set(next, { event, fn });
+      return next++;
+    },
+    __unregister: (id: number) => handlers.delete(id),
+    fire(event: string, payload: unknown) {
+      for (const [id, h] of handlers) if (h.event === event) h.fn({ event, id, payload });
+    },
+  };
+  (window as unknown as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__ = host;
+  return host;
+}
+
+afterEach(() => {
+  delete (window as unknown as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__;
+});
+
+describe("host bridge client", () => {
+  it("rejects at once without the host", async () => {
+    expect(isDesktopHost()).toBe(false);
+    await expect(invoke("greet", { name: "x" })).rejects.toThrow(/not available/);
+  });
+
+  it("passes the host's error string through unchanged", async () => {
+    installHost(async () => {
+      throw "Command nope not found";
+    });
+    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+  });
+
+  it("delivers events to listeners until they unlisten, and undoes a refused listen", async () => {
+    const host = installHost(async () => null);
+    const seen: unknown[] = [];
+    const stop = await listen<number>("tick", (e) => seen.push(e.payload));
+    host.fire("tick", 1);
+    host.fire("other", 2);
+    stop();
+    stop();
+    host.fire("tick", 3);
+    expect(seen).toEqual([1]);
+    expect(host.invoke).toHaveBeenCalledWith("plugin:event|unlisten", expect.objectContaining({ event: "tick" }));
+    expect(host.invoke.mock.calls.filter(([c]) => c === "plugin:event|unlisten")).toHaveLength(1);
+
+    host.invoke.mockImplementation(async () => {
+      throw "Command plugin:event|listen not allowed by ACL";
+    });
+    await expect(listen("tick", () => seen.push("late"))).rejects.toMatch(/not allowed/);
+    host.fire("tick", 4);
+    expect(seen).toEqual([1]);
+  });
+
+  it("emits with a null payload when none is given", async () => {
+    const host = installHost(async () => null);
+    await emit("overlay://ready");
+    expect(host.invoke).toHaveBeenCalledWith("plugin:event|emit", { event: "overlay://ready", payload: null });
+  });
+});
