@@ -5,9 +5,9 @@ set(CORVEL_ALTERNATE_API_URLS "" CACHE STRING "alternate REST backends, comma-se
 set(CORVEL_GATEWAY_URL "https://gateway.corvel.app" CACHE STRING "realtime gateway")
 set(CORVEL_APP_URL "https://corvel.app" CACHE STRING "public web address of the client")
 set(CORVEL_UPDATE_URL "https://updates.corvel.app" CACHE STRING "update server base address")
-set(CORVEL_UPDATE_PUBKEY "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3" CACHE STRING
+set(CORVEL_UPDATE_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjFCMjBCRTQzN0EyREYzRApSV1E5MzZJMzVBdXlJVTJWaEdkeWdmampYUnRJQS9FYmVjQmFWaXkzZUJhOXlrV2VKNlgzMWYvawo=" CACHE STRING
     "update public key: base64 of a minisign public-key file")
-set(CORVEL_INTEGRATION_KEY "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3" CACHE STRING
+set(CORVEL_INTEGRATION_KEY "RWSgsijMtCeiEyhsLnGfpps+XaeA3+lJ5rtb8ti9FIoCwO7+RxO1ELsC" CACHE STRING
     "integration signing key: base64 of the raw minisign key")
 set(CORVEL_MAKER "Corvel Team" CACHE STRING "maker's name in the package information")
 set(CORVEL_GAMES_DATA "${CMAKE_SOURCE_DIR}/data/detectable_games.json" CACHE FILEPATH

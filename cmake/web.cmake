@@ -1,0 +1,28 @@
+# The web client, built by Vite into dist/ and packed into the program.
+set(CORVEL_DIST_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "where Vite writes the built web client")
+file(GLOB_RECURSE CORVEL_WEB_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/web/src/*
+  ${CMAKE_SOURCE_DIR}/web/public/*
+  ${CMAKE_SOURCE_DIR}/web/i18n/*)
+list(FILTER CORVEL_WEB_SOURCES EXCLUDE REGEX "\\.test\\.(ts|tsx)$")
+file(GLOB CORVEL_WEB_TOP CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.json ${CMAKE_SOURCE_DIR}/web/*.ts)
+find_program(NPM npm REQUIRED)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/web.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CORVEL_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env
+    CORVEL_WEB_OUT_DIR=${CORVEL_DIST_DIR}
+    CORVEL_API_URL=${CORVEL_API_URL}
+    CORVEL_ALTERNATE_API_URLS=${CORVEL_ALTERNATE_API_URLS}
+    CORVEL_GATEWAY_URL=${CORVEL_GATEWAY_URL}
+    CORVEL_APP_URL=${CORVEL_APP_URL}
+    CORVEL_UPDATE_URL=${CORVEL_UPDATE_URL}
+    CORVEL_DEV_SERVER=$<IF:$<BOOL:${CORVEL_DEV_SERVER}>,1,0>
+    ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web.stamp
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/web
+  DEPENDS ${CORVEL_WEB_SOURCES} ${CORVEL_WEB_TOP}
+  COMMENT "Building the web client"
+  VERBATIM)
+corvel_pack_assets(corvel_assets ${CORVEL_DIST_DIR} corvel DEPENDS ${CMAKE_BINARY_DIR}/web.stamp)

@@ -1,0 +1,148 @@
+#include "app_context.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#ifndef CORVEL_UPDATE_URL
+#error "CORVEL_UPDATE_URL must be set by the build"
+#endif
+
+namespace corvel {
+namespace {
+
+bool parse_number(std::string_view s, unsigned long& out) {
+  if (s.empty() || (s.size() > 1 && s[0] == '0')) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool valid_idents(std::string_view s, bool numeric_no_leading_zero) {
+  if (s.empty()) return false;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t dot = s.find('.', start);
+    std::string_view id = s.substr(start, dot == std::string_view::npos ? s.npos : dot - start);
+    if (id.empty()) return false;
+    bool all_digits = true;
+    for (char c : id) {
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) return false;
+      if (!std::isdigit(static_cast<unsigned char>(c))) all_digits = false;
+    }
+    if (numeric_no_leading_zero && all_digits && id.size() > 1 && id[0] == '0') return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return true;
+}
+
+// A loopback http URL with a port; enough to check the development server address.
+bool is_http_url(std::string_view u) {
+  return u.starts_with("http://") || u.starts_with("https://");
+}
+
+}  // namespace
+
+std::expected<SemVer, std::string> parse_semver(std::string_view text) {
+  SemVer v;
+  std::string_view core = text;
+  if (auto plus = core.find('+'); plus != std::string_view::npos) {
+    v.build = std::string(core.substr(plus + 1));
+    if (!valid_idents(v.build, false)) return std::unexpected("invalid build metadata");
+    core = core.substr(0, plus);
+  }
+  if (auto dash = core.find('-'); dash != std::string_view::npos) {
+    v.pre_release = std::string(core.substr(dash + 1));
+    if (!valid_idents(v.pre_release, true)) return std::unexpected("invalid pre-release");
+    core = core.substr(0, dash);
+  }
+  auto d1 = core.find('.');
+  auto d2 = d1 == std::string_view::npos ? d1 : core.find('.', d1 + 1);
+  if (d2 == std::string_view::npos || core.find('.', d2 + 1) != std::string_view::npos)
+    return std::unexpected("expected major.minor.patch");
+  if (!parse_number(core.substr(0, d1), v.major) ||
+      !parse_number(core.substr(d1 + 1, d2 - d1 - 1), v.minor) ||
+      !parse_number(core.substr(d2 + 1), v.patch))
+    return std::unexpected("invalid version number");
+  return v;
+}
+
+shell::WindowConfig to_window_config(const DeclaredWindow& w) {
+  shell::WindowConfig c;
+  c.label = w.label;
+  c.url = w.url;
+  c.title = w.title;
+  c.width = w.width;
+  c.height = w.height;
+  c.min_width = w.min_width;
+  c.min_height = w.min_height;
+  c.max_width = w.max_width;
+  c.max_height = w.max_height;
+  c.x = w.x;
+  c.y = w.y;
+  c.center = w.center;
+  c.visible = w.visible;
+  c.decorations = w.decorations;
+  c.resizable = w.resizable;
+  c.focus = w.focus;
+  c.transparent = w.transparent;
+  c.always_on_top = w.always_on_top;
+  c.skip_taskbar = w.skip_taskbar;
+  c.dark_theme = w.theme == "dark";
+  c.background = w.background_color;
+  return c;
+}
+
+AppContext build_app_context(shell::AssetSet assets) {
+  AppContext ctx;
+  ctx.product_name = "Corvel";
+  ctx.main_binary_name = "corvel";
+  ctx.version_text = "1.7.21";
+  ctx.identifier = "com.corvel.app";
+  ctx.main_window = DeclaredWindow{};
+  ctx.dev_url = "http://127.0.0.1:4500";
+  if (!is_http_url(ctx.dev_url)) throw std::runtime_error("invalid development server address");
+  ctx.frontend_dist = "../dist";
+#ifdef CORVEL_DEV_SERVER_BUILD
+  ctx.dev_server_build = true;
+#endif
+  ctx.addon_settings["deep-link"]["desktop"]["schemes"] = {"corvel"};
+  ctx.addon_settings["updater"]["endpoints"] = {std::string(CORVEL_UPDATE_URL) +
+                                                "/update/stable/{{target}}-{{arch}}.json"};
+  ctx.addon_settings["updater"]["pubkey"] = CORVEL_UPDATE_PUBKEY;
+  ctx.addon_settings["updater"]["windows"]["installMode"] = "passive";
+
+  auto version = parse_semver(ctx.version_text);
+  if (!version) throw std::runtime_error("invalid package version: " + version.error());
+  ctx.package = PackageInfo{ctx.product_name, *version, CORVEL_MAKER,
+                            "Corvel - A modern communication platform", "corvel"};
+
+  const auto& icon = default_icon_rgba();
+  ctx.default_icon = shell::Icon{32, 32, icon.data()};
+  ctx.assets = assets;
+  return ctx;
+}
+
+const std::array<std::uint8_t, 32 * 32 * 4>& default_icon_rgba() {
+  // A filled disc in the brand colour with a lighter ring, drawn once.
+  static const auto pixels = [] {
+    std::array<std::uint8_t, 32 * 32 * 4> px{};
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        std::uint8_t* p = &px[(y * 32 + x) * 4];
+        if (d <= 15.5) {
+          const bool ring = d > 11.5 && d <= 13.5;
+          p[0] = ring ? 0xE8 : 0x8A;
+          p[1] = ring ? 0xC8 : 0x2B;
+          p[2] = ring ? 0xF0 : 0x7E;
+          p[3] = 0xFF;
+        }
+      }
+    return px;
+  }();
+  return pixels;
+}
+
+}  // namespace corvel

@@ -1,0 +1,202 @@
+#pragma once
+// The desktop web-view application shell: windows by label, the app:// and ipc:// schemes,
+// the bridge, the event bus, the permission check and the add-ons. Main-thread API unless noted.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/assets.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace shell {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// Version text of this shell library (answered by plugin:app|shell_version).
+std::string_view shell_version();
+
+struct Rgba {
+  std::uint8_t r, g, b, a;
+};
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // path inside the asset set, e.g. "index.html"
+  std::string title;
+  int width = 800, height = 600;
+  std::optional<int> min_width, min_height, max_width, max_height;
+  std::optional<int> x, y;
+  bool center = false;
+  bool visible = true;
+  bool decorations = true;
+  bool resizable = true;
+  bool focus = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool dark_theme = false;
+  std::optional<Rgba> background;
+};
+
+struct Icon {
+  int width = 0, height = 0;
+  const std::uint8_t* rgba = nullptr;  // row by row from the top-left pixel
+};
+
+class App;
+class Window;
+
+// The answer to one bridge call; may be used from any thread, exactly once.
+class Responder {
+ public:
+  struct State;
+  explicit Responder(std::shared_ptr<State> s) : state_(std::move(s)) {}
+  void resolve(OrderedJson value) const;
+  void reject(std::string error) const;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+struct Invocation {
+  std::string command;
+  Json args;           // always an object
+  std::string label;   // the calling window's label (from the calling view)
+  Responder responder;
+};
+
+// Result of the permission check for a plugin: call.
+struct Permission {
+  bool allowed = false;
+  std::vector<Json> allow_scope;  // scope entries from the applying grants and the global scope
+  std::vector<Json> deny_scope;
+};
+using PermissionCheck =
+    std::function<Permission(std::string_view key, std::string_view label, bool local)>;
+
+// A shell add-on: commands under plugin:<name>|..., set-up and exit hooks.
+class Addon {
+ public:
+  virtual ~Addon() = default;
+  virtual std::string_view name() const = 0;
+  virtual void setup(App&) {}
+  // Returns false when the command is not the add-on's.
+  virtual bool invoke(App&, std::string_view command, const Invocation& call,
+                      const Permission& scopes) {
+    (void)command, (void)call, (void)scopes;
+    return false;
+  }
+  virtual void on_exit(App&) {}
+  virtual void on_window_created(App&, Window&) {}
+};
+
+enum class WindowEventKind { close_requested, destroyed, resized, moved, focused, unfocused };
+struct WindowEvent {
+  WindowEventKind kind;
+  bool prevent_close = false;  // set by a listener of close_requested
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual GtkWindow* gtk_window() const = 0;
+  virtual WebKitWebView* web_view() const = 0;
+  void show();
+  void hide();
+  void minimize();
+  void unminimize();
+  void focus();
+  void close();  // destroys the window
+  bool is_visible() const;
+};
+
+struct Context {
+  std::string identifier;
+  std::string product_name;
+  std::string version;
+  std::vector<WindowConfig> windows;  // created hidden or shown when the loop starts
+  AssetSet assets;
+  Icon default_icon;
+  PermissionCheck permissions;
+  std::string dev_server;  // an origin that counts as the app origin, or empty
+};
+
+using InvokeHandler = std::function<bool(App&, Invocation&)>;
+using SetupHook = std::function<std::expected<void, std::string>(App&)>;
+using WindowEventListener = std::function<void(App&, Window&, WindowEvent&)>;
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Addon> addon);
+  Builder& on_window_event(WindowEventListener l);
+  Builder& setup(SetupHook h);
+  Builder& invoke_handler(InvokeHandler h);
+  Builder& automation(bool enabled);
+  std::expected<App*, std::string> build(Context ctx);
+
+ private:
+  std::vector<std::unique_ptr<Addon>> addons_;
+  WindowEventListener window_listener_;
+  SetupHook setup_;
+  InvokeHandler invoke_;
+  bool automation_ = false;
+};
+
+class App {
+ public:
+  virtual ~App() = default;
+  // Runs the loop; never returns (the process ends through shell::exit).
+  [[noreturn]] virtual void run() = 0;
+  virtual Window* window(std::string_view label) = 0;
+  virtual std::expected<Window*, std::string> create_window(const WindowConfig& cfg) = 0;
+  virtual std::vector<Window*> windows() = 0;
+  virtual Addon* addon(std::string_view name) = 0;
+  virtual const Context& context() const = 0;
+  virtual WebKitWebContext* web_context() = 0;
+};
+
+// The one application, once built.
+App* app();
+
+// Posts to the main thread (any thread).
+void post_main(std::function<void()> fn);
+// Runs on the main thread and waits; inline when already there. Never call from a task
+// that the main thread may be waiting on.
+template <class F>
+auto query_main(F&& fn) -> decltype(fn());
+bool on_main_thread();
+void query_main_impl(std::function<void()> fn);
+
+// Events to every web view with a listener for the name (any thread).
+void emit(std::string name, OrderedJson payload);
+void emit_to(std::string label, std::string name, OrderedJson payload);
+
+// Runs the add-ons' exit hooks once, on the main thread, and ends the process.
+[[noreturn]] void exit(int status);
+
+template <class F>
+auto query_main(F&& fn) -> decltype(fn()) {
+  using R = decltype(fn());
+  if constexpr (std::is_void_v<R>) {
+    query_main_impl(std::function<void()>(std::forward<F>(fn)));
+  } else {
+    std::optional<R> out;
+    query_main_impl([&] { out.emplace(fn()); });
+    return std::move(*out);
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+// The program's own command table.
+#include "host.hpp"
+#include "shell/shell.hpp"
+
+namespace corvel {
+namespace {
+
+Result greet(const CallContext& c) {
+  CORVEL_TRY_ARG(name, c.args.required<std::string>("name"));
+  return OrderedJson("Hello, " + name + "! This greeting comes from the native host.");
+}
+
+Result close_request(const CallContext&) {
+  handle_close_request(*shell::app());
+  return OrderedJson(nullptr);
+}
+
+}  // namespace
+
+std::vector<CommandRow> command_table() {
+  return {
+      {"greet", false, greet},
+      {"handle_close_request", false, close_request},
+  };
+}
+
+}  // namespace corvel

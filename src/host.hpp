@@ -1,0 +1,24 @@
+#pragma once
+// Pieces of the host shared by the start-up, the command table and the close paths.
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "dispatch.hpp"
+#include "shell/shell.hpp"
+
+namespace corvel {
+
+void reveal_main_window(shell::App& app);
+void save_main_window_state(shell::App& app);
+void handle_close_request(shell::App& app);
+
+// Desktop integration entry points used by setup and the close paths.
+void load_desktop_settings();
+std::expected<void, std::string> create_tray_icon(shell::App& app);
+std::expected<void, std::string> enable_linux_media(shell::Window& main);
+
+// The program's own commands.
+std::vector<CommandRow> command_table();
+
+}  // namespace corvel

@@ -1,0 +1,163 @@
+// Process entry and start-up: environment, add-ons, context, application, setup.
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app_context.hpp"
+#include "desktop_state.hpp"
+#include "host.hpp"
+#include "permissions.hpp"
+#include "shell/runtime.hpp"
+#include "shell/shell.hpp"
+#include "startup.hpp"
+#include "subsystems.hpp"
+
+shell::AssetSet corvel_assets();
+
+namespace corvel {
+namespace {
+
+// An add-on whose commands come later; it keeps its place in the registration order.
+class PendingAddon final : public shell::Addon {
+ public:
+  explicit PendingAddon(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+
+std::unique_ptr<shell::Addon> pending(const char* name) { return std::make_unique<PendingAddon>(name); }
+
+const Dispatcher& dispatcher() {
+  static const Dispatcher d(command_table(), [](std::function<void()> task) {
+    asio::post(shell::runtime(), std::move(task));
+  });
+  return d;
+}
+
+bool dispatch_command(shell::App&, shell::Invocation& call) {
+  shell::Responder responder = call.responder;
+  return dispatcher().dispatch(call.command, std::move(call.args), call.label,
+                               [responder](Result r) {
+                                 if (r)
+                                   responder.resolve(std::move(*r));
+                                 else
+                                   responder.reject(std::move(r.error()));
+                               });
+}
+
+void on_main_window_event(shell::App& app, shell::Window& window, shell::WindowEvent& ev) {
+  if (ev.kind != shell::WindowEventKind::close_requested || window.label() != "main") return;
+  if (!CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
+    std::printf("[Desktop] Main window closed, exiting app\n");
+    shell::exit(0);
+  }
+  if (!TRAY_CREATED.load(std::memory_order_relaxed)) {
+    if (auto r = create_tray_icon(app); !r) {
+      std::fprintf(stderr,
+                   "[Desktop] Tray create-on-close failed: %s — closing normally to avoid "
+                   "stranding the window\n",
+                   r.error().c_str());
+      shell::exit(0);
+    }
+  }
+  ev.prevent_close = true;
+  save_main_window_state(app);
+  window.hide();
+  std::printf("[Desktop] Window hidden to tray instead of closing\n");
+  std::fflush(stdout);
+}
+
+std::expected<void, std::string> setup_host(shell::App& app) {
+  load_desktop_settings();
+  if (CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
+    if (auto r = create_tray_icon(app); r)
+      std::printf("[Desktop] Tray icon created (close_to_tray is enabled)\n");
+    else
+      std::fprintf(stderr, "[Desktop] Couldn't create the tray icon: %s\n", r.error().c_str());
+  }
+  register_updater_state(app);
+  integrations_init(app);
+  shell::Window* main = app.window("main");
+  if (!main || !main->web_view()) {
+    std::fprintf(stderr, "[Setup] Failed to get main window for styling.\n");
+    return {};
+  }
+  main->show();
+  if (auto r = enable_linux_media(*main); !r)
+    std::fprintf(stderr, "[Linux] Could not reach the WebKit webview to enable media: %s\n",
+                 r.error().c_str());
+  if (!START_MINIMIZED.load(std::memory_order_relaxed) && install_kind_self_updating()) {
+    run_launch_update(app, reveal_main_window);
+  } else {
+    reveal_main_window(app);
+    start_background_updates(app);
+  }
+  std::fflush(stdout);
+  return {};
+}
+
+[[noreturn]] void run_startup(bool automation) {
+  prepare_environment();
+
+  shell::Builder builder;
+  builder.plugin(pending("single-instance"))
+      .plugin(pending("deep-link"))
+      .plugin(pending("fs"))
+      .plugin(pending("os"))
+      .plugin(pending("http"))
+      .plugin(pending("notification"))
+      .plugin(pending("dialog"))
+      .plugin(pending("shell"))
+      .plugin(pending("process"))
+      .plugin(pending("global-shortcut"))
+      .plugin(pending("autostart"))
+      .plugin(pending("updater"))
+      .plugin(pending("window-state"));
+  builder.on_window_event(on_main_window_event).setup(setup_host).invoke_handler(dispatch_command);
+  builder.automation(automation);
+
+  AppContext ctx = create_context([] { return build_app_context(corvel_assets()); });
+
+  shell::Context shell_ctx;
+  shell_ctx.identifier = ctx.identifier;
+  shell_ctx.product_name = ctx.product_name;
+  shell_ctx.version = ctx.version_text;
+  if (ctx.main_window.create) shell_ctx.windows.push_back(to_window_config(ctx.main_window));
+  shell_ctx.assets = ctx.assets;
+  shell_ctx.default_icon = ctx.default_icon;
+  shell_ctx.permissions = check_permission;
+  if (ctx.dev_server_build) {
+    shell_ctx.dev_server = ctx.dev_url;
+    if (!shell_ctx.windows.empty()) shell_ctx.windows.front().url = ctx.dev_url + "/index.html";
+  }
+
+  auto app = builder.build(std::move(shell_ctx));
+  if (!app) fatal("error while building the application: " + app.error());
+  (*app)->run();
+}
+
+}  // namespace
+}  // namespace corvel
+
+int main(int argc, char** argv) {
+  bool automation = false;
+#ifdef CORVEL_TEST_HOOKS
+  for (int i = 1; i < argc; ++i) automation |= std::string_view(argv[i]) == "--automation";
+#else
+  (void)argc, (void)argv;
+#endif
+  std::unique_ptr<asio::io_context> runtime;
+  try {
+    runtime = std::make_unique<asio::io_context>();
+  } catch (...) {
+    corvel::fatal("Failed building the Runtime");
+  }
+  asio::post(*runtime, [automation] { corvel::run_startup(automation); });
+  runtime->run();
+  return 0;
+}
