@@ -1,0 +1,136 @@
+// Starting the program inside a DesktopEnv: directly (to read its output and exit status)
+// or through WebKitWebDriver (to drive its main web view).
+import { mkdtemp, readFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { freePort, waitFor, sleep } from './env.mjs';
+import { WebDriver } from './webdriver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const WRAPPER = join(here, 'corvel-wrapper.sh');
+
+/** The program under test, from CORVEL_BIN (set by run.sh). */
+export function corvelBin() {
+  const bin = process.env.CORVEL_BIN;
+  if (!bin || !existsSync(bin)) throw new Error(`CORVEL_BIN does not name the program (got ${bin ?? 'nothing'})`);
+  return resolve(bin);
+}
+
+/** Launches the binary with its output on pipes. `env` adds variables to the desktop's. */
+export function launchDirect(desk, bin, { args = [], env = {} } = {}) {
+  return desk.spawn(bin, args, { name: 'corvel', env });
+}
+
+/** A run of the program that WebKitWebDriver started and drives. */
+export class DrivenRun {
+  constructor(desk, wd, driver, outDir, pid) {
+    this.desk = desk;
+    this.wd = wd;
+    this.driver = driver;
+    this.outDir = outDir;
+    this.pid = pid;
+  }
+
+  async #file(name) {
+    try {
+      return await readFile(join(this.outDir, name), 'utf8');
+    } catch {
+      return null;
+    }
+  }
+
+  stdout() {
+    return this.#file('stdout').then((s) => s ?? '');
+  }
+
+  stderr() {
+    return this.#file('stderr').then((s) => s ?? '');
+  }
+
+  /** Epoch milliseconds at which the program was started. */
+  async launchTime() {
+    return Number(await this.#file('launch_time')) * 1000;
+  }
+
+  /** Exit status once the program ended, else null. */
+  async status() {
+    const s = await this.#file('status');
+    return s === null ? null : Number(s);
+  }
+
+  alive() {
+    try {
+      process.kill(this.pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  async waitExit(timeoutMs = 15_000) {
+    await waitFor(async () => (await this.status()) !== null, { timeoutMs, what: 'the program to exit' });
+    return this.status();
+  }
+
+  /** Waits until the main page has fired its load event. */
+  async waitLoaded(timeoutMs = 30_000) {
+    await waitFor(async () => (await this.wd.execute('return document.readyState')) === 'complete', {
+      timeoutMs,
+      intervalMs: 100,
+      what: 'the page to load',
+    });
+  }
+
+  /** Ends the session and the driver; the desktop's teardown catches anything left. */
+  async close() {
+    await this.wd.deleteSession();
+    await this.driver.stop();
+  }
+}
+
+/**
+ * Starts WebKitWebDriver and a session whose browser is `bin` (through the recording
+ * wrapper). Resolves once the session exists.
+ */
+export async function launchDriven(desk, bin, { args = ['--automation'], env = {} } = {}) {
+  const outDir = await mkdtemp(join(desk.root, 'driven-'));
+  const port = await freePort();
+  const driver = desk.spawn('WebKitWebDriver', [`--port=${port}`], {
+    name: 'WebKitWebDriver',
+    env: { ...env, CORVEL_E2E_OUT: outDir, CORVEL_E2E_BIN: bin },
+  });
+  const wd = new WebDriver(port);
+  try {
+    await wd.waitReady();
+    await wd.newSession({ binary: WRAPPER, args });
+  } catch (e) {
+    const out = await readFile(join(outDir, 'stderr'), 'utf8').catch(() => '');
+    e.message += `\ndriver stderr: ${driver.stderr}\nprogram stderr: ${out}`;
+    await driver.stop();
+    throw e;
+  }
+  const pid = await waitFor(async () => Number(await readFile(join(outDir, 'pid'), 'utf8')), {
+    timeoutMs: 5_000,
+    what: 'the program pid',
+  });
+  return new DrivenRun(desk, wd, driver, outDir, pid);
+}
+
+/** Waits until none of pids is alive (bounded). */
+export async function waitGone(pids, timeoutMs = 15_000) {
+  const alive = (p) => {
+    try {
+      process.kill(p, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const end = Date.now() + timeoutMs;
+  while (pids.some(alive)) {
+    if (Date.now() > end) return false;
+    await sleep(50);
+  }
+  return true;
+}

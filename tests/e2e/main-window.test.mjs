@@ -1,0 +1,276 @@
+// One driven run of the real program: the main window as the window manager sees it, the
+// page it loads, the bridge's answers and refusals, and finally the web client's own close.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DesktopEnv, SCREEN, waitFor, sleep, descendants } from './lib/env.mjs';
+import { corvelBin, launchDriven, waitGone } from './lib/corvel.mjs';
+import * as x from './lib/x11.mjs';
+
+const GREETING = (name) => `Hello, ${name}! This greeting comes from the native host.`;
+const MISSING_NAME = 'command greet missing required key name';
+const BAD_NAME = /^invalid args `name` for command `greet`: \S/;
+
+/** Invokes each [command, args] through the page's bridge object, in order. */
+const INVOKE_ALL = `
+  const [calls] = args;
+  const host = window.__CORVEL_HOST__;
+  const out = [];
+  for (const [cmd, a, omit] of calls) {
+    try {
+      const value = await (omit ? host.invoke(cmd) : host.invoke(cmd, a));
+      out.push({ ok: true, value });
+    } catch (e) {
+      out.push({ ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) });
+    }
+  }
+  return out;`;
+
+/**
+ * Learns this view's bridge key by watching one ordinary call go out (fetch, XHR or the
+ * resource timeline); null when the page cannot see it.
+ */
+const CAPTURE_KEY = `
+  const seen = [];
+  const realFetch = window.fetch;
+  const realOpen = XMLHttpRequest.prototype.open;
+  window.fetch = function (input, init) { seen.push(String(input && input.url || input)); return realFetch.apply(this, arguments); };
+  XMLHttpRequest.prototype.open = function (m, u) { seen.push(String(u)); return realOpen.apply(this, arguments); };
+  try { await window.__CORVEL_HOST__.invoke('greet', { name: 'key' }); }
+  finally { window.fetch = realFetch; XMLHttpRequest.prototype.open = realOpen; }
+  const urls = [...seen, ...performance.getEntriesByType('resource').map((e) => e.name)];
+  const url = urls.find((u) => u.startsWith('ipc://'));
+  return url ? new URL(url).searchParams.get('k') : null;`;
+
+/** A raw bridge request from the top page: {status, body} or {networkError}. */
+const RAW_CALL = `
+  const [url, method, body] = args;
+  try {
+    const res = await fetch(url, method === 'GET' ? { method } : { method, body, headers: { 'content-type': 'text/plain' } });
+    return { status: res.status, body: await res.text() };
+  } catch (e) {
+    return { networkError: String(e) };
+  }`;
+
+/** The same request from a data: iframe, whose origin is opaque. */
+const CALL_FROM_DATA_FRAME = `
+  const [url, body] = args;
+  const frameScript = 'addEventListener("message", async (ev) => {' +
+    'let r; try { const res = await fetch(ev.data.url, { method: "POST", body: ev.data.body, headers: { "content-type": "text/plain" } });' +
+    ' r = { status: res.status, body: await res.text() }; } catch (e) { r = { networkError: String(e) }; }' +
+    ' parent.postMessage({ corvelE2e: r, origin: String(self.origin) }, "*"); });';
+  const frame = document.createElement('iframe');
+  frame.src = 'data:text/html,' + encodeURIComponent('<script>' + frameScript + '<' + '/script>');
+  const loaded = new Promise((r) => frame.addEventListener('load', r, { once: true }));
+  document.body.appendChild(frame);
+  await loaded;
+  const answer = new Promise((resolve) => {
+    addEventListener('message', function on(ev) {
+      if (ev.data && ev.data.corvelE2e) { removeEventListener('message', on); resolve(ev.data); }
+    });
+    setTimeout(() => resolve({ corvelE2e: { timedOut: true } }), 10000);
+  });
+  frame.contentWindow.postMessage({ url, body }, '*');
+  const got = await answer;
+  frame.remove();
+  return { ...got.corvelE2e, frameOrigin: got.origin };`;
+
+/** Whether a child frame loading `src` (or `srcdoc`) sees the bridge object. */
+const FRAME_SEES_HOST = `
+  const [attr, value] = args;
+  const frame = document.createElement('iframe');
+  frame[attr] = value;
+  const loaded = new Promise((r) => frame.addEventListener('load', r, { once: true }));
+  document.body.appendChild(frame);
+  await loaded;
+  const seen = typeof frame.contentWindow.__CORVEL_HOST__;
+  frame.remove();
+  return seen;`;
+
+const refused = (r) => !(r.status >= 200 && r.status < 300) && !String(r.body ?? '').includes('Hello');
+
+describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
+  let desk;
+  let run;
+  let win;
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'main' });
+      run = await launchDriven(desk, corvelBin());
+      await run.waitLoaded();
+      win = await x.waitForWindow(desk, run.pid);
+    },
+    { timeout: 90_000 },
+  );
+
+  after(async () => {
+    await run?.close();
+    await desk?.teardown();
+  });
+
+  it('is a frameless 1280×720 window titled "Corvel", centred on the screen', async () => {
+    assert.equal(await x.windowName(desk, win), 'Corvel');
+    const hints = await x.motifHints(desk, win);
+    assert.ok(hints && hints.flags & 2, `_MOTIF_WM_HINTS should carry decorations: ${JSON.stringify(hints)}`);
+    assert.equal(hints.decorations, 0, 'decorations requested from the window manager');
+    assert.deepEqual(await x.frameExtents(desk, win), [0, 0, 0, 0], 'frame drawn by the window manager');
+    const g = await x.geometry(desk, win);
+    assert.deepEqual(
+      { width: g.width, height: g.height, x: g.x, y: g.y },
+      { width: 1280, height: 720, x: (SCREEN.width - 1280) / 2, y: (SCREEN.height - 720) / 2 },
+    );
+    // The web view fills the window: no title bar drawn inside it either.
+    const inner = await run.wd.execute('return [innerWidth, innerHeight, devicePixelRatio]');
+    assert.deepEqual(inner, [1280, 720, 1]);
+  });
+
+  it('loads app://localhost/index.html, whose top frame gets the bridge object labelled main', async () => {
+    assert.equal(await run.wd.url(), 'app://localhost/index.html');
+    assert.equal(await run.wd.title(), 'Corvel');
+    const host = await run.wd.execute(
+      'const h = window.__CORVEL_HOST__; return h ? { label: h.label, invoke: typeof h.invoke } : null',
+    );
+    assert.deepEqual(host, { label: 'main', invoke: 'function' });
+  });
+
+  it('answers greet and reports argument and name errors', async () => {
+    const table = [
+      // [command, args, expected, omit the argument object]
+      ['greet', { name: 'Ada' }, GREETING('Ada')],
+      ['greet', { name: 'Zoë 🎮 "q" \\ \n' }, GREETING('Zoë 🎮 "q" \\ \n')],
+      ['greet', { name: '' }, GREETING('')],
+      ['greet', { name: 'Ada', extra: 1, other: null }, GREETING('Ada')],
+      ['greet', {}, { error: MISSING_NAME }],
+      ['greet', undefined, { error: MISSING_NAME }, true],
+      ['greet', null, { error: MISSING_NAME }],
+      ['greet', { Name: 'Ada' }, { error: MISSING_NAME }],
+      ['greet', { name: null }, { error: BAD_NAME }],
+      ['greet', { name: 42 }, { error: BAD_NAME }],
+      ['greet', { name: ['Ada'] }, { error: BAD_NAME }],
+      ['Greet', { name: 'Ada' }, { error: 'Command Greet not found' }],
+      [' greet', { name: 'Ada' }, { error: 'Command  greet not found' }],
+      ['greet ', { name: 'Ada' }, { error: 'Command greet  not found' }],
+      ['no_such_command', {}, { error: 'Command no_such_command not found' }],
+      ['a/b?c#d%25 é', {}, { error: 'Command a/b?c#d%25 é not found' }],
+      ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { error: 'Command plugin:fs|read_text_file not allowed by ACL' }],
+    ];
+    const got = await run.wd.executeAsync(
+      INVOKE_ALL,
+      table.map(([cmd, args, , omit]) => [cmd, args ?? null, !!omit]),
+    );
+    table.forEach(([cmd, args, expected], i) => {
+      const r = got[i];
+      const what = `${JSON.stringify(cmd)} ${JSON.stringify(args)}`;
+      if (typeof expected === 'string') {
+        assert.deepEqual(r, { ok: true, value: expected }, what);
+      } else {
+        assert.equal(r.ok, false, `${what} should reject, got ${JSON.stringify(r)}`);
+        assert.equal(r.type, 'string', `${what} should reject with the error text itself`);
+        if (expected.error instanceof RegExp) assert.match(r.error, expected.error, what);
+        else assert.equal(r.error, expected.error, what);
+      }
+    });
+  });
+
+  it('serves the main page for a router path', async () => {
+    const r = await run.wd.executeAsync(`
+      const get = async (p) => { const res = await fetch(p); return { status: res.status, type: res.headers.get('content-type'), body: await res.text() }; };
+      return { route: await get('/servers/abc'), index: await get('/index.html') };`);
+    assert.equal(r.route.status, 200);
+    assert.match(r.route.type ?? '', /^text\/html/);
+    assert.equal(r.route.body, r.index.body);
+
+    await run.wd.navigate('app://localhost/servers/abc');
+    await run.waitLoaded();
+    assert.equal(await run.wd.url(), 'app://localhost/servers/abc');
+    assert.equal(await run.wd.title(), 'Corvel');
+    assert.equal(await run.wd.execute('return window.__CORVEL_HOST__ && window.__CORVEL_HOST__.label'), 'main');
+    assert.equal(
+      await run.wd.executeAsync("return await window.__CORVEL_HOST__.invoke('greet', { name: 'route' })"),
+      GREETING('route'),
+    );
+    await run.wd.navigate('app://localhost/index.html');
+    await run.waitLoaded();
+  });
+
+  it('refuses bridge requests without the view key, other than POST, or from a foreign origin', async (t) => {
+    let key = await run.wd.executeAsync(CAPTURE_KEY);
+    if (key) {
+      // Control: the same raw request with the view's own key is answered.
+      const ok = await run.wd.executeAsync(RAW_CALL, `ipc://localhost/greet?k=${key}`, 'POST', '{"name":"raw"}');
+      assert.equal(ok.status, 200, `control call: ${JSON.stringify(ok)}`);
+      assert.equal(JSON.parse(ok.body), GREETING('raw'));
+    } else {
+      t.diagnostic('the page cannot see its bridge key; foreign-origin calls use a made-up key');
+      key = '0123456789abcdef0123456789abcdef';
+    }
+    const wrong = key.replace(/./, (c) => (c === '0' ? '1' : '0'));
+    const fromPage = [
+      ['wrong key', `ipc://localhost/greet?k=${wrong}`, 'POST'],
+      ['no key', 'ipc://localhost/greet', 'POST'],
+      ['empty key', 'ipc://localhost/greet?k=', 'POST'],
+      ['GET with the key', `ipc://localhost/greet?k=${key}`, 'GET'],
+    ];
+    for (const [what, url, method] of fromPage) {
+      const r = await run.wd.executeAsync(RAW_CALL, url, method, '{"name":"x"}');
+      assert.ok(refused(r), `${what}: ${JSON.stringify(r)}`);
+    }
+    const framed = await run.wd.executeAsync(CALL_FROM_DATA_FRAME, `ipc://localhost/greet?k=${key}`, '{"name":"x"}');
+    assert.ok(!framed.timedOut, 'the data: frame answered');
+    assert.ok(refused(framed), `data: frame with the key: ${JSON.stringify(framed)}`);
+
+    // Refused calls do not run: closing requests like these would end the program.
+    await run.wd.executeAsync(RAW_CALL, `ipc://localhost/handle_close_request?k=${wrong}`, 'POST', '{}');
+    await run.wd.executeAsync(CALL_FROM_DATA_FRAME, `ipc://localhost/handle_close_request?k=${key}`, '{}');
+    await sleep(1_000);
+    assert.ok(run.alive(), 'a refused handle_close_request ended the program');
+    assert.equal(
+      await run.wd.executeAsync("return await window.__CORVEL_HOST__.invoke('greet', { name: 'after' })"),
+      GREETING('after'),
+    );
+
+    // Only the top frame of an app:// page gets the bridge object.
+    assert.equal(await run.wd.executeAsync(FRAME_SEES_HOST, 'src', 'app://localhost/index.html'), 'undefined');
+    assert.equal(await run.wd.executeAsync(FRAME_SEES_HOST, 'srcdoc', '<p>child</p>'), 'undefined');
+  });
+
+  it('keeps at least 800×600 when asked for less, and resizes above it', async () => {
+    assert.deepEqual(await x.minSize(desk, win), { width: 800, height: 600 });
+    for (const [w, h, want] of [
+      [600, 400, { width: 800, height: 600 }],
+      [1000, 700, { width: 1000, height: 700 }],
+      [799, 900, { width: 800, height: 900 }],
+    ]) {
+      await x.requestSize(desk, win, w, h);
+      const g = await waitFor(
+        async () => {
+          const g = await x.geometry(desk, win);
+          return g.width === want.width && g.height === want.height && g;
+        },
+        { timeoutMs: 5_000, what: `the window at ${want.width}×${want.height} after asking ${w}×${h}` },
+      ).catch(async (e) => {
+        e.message += ` (now ${JSON.stringify(await x.geometry(desk, win))})`;
+        throw e;
+      });
+      assert.ok(g);
+      const inner = await waitFor(
+        async () => {
+          const [iw, ih] = await run.wd.execute('return [innerWidth, innerHeight]');
+          return iw === want.width && ih === want.height && [iw, ih];
+        },
+        { timeoutMs: 5_000, what: 'the page to follow the window size' },
+      );
+      assert.deepEqual(inner, [want.width, want.height]);
+    }
+  });
+
+  it('handle_close_request prints the custom close line and exits 0', async () => {
+    const children = await descendants(run.pid);
+    await run.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true");
+    assert.equal(await run.waitExit(15_000), 0);
+    const out = await run.stdout();
+    assert.ok(out.includes('[Desktop] Custom close → exiting app\n'), `stdout: ${JSON.stringify(out)}`);
+    assert.ok(!out.includes('Main window closed'), `stdout: ${JSON.stringify(out)}`);
+    assert.ok(await waitGone(children, 10_000), 'the WebKit processes outlived the program');
+  });
+});

@@ -1,0 +1,68 @@
+// Direct launches: what start-up prints and hands to WebKit, and the window manager's close.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { DesktopEnv, descendants, processName, processEnv, waitFor } from './lib/env.mjs';
+import { corvelBin, launchDirect, waitGone } from './lib/corvel.mjs';
+import * as x from './lib/x11.mjs';
+
+const COMPOSITING_LINE = '[Linux] Accelerated compositing disabled via CORVEL_DISABLE_COMPOSITING\n';
+const CLOSED_LINE = '[Desktop] Main window closed, exiting app\n';
+
+/** The environment of the program's first web process, as the program left it for WebKit. */
+async function webProcessEnv(pid) {
+  const web = await waitFor(
+    async () => {
+      for (const p of await descendants(pid)) if ((await processName(p))?.startsWith('WebKitWebProces')) return p;
+      return null;
+    },
+    { timeoutMs: 20_000, what: 'a WebKit web process' },
+  );
+  return processEnv(web);
+}
+
+/** Starts the program, lets `check` look at it while its window is up, then closes it by the window manager. */
+async function runAndCloseByWindowManager(name, env, check) {
+  const desk = await DesktopEnv.create({ name });
+  try {
+    const app = launchDirect(desk, corvelBin(), { env });
+    const win = await x.waitForWindow(desk, app.pid, { title: 'Corvel' }).catch((e) => {
+      e.message += `\nstdout: ${app.stdout}\nstderr: ${app.stderr}\nexit: ${JSON.stringify(app.exit)}`;
+      throw e;
+    });
+    await check?.(app);
+    const children = await descendants(app.pid);
+    await x.closeByWindowManager(desk, win);
+    const exit = await app.waitExit(15_000);
+    const gone = await waitGone(children, 10_000);
+    return { exit, stdout: app.stdout, stderr: app.stderr, gone };
+  } finally {
+    await desk.teardown();
+  }
+}
+
+describe('start-up and the window manager close', { timeout: 300_000 }, () => {
+  const cases = [
+    // [what, CORVEL_DISABLE_COMPOSITING (undefined = unset), compositing turned off]
+    ['unset', undefined, false],
+    ['empty', '', true],
+    ['set to 0', '0', true],
+  ];
+  for (const [what, value, disabled] of cases) {
+    it(`CORVEL_DISABLE_COMPOSITING ${what}: compositing ${disabled ? 'off' : 'on'}; the close exits 0`, async () => {
+      let webEnv;
+      const r = await runAndCloseByWindowManager(
+        `compositing-${what.replace(/\W/g, '')}`,
+        value === undefined ? {} : { CORVEL_DISABLE_COMPOSITING: value },
+        async (app) => (webEnv = await webProcessEnv(app.pid)),
+      );
+      assert.deepEqual(r.exit, { code: 0, signal: null }, `stderr: ${r.stderr}`);
+      assert.equal(r.stdout.includes(COMPOSITING_LINE), disabled, `stdout: ${JSON.stringify(r.stdout)}`);
+      if (disabled) assert.ok(r.stdout.startsWith(COMPOSITING_LINE), 'the compositing line comes first');
+      assert.ok(r.stdout.includes(CLOSED_LINE), `stdout: ${JSON.stringify(r.stdout)}`);
+      assert.ok(!r.stdout.includes('Custom close'), `stdout: ${JSON.stringify(r.stdout)}`);
+      assert.equal(webEnv.WEBKIT_DISABLE_DMABUF_RENDERER, '1');
+      assert.equal(webEnv.WEBKIT_DISABLE_COMPOSITING_MODE, disabled ? '1' : undefined);
+      assert.ok(r.gone, 'the WebKit processes outlived the program');
+    });
+  }
+});
