@@ -1,0 +1,3 @@
+#pragma once
+// The GSI receiver: the loopback endpoint games post their state to.
+#include "integrations/integrations.hpp"

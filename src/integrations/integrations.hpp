@@ -1,0 +1,122 @@
+#pragma once
+// Game-state integrations: the integrations file, its records and the shared CONFIG.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/any_io_executor.hpp>
+#include <nlohmann/json.hpp>
+
+namespace corvel::integrations {
+
+using Emitter = std::function<void(std::string_view name, const nlohmann::ordered_json& payload)>;
+
+// Per-read deadlines of the GSI receiver; tests shorten them.
+struct ReceiverLimits {
+  std::chrono::milliseconds head_read{60'000};
+  std::chrono::milliseconds body_read{10'000};
+};
+
+// What the integrations need of the running application. Cheap to copy.
+struct Host {
+  // The program's configuration folder (shell::private_dir(config) by default).
+  std::function<std::expected<std::filesystem::path, std::string>()> config_dir;
+  // Sends an event to every web view; failures are the emitter's own business.
+  Emitter emit;
+  // Where the receiver and its connections run (the task runtime by default).
+  asio::any_io_executor executor;
+  ReceiverLimits limits;
+};
+
+// The handle the program uses: the shell's folders and task runtime, events through `emit`.
+Host default_host(Emitter emit);
+
+struct GsiSpec {
+  std::vector<std::string> blocks;
+  float throttle = 0;
+  float buffer = 0;
+  float heartbeat = 0;
+  float timeout = 0;
+  bool operator==(const GsiSpec&) const = default;
+};
+
+struct Installed {
+  std::string steam_app_id;
+  std::string cfg_path;
+  GsiSpec spec;
+  bool operator==(const Installed&) const = default;
+};
+
+struct Config {
+  std::uint16_t port = 0;
+  std::string token;
+  std::map<std::string, Installed> installed;  // ascending byte order of the id
+  // Order of the copy among all copies of CONFIG; save() never writes an older one last.
+  std::uint64_t revision = 0;
+};
+
+inline constexpr std::uint16_t kDefaultPort = 38291;
+inline constexpr std::size_t kMinTokenBytes = 32;
+
+// Reads integrations.json text by the file's strict rules.
+std::expected<Config, std::string> parse_config(std::string_view text);
+// The file's written form: two-space indented JSON, no trailing line break.
+std::string render_config(const Config& config);
+
+// The process-wide record. Lock it for every read or change; never hold it across a wait.
+class ConfigCell {
+ public:
+  class Locked {
+   public:
+    Config& operator*() { return cell_->config_; }
+    Config* operator->() { return &cell_->config_; }
+    // A copy for save(), stamped with the next revision.
+    Config snapshot();
+
+   private:
+    friend class ConfigCell;
+    explicit Locked(ConfigCell* cell) : cell_(cell), lock_(cell->mutex_) {}
+    ConfigCell* cell_;
+    std::unique_lock<std::mutex> lock_;
+  };
+  Locked lock() { return Locked(this); }
+
+ private:
+  std::mutex mutex_;
+  Config config_;
+};
+extern ConfigCell CONFIG;
+
+// True once ensure_receiver started the receiver task; cleared when no port could be bound.
+extern std::atomic<bool> RECEIVER_RUNNING;
+
+// Path of integrations.json, or nothing when the configuration folder cannot be resolved.
+std::optional<std::filesystem::path> config_path(const Host& host);
+
+// Loads or creates integrations.json into CONFIG and starts the receiver when
+// something is installed. Called once at start-up.
+void init(const Host& host);
+
+// Writes the record to integrations.json (0600, whole, atomically). Failures are dropped.
+// Concurrent saves are serialised and a copy older than one already written is skipped.
+void save(const Host& host, const Config& config);
+
+// 64 lower-case hex digits from the system's random source.
+std::string random_token();
+
+// Starts the GSI receiver on host.executor unless it was started already.
+void ensure_receiver(const Host& host);
+
+// Forgets the state kept between runs of init/save (tests only).
+void reset_for_tests();
+
+}  // namespace corvel::integrations
