@@ -174,16 +174,18 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
 
   it('serves the main page for a router path', async () => {
     const r = await run.wd.executeAsync(`
-      const get = async (p) => { const res = await fetch(p); return { status: res.status, type: res.headers.get('content-type'), body: await res.text() }; };
+      const get = async (p) => { const res = await fetch(p); return { status: res.status, body: await res.text() }; };
       return { route: await get('/servers/abc'), index: await get('/index.html') };`);
     assert.equal(r.route.status, 200);
-    assert.match(r.route.type ?? '', /^text\/html/);
+    assert.ok(r.index.body.length > 0);
     assert.equal(r.route.body, r.index.body);
 
     await run.wd.navigate('app://localhost/servers/abc');
     await run.waitLoaded();
     assert.equal(await run.wd.url(), 'app://localhost/servers/abc');
     assert.equal(await run.wd.title(), 'Corvel');
+    // The response's type as the document got it (fetch shows no headers for this scheme).
+    assert.equal(await run.wd.execute('return document.contentType'), 'text/html');
     assert.equal(await run.wd.execute('return window.__CORVEL_HOST__ && window.__CORVEL_HOST__.label'), 'main');
     assert.equal(
       await run.wd.executeAsync("return await window.__CORVEL_HOST__.invoke('greet', { name: 'route' })"),
@@ -266,7 +268,10 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
 
   it('handle_close_request prints the custom close line and exits 0', async () => {
     const children = await descendants(run.pid);
-    await run.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true");
+    // The program may end before the driver's answer gets out; the exit is what counts.
+    await run.wd
+      .execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true")
+      .catch(() => {});
     assert.equal(await run.waitExit(15_000), 0);
     const out = await run.stdout();
     assert.ok(out.includes('[Desktop] Custom close → exiting app\n'), `stdout: ${JSON.stringify(out)}`);

@@ -21,7 +21,7 @@ sweep() {
     pid=${e#/proc/}
     pid=${pid%/environ}
     [[ $pid == "$$" ]] && continue
-    tr '\0' '\n' <"$e" 2>/dev/null | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
+    tr '\0' '\n' 2>/dev/null <"$e" | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
   done
 }
 trap sweep EXIT
