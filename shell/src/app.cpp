@@ -225,6 +225,11 @@ void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
   WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
   webkit_uri_scheme_response_set_content_type(resp, served->content_type.c_str());
   webkit_uri_scheme_response_set_status(resp, 200, nullptr);
+  // fetch() reads the type from the headers, not from the response's own field.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(bytes->size()).c_str());
+  webkit_uri_scheme_response_set_http_headers(resp, headers);
   webkit_uri_scheme_request_finish_with_response(req, resp);
   g_object_unref(resp);
   g_object_unref(stream);
