@@ -4,7 +4,12 @@
  *
  * Prints "[baseline] mapped <epoch ms>" and "[baseline] loaded <epoch ms>" on stdout.
  * --automation lets WebKitWebDriver drive the view, so both programs can be timed the
- * same way. */
+ * same way.
+ *
+ * Two echo channels give the bridge benchmark the floor of a page-to-host round trip:
+ * POST bench://localhost/echo (a custom-scheme request, as corvel's bridge makes) and the
+ * script message handler "echo" with a reply
+ * (window.webkit.messageHandlers.echo.postMessage(v) resolves with "echo"). */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <stdio.h>
@@ -23,11 +28,28 @@ static double now_ms(void) {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+static const char ECHO[] = "\"echo\"";
+
 static void serve(WebKitURISchemeRequest *request, gpointer data) {
     (void)data;
+    if (strcmp(webkit_uri_scheme_request_get_path(request), "/echo") == 0) {
+        GInputStream *stream = g_memory_input_stream_new_from_data(ECHO, sizeof ECHO - 1, NULL);
+        webkit_uri_scheme_request_finish(request, stream, sizeof ECHO - 1, "application/json");
+        g_object_unref(stream);
+        return;
+    }
     GInputStream *stream = g_memory_input_stream_new_from_data(PAGE, sizeof PAGE - 1, NULL);
     webkit_uri_scheme_request_finish(request, stream, sizeof PAGE - 1, "text/html");
     g_object_unref(stream);
+}
+
+static gboolean on_echo_message(WebKitUserContentManager *m, JSCValue *value, WebKitScriptMessageReply *reply,
+                                gpointer data) {
+    (void)m, (void)data;
+    JSCValue *answer = jsc_value_new_string(jsc_value_get_context(value), "echo");
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
 }
 
 static gboolean on_map(GtkWidget *w, GdkEvent *e, gpointer data) {
@@ -68,6 +90,10 @@ int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     WebKitWebContext *ctx = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(ctx, "bench", serve, NULL, NULL);
+    /* The same flags corvel gives its own schemes. */
+    WebKitSecurityManager *security = webkit_web_context_get_security_manager(ctx);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "bench");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench");
     if (automation) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
         g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), NULL);
@@ -82,6 +108,9 @@ int main(int argc, char **argv) {
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
                                         "is-controlled-by-automation", automation, NULL));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
+    WebKitUserContentManager *content = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo_message), NULL);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", NULL);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     webkit_web_view_load_uri(view, "bench://localhost/index.html");
     gtk_widget_show_all(window);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The benchmarks: bench/run.sh <builddir>. Prints figures, never judges them.
+# Needs a build with CORVEL_TEST_HOOKS=ON (the page timings go through WebKitWebDriver).
+# Knobs: CORVEL_BENCH_RUNS (start-up runs, default 5), CORVEL_BENCH_IDLE (seconds before
+# the memory reading, default 60), CORVEL_BENCH_ONLY (a space-separated subset of
+# "startup memory bridge assets").
+set -uo pipefail
+builddir=$(realpath "${1:?usage: bench/run.sh <builddir>}")
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+corvel=$builddir/src/corvel
+baseline=$builddir/bench/corvel-baseline
+[[ -x $corvel ]] || { echo "no program at $corvel" >&2; exit 2; }
+
+# The baseline: cc -O2 bench/baseline/baseline.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+"$here/baseline/build.sh" "$baseline" || exit 2
+
+CORVEL_E2E_SWEEP=$(od -An -tx8 -N8 /dev/urandom | tr -d ' \n')
+export CORVEL_E2E_SWEEP
+sweep() {
+  local e pid
+  export -n CORVEL_E2E_SWEEP
+  for e in /proc/[0-9]*/environ; do
+    pid=${e#/proc/}
+    pid=${pid%/environ}
+    tr '\0' '\n' 2>/dev/null <"$e" | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
+  done
+}
+trap sweep EXIT
+
+only=${CORVEL_BENCH_ONLY:-startup memory bridge assets}
+bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
+echo "corvel: $corvel"
+echo "baseline: $baseline"
+for b in $only; do
+  echo
+  case $b in
+    startup) bench 600 "$here/startup/startup.mjs" --corvel "$corvel" --baseline "$baseline" --runs "${CORVEL_BENCH_RUNS:-5}" ;;
+    memory) bench 600 "$here/startup/memory.mjs" --corvel "$corvel" --baseline "$baseline" --idle "${CORVEL_BENCH_IDLE:-60}" ;;
+    bridge) bench 300 "$here/bridge/bridge.mjs" --corvel "$corvel" --baseline "$baseline" ;;
+    assets) bench 300 "$here/assets/assets.mjs" --corvel "$corvel" --dist "$repo/dist" --builddir "$builddir" ;;
+    *) echo "unknown benchmark $b" ;;
+  esac
+done
+exit 0
