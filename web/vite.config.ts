@@ -4,6 +4,8 @@ import react from "@vitejs/plugin-react";
 import { lingui } from "@lingui/vite-plugin";
 import { clientConfig, testHooks } from "./vite/buildConfig";
 import { fixedFiles, inlineBoot } from "./vite/inlineBoot";
+import { languageTables } from "./vite/languages";
+import { englishSource } from "./vite/enSource";
 
 const root = import.meta.dirname;
 
@@ -12,6 +14,8 @@ export default defineConfig({
   plugins: [
     react({ babel: { plugins: ["@lingui/babel-plugin-lingui-macro"] } }),
     lingui(),
+    languageTables(),
+    englishSource(root),
     inlineBoot(root),
     fixedFiles({
       "/fonts/unbounded-latin-wght-normal.woff2": resolve(
