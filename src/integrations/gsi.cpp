@@ -1,8 +1,384 @@
 #include "integrations/gsi.hpp"
 
-namespace corvel::integrations {
+#include <chrono>
+#include <cstdio>
+#include <memory>
 
-// The receiver itself is not built yet: nothing is started, so RECEIVER_RUNNING stays false.
-void ensure_receiver(const Host&) {}
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include "integrations/game_cfg.hpp"
+#include "strict_json.hpp"
+#include "utf8.hpp"
+
+namespace corvel::integrations {
+namespace gsi {
+namespace {
+
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Unicode white space at both ends removed.
+std::string_view trim(std::string_view s) {
+  while (!s.empty()) {
+    if (std::size_t n = utf8::white_space_len(s, 0)) {
+      s.remove_prefix(n);
+    } else {
+      break;
+    }
+  }
+  // From the back: the last character is white space when a sequence ending there is.
+  for (;;) {
+    bool cut = false;
+    for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len) {
+      if (utf8::white_space_len(s, s.size() - len) == len) {
+        s.remove_suffix(len);
+        cut = true;
+        break;
+      }
+    }
+    if (!cut) return s;
+  }
+}
+
+// The first two white-space separated words of a line.
+std::pair<std::string, std::string> first_words(std::string_view line) {
+  std::string words[2];
+  std::size_t i = 0;
+  for (auto& word : words) {
+    while (i < line.size()) {
+      std::size_t n = utf8::white_space_len(line, i);
+      if (!n) break;
+      i += n;
+    }
+    std::size_t start = i;
+    while (i < line.size() && !utf8::white_space_len(line, i)) ++i;
+    word.assign(line.substr(start, i - start));
+  }
+  return {std::move(words[0]), std::move(words[1])};
+}
+
+const char* reason(std::uint16_t status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    default:
+      return "Error";
+  }
+}
+
+bool is_loopback(const asio::ip::address& a) {
+  if (a.is_v4()) return a.to_v4().to_bytes()[0] == 127;
+  return a.is_v6() && a.to_v6() == asio::ip::address_v6::loopback();
+}
+
+// Same time wherever the two differ once their lengths agree.
+bool same_token(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+  }
+  return diff == 0;
+}
+
+enum class ReadResult { ok, closed };
+
+// Appends at most `max` bytes to `buf` within `deadline`.
+asio::awaitable<ReadResult> read_some(tcp::socket& socket, std::string& buf, std::size_t max,
+                                      std::chrono::milliseconds deadline) {
+  const std::size_t old = buf.size();
+  buf.resize(old + max);
+  asio::steady_timer timer(socket.get_executor(), deadline);
+  auto result = co_await (socket.async_read_some(asio::buffer(buf.data() + old, max), kNoThrow) ||
+                          timer.async_wait(kNoThrow));
+  if (result.index() != 0) {
+    buf.resize(old);
+    co_return ReadResult::closed;  // time ran out
+  }
+  auto [ec, n] = std::get<0>(result);
+  buf.resize(old + n);
+  co_return ec || n == 0 ? ReadResult::closed : ReadResult::ok;
+}
+
+void print_line(std::FILE* stream, const std::string& line) {
+  std::fputs((line + "\n").c_str(), stream);
+  std::fflush(stream);
+}
+
+// Rewrites our game-state files for the new port. A stored path whose name is not ours
+// is left alone; a failed write is skipped.
+void rewrite_game_files(const Config& copy) {
+  for (const auto& [id, entry] : copy.installed) {
+    std::filesystem::path path(entry.cfg_path);
+    if (path.filename().string() != cfg_file_name(id)) continue;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path.parent_path(), ec)) continue;
+    (void)write_game_file(path, cfg_text(id, copy.port, copy.token, entry.spec));
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> port_candidates(std::uint16_t configured) {
+  std::vector<std::uint16_t> out;
+  for (unsigned k = 0; k < 5; ++k) {
+    if (configured + k <= 65535) out.push_back(static_cast<std::uint16_t>(configured + k));
+  }
+  out.insert(out.end(), FALLBACK_PORTS.begin(), FALLBACK_PORTS.end());
+  out.push_back(0);
+  return out;
+}
+
+std::optional<Listener> bind(const asio::any_io_executor& executor, std::uint16_t configured) {
+  for (std::uint16_t port : port_candidates(configured)) {
+    tcp::acceptor acceptor(executor);
+    std::error_code ec;
+    const tcp::endpoint at(asio::ip::address_v4::loopback(), port);
+    acceptor.open(at.protocol(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(at, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) continue;
+    auto local = acceptor.local_endpoint(ec);
+    if (ec) continue;
+    return Listener{std::move(acceptor), local.port()};
+  }
+  return std::nullopt;
+}
+
+std::uint64_t parse_content_length(std::string_view value) {
+  constexpr auto kInvalid = std::numeric_limits<std::uint64_t>::max();
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return kInvalid;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return kInvalid;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (kInvalid - digit) / 10) return kInvalid;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+Head parse_head(std::string_view bytes) {
+  const std::string text = utf8::lossy(bytes);
+  std::string_view rest = text;
+  Head head;
+  bool first = true;
+  for (;;) {
+    const std::size_t end = rest.find("\r\n");
+    std::string_view line = rest.substr(0, end);
+    if (first) {
+      std::tie(head.method, head.path) = first_words(line);
+      head.keep_alive = line.ends_with("HTTP/1.1");
+      first = false;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string_view name = line.substr(0, colon);
+      std::string_view value = trim(line.substr(colon + 1));
+      if (ascii_iequals(name, "connection")) {
+        head.keep_alive = !ascii_iequals(value, "close");
+      } else if (ascii_iequals(name, "content-length")) {
+        head.content_length = parse_content_length(value);
+      }
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 2);
+  }
+  return head;
+}
+
+std::uint16_t route(std::string_view method, std::string_view path, std::string_view body,
+                    const EventCallback& emit) {
+  if (method != "POST") return 405;
+  if (path.size() < 5 || !path.starts_with("/gsi/")) return 404;
+  std::string_view id = path.substr(5);
+  while (id.ends_with('/')) id.remove_suffix(1);
+  std::string token;
+  {
+    auto config = CONFIG.lock();
+    auto it = config->installed.find(std::string(id));
+    if (it == config->installed.end()) return 404;
+    token = config->token;
+  }
+  auto value = json_reader::read_json(body, kMaxJsonDepth);
+  if (!value) return 400;
+  std::string_view presented;
+  if (value->is_object()) {
+    auto auth = value->find("auth");
+    if (auth != value->end() && auth->is_object()) {
+      auto t = auth->find("token");
+      if (t != auth->end() && t->is_string()) presented = t->get_ref<const std::string&>();
+    }
+  }
+  if (!same_token(presented, token)) return 401;
+  if (value->is_object()) value->erase("auth");
+  if (emit) emit(std::string(id), std::move(*value));
+  return 200;
+}
+
+std::string response_text(std::uint16_t status, bool keep_alive) {
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+         "\r\nContent-Length: 0\r\nConnection: " + (keep_alive ? "keep-alive" : "close") +
+         "\r\n\r\n";
+}
+
+asio::awaitable<std::error_code> respond(tcp::socket& socket, std::uint16_t status,
+                                         bool keep_alive) {
+  const std::string text = response_text(status, keep_alive);
+  auto [ec, n] = co_await asio::async_write(socket, asio::buffer(text), kNoThrow);
+  if (!ec && n != text.size()) ec = asio::error::eof;
+  co_return ec;
+}
+
+asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLimits limits) {
+  std::string buf;
+  buf.reserve(kHeadReadBytes);
+  for (;;) {
+    std::size_t terminator;
+    for (;;) {
+      if (buf.size() >= 4) {
+        terminator = buf.find("\r\n\r\n");
+        if (terminator != std::string::npos) break;
+        if (buf.size() > kMaxHeadBytes) {
+          co_await respond(socket, 431, false);
+          co_return;
+        }
+      }
+      if (co_await read_some(socket, buf, kHeadReadBytes, limits.head_read) != ReadResult::ok) {
+        co_return;
+      }
+    }
+    Head head = parse_head(std::string_view(buf).substr(0, terminator));
+    if (head.content_length > kMaxBodyBytes) {
+      co_await respond(socket, 413, false);
+      co_return;
+    }
+    const std::size_t body_start = terminator + 4;
+    const std::size_t body_end = body_start + static_cast<std::size_t>(head.content_length);
+    while (buf.size() < body_end) {
+      if (co_await read_some(socket, buf, kBodyReadBytes, limits.body_read) != ReadResult::ok) {
+        co_return;
+      }
+    }
+    std::string body = buf.substr(body_start, body_end - body_start);
+    buf.erase(0, body_end);
+    const std::uint16_t status = route(head.method, head.path, body, emit);
+    if (co_await respond(socket, status, head.keep_alive) || !head.keep_alive) co_return;
+  }
+}
+
+asio::awaitable<void> serve(tcp::acceptor acceptor, EventCallback emit, ReceiverLimits limits,
+                            asio::any_io_executor connections) {
+  // The count and the wake-up timer live on this coroutine's strand.
+  auto strand = co_await asio::this_coro::executor;
+  auto open = std::make_shared<std::size_t>(0);
+  auto wake = std::make_shared<asio::steady_timer>(strand);
+  for (;;) {
+    while (*open >= kMaxConnections) {
+      // New connections wait in the listen backlog until one closes.
+      wake->expires_at(asio::steady_timer::time_point::max());
+      co_await wake->async_wait(kNoThrow);
+    }
+    auto [ec, socket] = co_await acceptor.async_accept(connections, kNoThrow);
+    if (ec) {
+      // Out of descriptors and the like: pause rather than spin.
+      asio::steady_timer pause(strand, std::chrono::milliseconds(50));
+      co_await pause.async_wait(kNoThrow);
+      continue;
+    }
+    std::error_code peer_ec;
+    auto peer = socket.remote_endpoint(peer_ec);
+    if (peer_ec || !is_loopback(peer.address())) {
+      socket.close(peer_ec);
+      continue;
+    }
+    ++*open;
+    asio::co_spawn(connections, handle(std::move(socket), emit, limits),
+                   [strand, open, wake](std::exception_ptr) {
+                     asio::post(strand, [open, wake] {
+                       --*open;
+                       wake->cancel();
+                     });
+                   });
+  }
+}
+
+asio::awaitable<void> run_receiver(Host host) {
+  const std::uint16_t configured = CONFIG.lock()->port;
+  auto strand = asio::make_strand(host.executor);
+  auto listener = bind(strand, configured);
+  if (!listener) {
+    print_line(stderr, "[Integrations] no free loopback port near " + std::to_string(configured) +
+                           "; receiver not started");
+    RECEIVER_RUNNING.store(false, std::memory_order_seq_cst);
+    co_return;
+  }
+  if (listener->port != configured) {
+    Config copy;
+    {
+      auto config = CONFIG.lock();
+      config->port = listener->port;
+      copy = config.snapshot();
+    }
+    rewrite_game_files(copy);
+    save(host, copy);
+    print_line(stdout, "[Integrations] port " + std::to_string(configured) +
+                           " was taken; moved to " + std::to_string(listener->port) +
+                           " and rewrote the game configs");
+  }
+  print_line(stdout, "[Integrations] GSI receiver on 127.0.0.1:" + std::to_string(listener->port));
+  EventCallback emit = [emitter = host.emit](std::string id, nlohmann::json payload) {
+    if (!emitter) return;
+    nlohmann::ordered_json event;
+    event["integrationId"] = std::move(id);
+    event["payload"] = nlohmann::ordered_json(payload);  // members stay in byte order
+    try {
+      emitter("integration://gsi", event);
+    } catch (...) {
+      // A failed emission does not change the answer.
+    }
+  };
+  asio::co_spawn(strand,
+                 serve(std::move(listener->acceptor), std::move(emit), host.limits, host.executor),
+                 asio::detached);
+}
+
+}  // namespace gsi
+
+void ensure_receiver(const Host& host) {
+  if (RECEIVER_RUNNING.exchange(true, std::memory_order_seq_cst)) return;
+  asio::co_spawn(host.executor, gsi::run_receiver(host), asio::detached);
+}
 
 }  // namespace corvel::integrations

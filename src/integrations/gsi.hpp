@@ -1,3 +1,75 @@
 #pragma once
-// The GSI receiver: the loopback endpoint games post their state to.
+// The GSI receiver: the loopback HTTP endpoint games post their state to. Every report is
+// checked and turned into the event integration://gsi {integrationId, payload}.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+#include <nlohmann/json.hpp>
+
 #include "integrations/integrations.hpp"
+
+namespace corvel::integrations::gsi {
+
+inline constexpr std::array<std::uint16_t, 4> FALLBACK_PORTS{38291, 29391, 21891, 33891};
+inline constexpr std::size_t kHeadReadBytes = 4096;
+inline constexpr std::size_t kMaxHeadBytes = 8192;
+inline constexpr std::uint64_t kMaxBodyBytes = 65536;
+inline constexpr std::size_t kBodyReadBytes = 8192;
+inline constexpr std::size_t kMaxJsonDepth = 128;
+inline constexpr std::size_t kMaxConnections = 256;
+
+// Called for every accepted report, with the id and the body without its top-level "auth".
+using EventCallback = std::function<void(std::string integration_id, nlohmann::json payload)>;
+
+// The configured port and its next four (up to 65535), the fallbacks, then 0 (any port).
+std::vector<std::uint16_t> port_candidates(std::uint16_t configured);
+
+struct Listener {
+  asio::ip::tcp::acceptor acceptor;
+  std::uint16_t port;
+};
+// A socket listening on 127.0.0.1 at the first candidate that binds.
+std::optional<Listener> bind(const asio::any_io_executor& executor, std::uint16_t configured);
+
+// What the receiver reads from a request head.
+struct Head {
+  std::string method;
+  std::string path;
+  bool keep_alive = false;
+  std::uint64_t content_length = 0;
+};
+// `bytes` is the head without its CR LF CR LF terminator.
+Head parse_head(std::string_view bytes);
+// An optional "+" and decimal digits within 64 bits; anything else is the largest value.
+std::uint64_t parse_content_length(std::string_view value);
+
+// Checks one report: 200, 400, 401, 404 or 405. Emits through `emit` on 200.
+std::uint16_t route(std::string_view method, std::string_view path, std::string_view body,
+                    const EventCallback& emit);
+
+// The status line and headers of an answer (no body).
+std::string response_text(std::uint16_t status, bool keep_alive);
+asio::awaitable<std::error_code> respond(asio::ip::tcp::socket& socket, std::uint16_t status,
+                                         bool keep_alive);
+
+// One connection's request loop; returns once the connection is closed.
+asio::awaitable<void> handle(asio::ip::tcp::socket socket, EventCallback emit,
+                             ReceiverLimits limits);
+
+// Accepts loopback peers forever, at most kMaxConnections open at once. Connections run
+// on `connections`.
+asio::awaitable<void> serve(asio::ip::tcp::acceptor acceptor, EventCallback emit,
+                            ReceiverLimits limits, asio::any_io_executor connections);
+
+// The receiver task: port choice, the port move, then serve(). Ends only when no port binds.
+asio::awaitable<void> run_receiver(Host host);
+
+}  // namespace corvel::integrations::gsi

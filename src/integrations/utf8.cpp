@@ -32,6 +32,23 @@ std::size_t sequence_len(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+// Byte length of a White_Space character at text[i], or 0.
+std::size_t white_space_len(std::string_view t, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+  unsigned char c = b(i);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  std::size_t left = t.size() - i;
+  if (c == 0xC2 && left >= 2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;
+  if (left < 3) return 0;
+  unsigned char c1 = b(i + 1), c2 = b(i + 2);
+  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
+  if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))
+    return 3;                                           // U+2000..200A, 2028, 2029, 202F
+  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
+  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
+  return 0;
+}
+
 bool valid(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     std::size_t n = sequence_len(bytes, i);

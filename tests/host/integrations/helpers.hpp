@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <asio/io_context.hpp>
+
 #include "integrations/integrations.hpp"
 
 namespace corvel::integrations::testing {
@@ -93,11 +95,19 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// A host whose configuration folder is `dir` and which records emitted events.
-inline Host host_in(const fs::path& dir, Emitter emit = {}) {
+// Work posted here never runs: a receiver "started" on it opens no socket.
+inline asio::io_context& idle_context() {
+  static asio::io_context io;
+  return io;
+}
+
+// A host whose configuration folder is `dir`; tasks go to `executor` (by default nowhere).
+inline Host host_in(const fs::path& dir, Emitter emit = {},
+                    asio::any_io_executor executor = idle_context().get_executor()) {
   Host host;
   host.config_dir = [dir]() -> std::expected<fs::path, std::string> { return dir; };
   host.emit = std::move(emit);
+  host.executor = std::move(executor);
   return host;
 }
 
