@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <latch>
 #include <thread>
 
@@ -40,20 +41,38 @@ bool read_at(int dir, const char* name, std::string& out) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return true;
     out.append(buf, static_cast<size_t>(n));
+    // Regular files and these /proc files only come up short at their end, which saves
+    // the extra read per file that a scan of thousands of files would pay.
+    if (static_cast<size_t>(n) < sizeof buf) return true;
   }
 }
 
 // The command name between the first '(' and the last ')' of a `stat` line (the name itself
 // may hold parentheses).
-std::optional<std::string> short_name(int dir, const char* stat_name) {
-  std::string stat;
-  if (!read_at(dir, stat_name, stat)) return std::nullopt;
-  const auto open = stat.find('(');
-  const auto close = stat.rfind(')');
+struct Stat {
+  std::string name;
+  long threads = -1;  // -1 when the line does not say
+};
+
+// The command name between the first '(' and the last ')' of a `stat` line (the name itself
+// may hold parentheses), and the thread count, the 18th field after it.
+std::optional<Stat> read_stat(int dir, const char* stat_name) {
+  std::string line;
+  if (!read_at(dir, stat_name, line)) return std::nullopt;
+  const auto open = line.find('(');
+  const auto close = line.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-  return stat.substr(open + 1, close - open - 1);
+  Stat st{line.substr(open + 1, close - open - 1)};
+  size_t pos = close + 1;
+  for (int field = 0; field < 17 && pos != std::string::npos; ++field)
+    pos = line.find(' ', pos + 1);
+  if (pos != std::string::npos) {
+    char* end = nullptr;
+    const long n = std::strtol(line.c_str() + pos + 1, &end, 10);
+    if (end != line.c_str() + pos + 1) st.threads = n;
+  }
+  return st;
 }
 
 std::optional<std::string> link_target(int dir, const char* name) {
@@ -88,40 +107,42 @@ bool all_digits(const char* s) {
   return true;
 }
 
+// Names of the numeric entries of an open folder, read with getdents64 straight into a
+// stack buffer (opendir would allocate and stat for each of the thousands of task folders).
 std::vector<std::string> numeric_entries(int dir_fd) {
   std::vector<std::string> names;
-  const int fd = ::dup(dir_fd);
-  if (fd < 0) return names;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return names;
+  alignas(8) char buf[16384];
+  for (;;) {
+    const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
+    if (n <= 0) return names;
+    for (ssize_t off = 0; off < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + off);
+      if (all_digits(e->d_name)) names.emplace_back(e->d_name);
+      off += e->d_reclen;
+    }
   }
-  while (const dirent* e = ::readdir(dir))
-    if (all_digits(e->d_name)) names.emplace_back(e->d_name);
-  ::closedir(dir);
-  return names;
 }
 
 std::optional<ProcessEntry> read_process(int root, const std::string& pid) {
   Fd dir(::openat(root, pid.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return std::nullopt;
-  auto name = short_name(dir.get(), "stat");
-  if (!name) return std::nullopt;
+  auto stat = read_stat(dir.get(), "stat");
+  if (!stat) return std::nullopt;
 
   ProcessEntry entry;
-  entry.name = std::move(*name);
+  entry.name = std::move(stat->name);
   entry.exe = link_target(dir.get(), "exe");
   std::string raw;
   if (read_at(dir.get(), "cmdline", raw)) entry.cmdline = split_args(raw);
 
-  Fd tasks(::openat(dir.get(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (tasks) {
+  // Most processes (kernel threads among them) have one thread: no task folder to list.
+  if (stat->threads == 1) return entry;
+  if (Fd tasks(::openat(dir.get(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); tasks) {
     for (const auto& tid : numeric_entries(tasks.get())) {
       if (tid == pid) continue;
-      const std::string stat = tid + "/stat";
-      if (auto thread = short_name(tasks.get(), stat.c_str()))
-        entry.thread_names.push_back(std::move(*thread));
+      const std::string name = tid + "/stat";
+      if (auto thread = read_stat(tasks.get(), name.c_str()))
+        entry.thread_names.push_back(std::move(thread->name));
     }
   }
   return entry;
@@ -140,15 +161,16 @@ asio::thread_pool& reader_pool() {
 }  // namespace
 
 std::vector<ProcessEntry> read_processes(const std::filesystem::path& proc_root) {
-  Fd root(::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) return {};
-  const std::vector<std::string> pids = numeric_entries(root.get());
+  const Fd root_fd(::open(proc_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd) return {};
+  const int root = root_fd.get();
+  const std::vector<std::string> pids = numeric_entries(root);
   std::vector<std::optional<ProcessEntry>> read(pids.size());
 
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pids.size();)
-      read[i] = read_process(root.get(), pids[i]);
+      read[i] = read_process(root, pids[i]);
   };
   // The calling thread takes part, so a scan moves on even while the pool is busy.
   const unsigned helpers = static_cast<unsigned>(std::min<size_t>(pool_size(), pids.size() / 16));

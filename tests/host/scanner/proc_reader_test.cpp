@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <map>
+#include <thread>
 
 #include "process_scanner/proc_reader.hpp"
 #include "process_scanner/process_scanner.hpp"
@@ -79,6 +81,39 @@ TEST_F(FakeProc, ReadsNamesExeLinksCommandLinesAndThreads) {
   EXPECT_TRUE(kernel.thread_names.empty());
 
   EXPECT_EQ(ps.at("setproctitle").cmdline, std::vector<std::string>{"title with spaces"});
+}
+
+TEST_F(FakeProc, AProcessThatCountsOneThreadHasNoTaskListing) {
+  add(10, "single", "/bin/single", "single", {{11, "stale"}});
+  add(20, "multi", "/bin/multi", "multi", {{21, "render"}});
+  // The full stat lines the kernel writes, thread count 1 and 2.
+  write(root_ / "10" / "stat",
+        "10 (single) S 1 10 10 0 -1 4194304 100 0 0 0 1 0 0 0 20 0 1 0 5 1000 50\n");
+  write(root_ / "20" / "stat",
+        "20 (multi) S 1 20 20 0 -1 4194304 100 0 0 0 1 0 0 0 20 0 2 0 5 1000 50\n");
+  auto ps = read_by_name();
+  EXPECT_TRUE(ps.at("single").thread_names.empty());
+  EXPECT_EQ(ps.at("multi").thread_names, std::vector<std::string>{"render"});
+}
+
+TEST(RealProc, ThisProcessIsListedWithItsThreads) {
+  std::latch done(1);
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&] { done.wait(); });
+  read_processes("/proc");  // starts the reader's own pool threads
+  const auto tasks = std::distance(fs::directory_iterator("/proc/self/task"), {});
+  const auto ps = read_processes("/proc");
+  done.count_down();
+
+  std::string comm;
+  std::ifstream("/proc/self/comm") >> comm;
+  const auto exe = fs::read_symlink("/proc/self/exe").string();
+  const auto me = std::find_if(ps.begin(), ps.end(), [&](auto& p) {
+    return p.exe == exe && p.name == comm && !p.cmdline.empty();
+  });
+  ASSERT_NE(me, ps.end());
+  EXPECT_EQ(static_cast<long>(me->thread_names.size()), tasks - 1);
+  EXPECT_EQ(me->thread_names.at(0), comm);  // threads inherit the process's name
 }
 
 TEST_F(FakeProc, ManyProcessesAreAllRead) {
