@@ -1,2 +1,34 @@
-// Placeholder runner until the browser suite lands.
-console.log("no browser tests yet");
+// Builds a test build of the client (test hooks on, the test platform's loopback
+// addresses) and runs the browser tests with Node's test runner.
+import { spawnSync } from "node:child_process";
+import { readdirSync } from "node:fs";
+import { resolve } from "node:path";
+
+const web = resolve(import.meta.dirname, "..");
+const out = resolve(import.meta.dirname, ".dist");
+const port = Number(process.env.CORVEL_E2E_PLATFORM_PORT ?? 4600);
+const env = {
+  ...process.env,
+  CORVEL_TEST_HOOKS: "ON",
+  CORVEL_WEB_OUT_DIR: out,
+  CORVEL_API_URL: `http://127.0.0.1:${port}`,
+  CORVEL_GATEWAY_URL: `http://127.0.0.1:${port + 1}`,
+  CORVEL_APP_URL: `http://127.0.0.1:${port}`,
+  CORVEL_PREVIEW_URL: `http://127.0.0.1:${port}`,
+  CORVEL_CONNECTIVITY_TRACE_URL: `http://127.0.0.1:${port + 4}/cdn-cgi/trace`,
+  CORVEL_CONNECTIVITY_EMPTY_URL: `http://127.0.0.1:${port + 5}/generate_204`,
+  CORVEL_COOKIE_DOMAIN: "127.0.0.1",
+};
+const run = (cmd, args, opts = {}) => {
+  const r = spawnSync(cmd, args, { cwd: web, env, stdio: "inherit", ...opts });
+  if (r.status !== 0) process.exit(r.status ?? 1);
+};
+if (!process.env.CORVEL_E2E_DIST) {
+  run("npx", ["lingui", "extract", "--clean"], { stdio: ["ignore", "ignore", "inherit"] });
+  run("npx", ["vite", "build", "--logLevel", "warn"]);
+}
+const tests = readdirSync(import.meta.dirname).filter((f) => f.endsWith(".test.mjs")).map((f) => `e2e/${f}`);
+const reporters = process.env.CORVEL_JUNIT
+  ? ["--test-reporter=spec", "--test-reporter-destination=stdout", "--test-reporter=junit", `--test-reporter-destination=${process.env.CORVEL_JUNIT}`]
+  : [];
+run(process.execPath, ["--test", "--test-concurrency=1", ...reporters, ...tests]);

@@ -1,0 +1,139 @@
+// The test platform: REST, a Socket.IO gateway and a control API, all on 127.0.0.1.
+import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
+import { resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Server } from "socket.io";
+import * as statusRoutes from "./routes/status.mjs";
+import * as connection from "./gateway/connection.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const seedArg = args.includes("--seed") ? args[args.indexOf("--seed") + 1] : "fixtures/default.json";
+const base = Number(process.env.PORT ?? 4600);
+const ports = { rest: base, gateway: base + 1, control: base + 9 };
+
+function allowedOrigin(origin) {
+  return origin === "app://localhost" || /^http:\/\/127\.0\.0\.1:\d+$/.test(origin ?? "");
+}
+
+function cors(req, res) {
+  const origin = req.headers.origin;
+  if (allowedOrigin(origin)) {
+    res.setHeader("Access-Control-Allow-Origin", origin);
+    res.setHeader("Vary", "Origin");
+    res.setHeader("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    res.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+    res.setHeader("Access-Control-Allow-Credentials", "true");
+  }
+}
+
+function readBody(req) {
+  return new Promise((ok) => {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", () => {
+      const text = Buffer.concat(chunks).toString("utf8");
+      try {
+        ok(text ? JSON.parse(text) : {});
+      } catch {
+        ok(text);
+      }
+    });
+  });
+}
+
+function send(res, status, body) {
+  res.statusCode = status;
+  res.setHeader("Content-Type", "application/json");
+  res.end(JSON.stringify(body ?? null));
+}
+
+// A tiny router: handlers return a body, or { status, body }.
+function router() {
+  const routes = [];
+  const add = (method) => (path, fn) => routes.push({ method, path, fn });
+  const match = (method, path) => routes.find((r) => r.method === method && r.path === path);
+  return { get: add("GET"), post: add("POST"), put: add("PUT"), delete: add("DELETE"), match };
+}
+
+const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
+const control = { scenarios: [], requests: [], received: [] };
+const ctx = { app: router(), io: null, model: structuredClone(seed), tokens: {}, control, ports };
+
+async function handleRest(req, res) {
+  cors(req, res);
+  if (req.method === "OPTIONS") return send(res, 204);
+  const url = new URL(req.url, "http://127.0.0.1");
+  const body = await readBody(req);
+  control.requests.push({ method: req.method, route: url.pathname, query: Object.fromEntries(url.searchParams), body, headers: req.headers, at: Date.now() });
+  const scenario = control.scenarios.find((s) => s.route === url.pathname && (!s.method || s.method === req.method) && s.times !== 0);
+  if (scenario) {
+    if (scenario.times > 0) scenario.times -= 1;
+    if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
+    return send(res, scenario.status ?? 200, scenario.body ?? {});
+  }
+  const route = ctx.app.match(req.method, url.pathname);
+  if (!route) return send(res, 404, { error: "Not found" });
+  const out = await route.fn({ req, url, body, query: url.searchParams });
+  if (out && typeof out === "object" && "status" in out && "body" in out && Object.keys(out).length === 2) return send(res, out.status, out.body);
+  return send(res, 200, out);
+}
+
+const controlRoutes = {
+  "POST /reset": () => {
+    ctx.model = structuredClone(seed);
+    control.scenarios.length = 0;
+    control.requests.length = 0;
+    control.received.length = 0;
+    return { ok: true };
+  },
+  "POST /scenario": (body) => {
+    control.scenarios.unshift({ times: -1, ...body });
+    return { ok: true };
+  },
+  "GET /requests": (_b, url) => {
+    const route = url.searchParams.get("route");
+    return control.requests.filter((r) => !route || r.route === route);
+  },
+  "POST /gateway/emit": (body) => {
+    const payload = body.seq !== undefined ? { ...body.payload, _seq: body.seq } : body.payload;
+    (body.to ? ctx.io.to(body.to) : ctx.io).emit(body.event, payload);
+    return { ok: true };
+  },
+  "POST /gateway/drop": () => {
+    ctx.io.disconnectSockets(true);
+    return { ok: true };
+  },
+  "GET /gateway/received": () => control.received,
+};
+
+const gatewayHttp = createServer();
+ctx.io = new Server(gatewayHttp, {
+  cors: { origin: (origin, cb) => cb(null, !origin || allowedOrigin(origin)), allowedHeaders: ["Authorization", "Content-Type"], credentials: true },
+});
+const controlServer = createServer(async (req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  const key = `${req.method} ${url.pathname.replace(/^\/__control/, "")}`;
+  const fn = controlRoutes[key];
+  if (!fn) return send(res, 404, { error: "Not found" });
+  send(res, 200, await fn(await readBody(req), url));
+});
+// The control API is also reachable on the REST port under /__control for tests.
+const rest = createServer((req, res) => {
+  if (req.url.startsWith("/__control/")) return void controlServer.emit("request", req, res);
+  handleRest(req, res).catch((e) => send(res, 500, { error: String(e) }));
+});
+
+for (const area of [statusRoutes, connection]) area.register(ctx);
+
+const listen = (server, port) => new Promise((ok, fail) => server.once("error", fail).listen(port, "127.0.0.1", ok));
+await Promise.all([listen(rest, ports.rest), listen(gatewayHttp, ports.gateway), listen(controlServer, ports.control)]);
+console.log(`platform ready rest=${ports.rest} gateway=${ports.gateway} control=${ports.control}`);
+const stop = () => {
+  ctx.io.close();
+  for (const s of [rest, controlServer]) s.close();
+  process.exit(0);
+};
+process.on("SIGTERM", stop);
+process.on("SIGINT", stop);

@@ -1,0 +1,133 @@
+// Browser-test harness: serves a built dist/, starts the test platform, drives Debian's
+// Chromium through playwright-core. Requests to any other host fail the test.
+import { createServer } from "node:http";
+import { spawn } from "node:child_process";
+import { readFileSync, existsSync, statSync } from "node:fs";
+import { extname, join, resolve } from "node:path";
+import { chromium } from "playwright-core";
+
+export const DIST = process.env.CORVEL_E2E_DIST ?? resolve(import.meta.dirname, ".dist");
+export const PLATFORM_PORT = Number(process.env.CORVEL_E2E_PLATFORM_PORT ?? 4600);
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".woff2": "font/woff2", ".svg": "image/svg+xml", ".png": "image/png" };
+
+// Resolves like the shell's asset set: exact, then .html, then /index.html, else the main page.
+function resolveAsset(path) {
+  let p = path.endsWith("/") ? path.slice(0, -1) : path;
+  p = decodeURIComponent(p);
+  p = p === "" ? "index.html" : p.replace(/^\//, "");
+  for (const c of [p, `${p}.html`, `${p}/index.html`, "index.html"]) {
+    const f = join(DIST, c);
+    if (f.startsWith(DIST) && existsSync(f) && statSync(f).isFile()) return f;
+  }
+  return null;
+}
+
+export function startStaticServer() {
+  const server = createServer((req, res) => {
+    const file = resolveAsset(new URL(req.url, "http://x").pathname);
+    if (!file) return void res.writeHead(404).end();
+    res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "text/html", "Cache-Control": "no-store" });
+    res.end(readFileSync(file));
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, origin: `http://127.0.0.1:${server.address().port}` })));
+}
+
+export async function startPlatform() {
+  const dir = resolve(import.meta.dirname, "../../tests/platform");
+  const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json"], {
+    cwd: dir,
+    env: { ...process.env, PORT: String(PLATFORM_PORT) },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  await new Promise((ok, fail) => {
+    child.stdout.on("data", (d) => String(d).includes("platform ready") && ok());
+    child.once("exit", (code) => fail(new Error(`test platform exited with ${code}`)));
+  });
+  return child;
+}
+
+export async function control(path, body) {
+  const r = await fetch(`http://127.0.0.1:${PLATFORM_PORT + 9}${path}`, {
+    method: body === undefined ? "GET" : "POST",
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return r.json();
+}
+
+// playwright-core gives every launch a fresh, temporary user-data folder.
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-quic",
+    ],
+  });
+}
+
+// Stub of the desktop bridge: records calls, answers from handlers set per test.
+function bridgeStub() {
+  const calls = [];
+  const handlers = {};
+  const listeners = new Map();
+  let nextId = 1;
+  window.__bridgeCalls = calls;
+  window.__bridgeHandlers = handlers;
+  window.__bridgeDeliver = (event, payload) => {
+    for (const [id, l] of listeners) if (l.event === event) l.fn({ event, id, payload });
+  };
+  window.__CORVEL_HOST__ = {
+    label: "main",
+    invoke(command, args) {
+      calls.push({ command, args });
+      const h = handlers[command];
+      try {
+        return Promise.resolve(h ? h(args) : null);
+      } catch (e) {
+        return Promise.reject(String(e));
+      }
+    },
+    __register(event, fn) {
+      const id = nextId++;
+      listeners.set(id, { event, fn });
+      return id;
+    },
+    __unregister(id) {
+      listeners.delete(id);
+    },
+  };
+}
+
+/** A fresh page; `desktop: false` leaves out the bridge (website mode). */
+export async function openPage(browser, origin, t, { desktop = true, init } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const foreign = [];
+  await context.route("**/*", (route) => {
+    const u = new URL(route.request().url());
+    const local = u.origin === origin || (u.hostname === "127.0.0.1" && Number(u.port) >= PLATFORM_PORT && Number(u.port) <= PLATFORM_PORT + 9);
+    if (local || u.protocol === "data:") return route.continue();
+    foreign.push(u.href);
+    return route.abort();
+  });
+  if (desktop) await context.addInitScript(bridgeStub);
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  t.after(async () => {
+    if (t.passed === false || foreign.length) {
+      const dir = resolve(import.meta.dirname, ".results");
+      await page.screenshot({ path: join(dir, `${t.name.replace(/\W+/g, "_")}.png`) }).catch(() => {});
+    }
+    await context.close();
+    if (foreign.length) throw new Error(`requests to foreign hosts: ${foreign.join(", ")}`);
+  });
+  return { page, context, errors };
+}
