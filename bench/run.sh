@@ -15,18 +15,9 @@ baseline=$builddir/bench/corvel-baseline
 # The baseline: cc -O2 bench/baseline/baseline.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
 "$here/baseline/build.sh" "$baseline" || exit 2
 
-CORVEL_E2E_SWEEP=$(od -An -tx8 -N8 /dev/urandom | tr -d ' \n')
-export CORVEL_E2E_SWEEP
-sweep() {
-  local e pid
-  export -n CORVEL_E2E_SWEEP
-  for e in /proc/[0-9]*/environ; do
-    pid=${e#/proc/}
-    pid=${pid%/environ}
-    tr '\0' '\n' 2>/dev/null <"$e" | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
-  done
-}
-trap sweep EXIT
+# Everything started from here on is marked, and swept up when this script ends.
+# shellcheck source=/dev/null
+source "$repo/tests/e2e/lib/sweep.sh"
 
 only=${CORVEL_BENCH_ONLY:-startup memory bridge assets}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }

@@ -174,17 +174,19 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
 
   it('serves the main page for a router path', async () => {
     const r = await run.wd.executeAsync(`
-      const get = async (p) => { const res = await fetch(p); return { status: res.status, body: await res.text() }; };
-      return { route: await get('/servers/abc'), index: await get('/index.html') };`);
-    assert.equal(r.route.status, 200);
-    assert.ok(r.index.body.length > 0);
-    assert.equal(r.route.body, r.index.body);
+      const get = async (p) => { const res = await fetch(p); return { status: res.status, type: res.headers.get('content-type'), body: await res.text() }; };
+      return { route: await get('/servers/abc'), module: await get('/assets/no-such-module-12345678.js'), index: await get('/index.html') };`);
+    assert.ok(r.index.body.includes('<title>Corvel</title>'));
+    for (const [what, got] of [['router path', r.route], ['missing module', r.module]]) {
+      assert.equal(got.status, 200, what);
+      assert.match(got.type ?? '', /^text\/html/, what);
+      assert.equal(got.body, r.index.body, what);
+    }
 
     await run.wd.navigate('app://localhost/servers/abc');
     await run.waitLoaded();
     assert.equal(await run.wd.url(), 'app://localhost/servers/abc');
     assert.equal(await run.wd.title(), 'Corvel');
-    // The response's type as the document got it (fetch shows no headers for this scheme).
     assert.equal(await run.wd.execute('return document.contentType'), 'text/html');
     assert.equal(await run.wd.execute('return window.__CORVEL_HOST__ && window.__CORVEL_HOST__.label'), 'main');
     assert.equal(

@@ -8,23 +8,14 @@ bin=${1:?usage: tests/e2e/run.sh <path-to-corvel>}
 for tool in Xvfb openbox dbus-run-session xdotool xprop xwininfo wmctrl WebKitWebDriver node; do
   command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup)" >&2; exit 2; }
 done
-export CORVEL_BIN=$(realpath "$bin")
-cd "$(dirname "$0")"
+CORVEL_BIN=$(realpath "$bin")
+export CORVEL_BIN
+[[ -n ${CORVEL_JUNIT:-} ]] && CORVEL_JUNIT=$(realpath -m "$CORVEL_JUNIT")
+cd "$(dirname "$0")" || exit 2
 
-# Everything the tests start carries this mark, so whatever survives a crashed run is found.
-CORVEL_E2E_SWEEP=$(od -An -tx8 -N8 /dev/urandom | tr -d ' \n')
-export CORVEL_E2E_SWEEP
-sweep() {
-  local e pid
-  export -n CORVEL_E2E_SWEEP
-  for e in /proc/[0-9]*/environ; do
-    pid=${e#/proc/}
-    pid=${pid%/environ}
-    [[ $pid == "$$" ]] && continue
-    tr '\0' '\n' 2>/dev/null <"$e" | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
-  done
-}
-trap sweep EXIT
+# Everything started from here on is marked, and swept up when this script ends.
+# shellcheck source=/dev/null
+source ./lib/sweep.sh
 
 reporters=(--test-reporter=spec --test-reporter-destination=stdout)
 if [[ -n ${CORVEL_JUNIT:-} ]]; then

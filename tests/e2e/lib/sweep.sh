@@ -1,0 +1,15 @@
+# Sourced by the run scripts: marks every process they start (CORVEL_E2E_SWEEP in the
+# environment) and kills whatever still carries the mark when the script exits.
+CORVEL_E2E_SWEEP=$(od -An -tx8 -N8 /dev/urandom | tr -d ' \n')
+export CORVEL_E2E_SWEEP
+corvel_sweep() {
+  local e pid
+  export -n CORVEL_E2E_SWEEP
+  for e in /proc/[0-9]*/environ; do
+    pid=${e#/proc/}
+    pid=${pid%/environ}
+    [[ $pid == "$$" ]] && continue
+    tr '\0' '\n' 2>/dev/null <"$e" | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
+  done
+}
+trap corvel_sweep EXIT
