@@ -14,6 +14,7 @@
 #include <asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "integrations/http_head.hpp"
 #include "integrations/integrations.hpp"
 
 namespace corvel::integrations::gsi {
@@ -38,18 +39,6 @@ struct Listener {
 };
 // A socket listening on 127.0.0.1 at the first candidate that binds.
 std::optional<Listener> bind(const asio::any_io_executor& executor, std::uint16_t configured);
-
-// What the receiver reads from a request head.
-struct Head {
-  std::string method;
-  std::string path;
-  bool keep_alive = false;
-  std::uint64_t content_length = 0;
-};
-// `bytes` is the head without its CR LF CR LF terminator.
-Head parse_head(std::string_view bytes);
-// An optional "+" and decimal digits within 64 bits; anything else is the largest value.
-std::uint64_t parse_content_length(std::string_view value);
 
 // Checks one report: 200, 400, 401, 404 or 405. Emits through `emit` on 200.
 std::uint16_t route(std::string_view method, std::string_view path, std::string_view body,
