@@ -5,6 +5,6 @@ export default defineConfig({
   sourceLocale: "en",
   locales: [...LOCALES],
   fallbackLocales: { default: "en" },
-  catalogs: [{ path: "<rootDir>/src/i18n/locales/{locale}/messages", include: ["<rootDir>/src"] }],
+  catalogs: [{ path: "<rootDir>/src/i18n/locales/{locale}/messages", include: ["<rootDir>/src"], exclude: ["**/*.test.ts", "**/*.test.tsx", "**/node_modules/**"] }],
   format: "po",
 });
