@@ -108,7 +108,7 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
     await desk?.teardown();
   });
 
-  it('is a frameless 1280×720 window titled "Corvel", centred on the screen', async () => {
+  it('is a frameless 1280×720 window titled Corvel, centred on the screen', async () => {
     assert.equal(await x.windowName(desk, win), 'Corvel');
     const hints = await x.motifHints(desk, win);
     assert.ok(hints && hints.flags & 2, `_MOTIF_WM_HINTS should carry decorations: ${JSON.stringify(hints)}`);

@@ -230,7 +230,7 @@ export class DesktopEnv {
   }
 
   async #start({ wm }) {
-    this.root = await mkdtemp(join(tmpdir(), `corvel-e2e-${this.name}-`));
+    this.root = await mkdtemp(join(process.env.CORVEL_E2E_TMP ?? tmpdir(), `corvel-e2e-${this.name}-`));
     this.home = join(this.root, 'home');
     this.dirs = {
       config: join(this.root, 'xdg-config'),

@@ -1,5 +1,8 @@
 # Sourced by the run scripts: marks every process they start (CORVEL_E2E_SWEEP in the
-# environment) and kills whatever still carries the mark when the script exits.
+# environment) and kills whatever still carries the mark when the script exits; the temp
+# folders of the run live under CORVEL_E2E_TMP, removed then too (unless CORVEL_E2E_KEEP).
+CORVEL_E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/corvel-e2e.XXXXXX")
+export CORVEL_E2E_TMP
 CORVEL_E2E_SWEEP=$(od -An -tx8 -N8 /dev/urandom | tr -d ' \n')
 export CORVEL_E2E_SWEEP
 corvel_sweep() {
@@ -11,5 +14,6 @@ corvel_sweep() {
     [[ $pid == "$$" ]] && continue
     tr '\0' '\n' 2>/dev/null <"$e" | grep -qx "CORVEL_E2E_SWEEP=$CORVEL_E2E_SWEEP" && kill -KILL "$pid" 2>/dev/null
   done
+  [[ -n ${CORVEL_E2E_KEEP:-} ]] || rm -rf "$CORVEL_E2E_TMP"
 }
 trap corvel_sweep EXIT
