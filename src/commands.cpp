@@ -18,10 +18,12 @@ Result close_request(const CallContext&) {
 }  // namespace
 
 std::vector<CommandRow> command_table() {
-  return {
+  std::vector<CommandRow> rows = {
       {"greet", false, greet},
       {"handle_close_request", false, close_request},
   };
+  for (auto&& more : {game_commands()}) rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
 }
 
 }  // namespace corvel

@@ -35,6 +35,12 @@ struct ArgType<std::uint32_t> {
   static std::expected<std::uint32_t, std::string> read(const Json& v);
 };
 
+// Any JSON value; the command reads it further.
+template <>
+struct ArgType<Json> {
+  static std::expected<Json, std::string> read(const Json& v) { return v; }
+};
+
 class ArgReader {
  public:
   ArgReader(const Json& args, std::string_view command) : args_(args), command_(command) {}

@@ -18,7 +18,9 @@ void load_desktop_settings();
 std::expected<void, std::string> create_tray_icon(shell::App& app);
 std::expected<void, std::string> enable_linux_media(shell::Window& main);
 
-// The program's own commands.
+// The program's own commands, and the rows forwarded to the other subsystems.
 std::vector<CommandRow> command_table();
+std::vector<CommandRow> game_commands();
+std::vector<CommandRow> update_commands();
 
 }  // namespace corvel
