@@ -1,5 +1,8 @@
 // The web view's storage outlives the process: two runs in the same HOME, the first ended
-// the way a user ends it (the window manager's close).
+// the way a user ends it (the window manager's close). WebKit keeps document.cookie off for
+// pages of a non-network scheme such as app://, so the cookie is the kind the web client
+// really keeps: one a server sets on a credentialed request, sent back in the next run.
+import { createServer } from 'node:http';
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
@@ -14,9 +17,25 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
   let desk;
   let written;
   let read;
+  let server;
+  const cookiesSeen = [];
 
   before(
     async () => {
+      // A stand-in for a platform server: sets a persistent cookie, and reports the cookies it gets.
+      server = createServer((req, res) => {
+        const cors = { 'access-control-allow-origin': req.headers.origin ?? '*', 'access-control-allow-credentials': 'true' };
+        if (req.url.startsWith('/set')) {
+          res.writeHead(200, { ...cors, 'set-cookie': `corvel_e2e=${token}; Max-Age=86400; Path=/` });
+        } else {
+          cookiesSeen.push(req.headers.cookie ?? '');
+          res.writeHead(200, cors);
+        }
+        res.end(req.headers.cookie ?? '');
+      });
+      await new Promise((r) => server.listen(0, '127.0.0.1', r));
+      const base = `http://127.0.0.1:${server.address().port}`;
+      const SEND = `const [url] = args; const r = await fetch(url, { credentials: 'include' }); return r.text();`;
       desk = await DesktopEnv.create({ name: 'storage' });
       const first = await launchDriven(desk, corvelBin());
       try {
@@ -24,10 +43,11 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
         written = await first.wd.execute(
           `const [token] = arguments;
            localStorage.setItem('corvel-e2e', token);
-           document.cookie = 'corvel_e2e=' + token + '; max-age=86400; path=/';
-           return { stored: localStorage.getItem('corvel-e2e'), cookie: document.cookie };`,
+           return { stored: localStorage.getItem('corvel-e2e') };`,
           token,
         );
+        await first.wd.executeAsync(SEND, `${base}/set`);
+        written.cookie = await first.wd.executeAsync(SEND, `${base}/echo`);
         const win = await x.waitForWindow(desk, first.pid);
         const children = await descendants(first.pid);
         await x.closeByWindowManager(desk, win);
@@ -39,7 +59,8 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
       const second = await launchDriven(desk, corvelBin());
       try {
         await second.waitLoaded();
-        read = await second.wd.execute("return { stored: localStorage.getItem('corvel-e2e'), cookie: document.cookie }");
+        read = await second.wd.execute("return { stored: localStorage.getItem('corvel-e2e') }");
+        read.cookie = await second.wd.executeAsync(SEND, `${base}/echo`);
       } finally {
         await second.close();
       }
@@ -47,7 +68,10 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
     { timeout: 180_000 },
   );
 
-  after(async () => desk?.teardown());
+  after(async () => {
+    await desk?.teardown();
+    server?.close();
+  });
 
   it('keeps the website data under $XDG_DATA_HOME/com.corvel.app', async () => {
     const kept = await readdir(join(desk.dirs.data, 'com.corvel.app')).catch(() => []);
@@ -59,8 +83,8 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
     assert.equal(read.stored, token);
   });
 
-  it('reads back a cookie written in the previous run', () => {
-    assert.ok(written.cookie.includes(`corvel_e2e=${token}`), `document.cookie right after writing it: ${JSON.stringify(written.cookie)}`);
-    assert.ok(read.cookie.includes(`corvel_e2e=${token}`), `document.cookie after the restart: ${JSON.stringify(read.cookie)}`);
+  it('sends back after the restart a cookie a server set in the previous run', () => {
+    assert.ok(written.cookie.includes(`corvel_e2e=${token}`), `cookies sent in the same run: ${JSON.stringify(cookiesSeen)}`);
+    assert.ok(read.cookie.includes(`corvel_e2e=${token}`), `cookies sent after the restart: ${JSON.stringify(cookiesSeen)}`);
   });
 });
