@@ -286,7 +286,8 @@ TEST(Verify, UnderTheGivenKey) {
     EXPECT_FALSE(integration_verify(content + "x", sig, key));
     EXPECT_FALSE(integration_verify(content, sig, corvel::testing::raw_key("integration-other")));
     EXPECT_FALSE(integration_verify(content, sig, "not a key"));
-    EXPECT_FALSE(integration_verify(content, sig));  // the build's own key did not sign it
+    // Under the build's own key it holds only when the build bakes in this very key.
+    EXPECT_EQ(integration_verify(content, sig), integration_key() == key);
   }
   EXPECT_FALSE(integration_verify(content, "", key));
   EXPECT_FALSE(integration_verify(content, "garbage", key));
