@@ -21,6 +21,8 @@ source "$repo/tests/e2e/lib/sweep.sh"
 
 only=${CORVEL_BENCH_ONLY:-startup memory bridge assets}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
+# Figures taken on a busy machine are not comparable with quiet ones: say how busy it was.
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "corvel: $corvel"
 echo "baseline: $baseline"
 for b in $only; do
@@ -33,4 +35,6 @@ for b in $only; do
     *) echo "unknown benchmark $b" ;;
   esac
 done
+echo
+echo "machine afterwards: load average $(cut -d' ' -f1-3 /proc/loadavg)"
 exit 0
