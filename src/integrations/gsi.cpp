@@ -1,5 +1,6 @@
 #include "integrations/gsi.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -7,7 +8,6 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -24,7 +24,6 @@ namespace gsi {
 namespace {
 
 using asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
 constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
 
 const char* reason(std::uint16_t status) {
@@ -63,23 +62,52 @@ bool same_token(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// One connection: its socket and a watchdog timer, both on the connection's strand. A read
+// only records its deadline; the watchdog wakes at least every `tick` (the shorter limit),
+// so it never fires after a deadline, and reads cost no timer operations of their own.
+struct Connection {
+  Connection(tcp::socket s, ReceiverLimits limits)
+      : socket(std::move(s)),
+        watchdog(socket.get_executor()),
+        tick(std::min(limits.head_read, limits.body_read)) {}
+  tcp::socket socket;
+  asio::steady_timer watchdog;
+  std::chrono::milliseconds tick;
+  Clock::time_point deadline;
+  bool reading = false;
+  bool timed_out = false;
+  bool done = false;
+};
+
+void arm(const std::shared_ptr<Connection>& c, Clock::time_point at) {
+  c->watchdog.expires_at(at);
+  c->watchdog.async_wait([c](std::error_code ec) {
+    if (ec || c->done) return;
+    const auto now = Clock::now();
+    if (c->reading && now >= c->deadline) {
+      c->timed_out = true;
+      c->socket.cancel(ec);
+      return;
+    }
+    arm(c, c->reading ? std::min(c->deadline, now + c->tick) : now + c->tick);
+  });
+}
+
 enum class ReadResult { ok, closed };
 
-// Appends at most `max` bytes to `buf` within `deadline`.
-asio::awaitable<ReadResult> read_some(tcp::socket& socket, std::string& buf, std::size_t max,
-                                      std::chrono::milliseconds deadline) {
+// Appends at most `max` bytes to `buf` within `limit`.
+asio::awaitable<ReadResult> read_some(Connection& c, std::string& buf, std::size_t max,
+                                      std::chrono::milliseconds limit) {
   const std::size_t old = buf.size();
   buf.resize(old + max);
-  asio::steady_timer timer(socket.get_executor(), deadline);
-  auto result = co_await (socket.async_read_some(asio::buffer(buf.data() + old, max), kNoThrow) ||
-                          timer.async_wait(kNoThrow));
-  if (result.index() != 0) {
-    buf.resize(old);
-    co_return ReadResult::closed;  // time ran out
-  }
-  auto [ec, n] = std::get<0>(result);
+  c.deadline = Clock::now() + limit;
+  c.reading = true;
+  auto [ec, n] = co_await c.socket.async_read_some(asio::buffer(buf.data() + old, max), kNoThrow);
+  c.reading = false;
   buf.resize(old + n);
-  co_return ec || n == 0 ? ReadResult::closed : ReadResult::ok;
+  co_return ec || n == 0 || c.timed_out ? ReadResult::closed : ReadResult::ok;
 }
 
 void print_line(std::FILE* stream, const std::string& line) {
@@ -171,7 +199,10 @@ asio::awaitable<std::error_code> respond(tcp::socket& socket, std::uint16_t stat
   co_return ec;
 }
 
-asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLimits limits) {
+namespace {
+
+asio::awaitable<void> handle_requests(Connection& c, const EventCallback& emit,
+                                      ReceiverLimits limits) {
   std::string buf;
   buf.reserve(kHeadReadBytes);
   for (;;) {
@@ -181,31 +212,41 @@ asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLim
         terminator = buf.find("\r\n\r\n");
         if (terminator != std::string::npos) break;
         if (buf.size() > kMaxHeadBytes) {
-          co_await respond(socket, 431, false);
+          co_await respond(c.socket, 431, false);
           co_return;
         }
       }
-      if (co_await read_some(socket, buf, kHeadReadBytes, limits.head_read) != ReadResult::ok) {
+      if (co_await read_some(c, buf, kHeadReadBytes, limits.head_read) != ReadResult::ok) {
         co_return;
       }
     }
     Head head = parse_head(std::string_view(buf).substr(0, terminator));
     if (head.content_length > kMaxBodyBytes) {
-      co_await respond(socket, 413, false);
+      co_await respond(c.socket, 413, false);
       co_return;
     }
     const std::size_t body_start = terminator + 4;
     const std::size_t body_end = body_start + static_cast<std::size_t>(head.content_length);
     while (buf.size() < body_end) {
-      if (co_await read_some(socket, buf, kBodyReadBytes, limits.body_read) != ReadResult::ok) {
+      if (co_await read_some(c, buf, kBodyReadBytes, limits.body_read) != ReadResult::ok) {
         co_return;
       }
     }
     std::string body = buf.substr(body_start, body_end - body_start);
     buf.erase(0, body_end);
     const std::uint16_t status = route(head.method, head.path, body, emit);
-    if (co_await respond(socket, status, head.keep_alive) || !head.keep_alive) co_return;
+    if (co_await respond(c.socket, status, head.keep_alive) || !head.keep_alive) co_return;
   }
+}
+
+}  // namespace
+
+asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLimits limits) {
+  auto c = std::make_shared<Connection>(std::move(socket), limits);
+  arm(c, Clock::now() + c->tick);
+  co_await handle_requests(*c, emit, limits);
+  c->done = true;
+  c->watchdog.cancel();
 }
 
 asio::awaitable<void> serve(tcp::acceptor acceptor, EventCallback emit, ReceiverLimits limits,
@@ -220,7 +261,8 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, EventCallback emit, Receiver
       wake->expires_at(asio::steady_timer::time_point::max());
       co_await wake->async_wait(kNoThrow);
     }
-    auto [ec, socket] = co_await acceptor.async_accept(connections, kNoThrow);
+    // Each connection on its own strand: its reads, writes and watchdog never overlap.
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(connections), kNoThrow);
     if (ec) {
       // Out of descriptors and the like: pause rather than spin.
       asio::steady_timer pause(strand, std::chrono::milliseconds(50));
@@ -234,7 +276,8 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, EventCallback emit, Receiver
       continue;
     }
     ++*open;
-    asio::co_spawn(connections, handle(std::move(socket), emit, limits),
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, handle(std::move(socket), emit, limits),
                    [strand, open, wake](std::exception_ptr) {
                      asio::post(strand, [open, wake] {
                        --*open;

@@ -49,7 +49,8 @@ std::string response_text(std::uint16_t status, bool keep_alive);
 asio::awaitable<std::error_code> respond(asio::ip::tcp::socket& socket, std::uint16_t status,
                                          bool keep_alive);
 
-// One connection's request loop; returns once the connection is closed.
+// One connection's request loop; returns once the connection is closed. The socket's
+// executor must be a strand (serve() gives each connection its own).
 asio::awaitable<void> handle(asio::ip::tcp::socket socket, EventCallback emit,
                              ReceiverLimits limits);
 

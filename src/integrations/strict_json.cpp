@@ -89,34 +89,6 @@ class Builder {
   std::optional<Value> root_;
 };
 
-nlohmann::json to_json(Value&& v) {
-  switch (v.kind) {
-    case Value::Kind::null:
-      return nullptr;
-    case Value::Kind::boolean:
-      return v.boolean;
-    case Value::Kind::integer:
-      return v.integer;
-    case Value::Kind::unsigned_integer:
-      return v.unsigned_integer;
-    case Value::Kind::floating:
-      return v.floating;
-    case Value::Kind::string:
-      return std::move(v.string);
-    case Value::Kind::array: {
-      auto out = nlohmann::json::array();
-      for (auto& item : v.items) out.push_back(to_json(std::move(item)));
-      return out;
-    }
-    case Value::Kind::object: {
-      auto out = nlohmann::json::object();
-      for (auto& [k, m] : v.members) out[k] = to_json(std::move(m));
-      return out;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 double Value::as_double() const {
@@ -140,10 +112,43 @@ std::optional<Value> read(std::string_view text, std::size_t max_depth) {
   return builder.take();
 }
 
+namespace {
+
+// The library's own DOM builder with a nesting limit. (A later duplicate member replaces an
+// earlier one, as in the library.)
+class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+ public:
+  DepthLimitedDom(nlohmann::json& out, std::size_t max_depth)
+      : Base(out, false), max_depth_(max_depth) {}
+  bool start_object(std::size_t n) { return ++depth_ <= max_depth_ && Base::start_object(n); }
+  bool start_array(std::size_t n) { return ++depth_ <= max_depth_ && Base::start_array(n); }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
+
+ private:
+  std::size_t depth_ = 0;
+  std::size_t max_depth_;
+};
+
+}  // namespace
+
 std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_depth) {
-  auto v = read(text, max_depth);
-  if (!v) return std::nullopt;
-  return to_json(std::move(*v));
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  nlohmann::json out;
+  DepthLimitedDom dom(out, max_depth);
+  if (!nlohmann::json::sax_parse(text, &dom, nlohmann::json::input_format_t::json, true) ||
+      dom.is_errored()) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 }  // namespace corvel::integrations::json_reader
