@@ -6,6 +6,8 @@ import { fileURLToPath } from "node:url";
 import { Server } from "socket.io";
 import * as statusRoutes from "./routes/status.mjs";
 import * as connection from "./gateway/connection.mjs";
+import * as authRoutes from "./routes/auth.mjs";
+import * as backends from "./routes/backends.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -125,7 +127,8 @@ const rest = createServer((req, res) => {
   handleRest(req, res).catch((e) => send(res, 500, { error: String(e) }));
 });
 
-for (const area of [statusRoutes, connection]) area.register(ctx);
+for (const area of [statusRoutes, connection, authRoutes, backends]) area.register(ctx);
+for (const area of [authRoutes, backends]) Object.assign(controlRoutes, area.control(ctx));
 
 const listen = (server, port) => new Promise((ok, fail) => server.once("error", fail).listen(port, "127.0.0.1", ok));
 await Promise.all([listen(rest, ports.rest), listen(gatewayHttp, ports.gateway), listen(controlServer, ports.control)]);

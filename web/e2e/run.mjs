@@ -12,6 +12,7 @@ const env = {
   CORVEL_TEST_HOOKS: "ON",
   CORVEL_WEB_OUT_DIR: out,
   CORVEL_API_URL: `http://127.0.0.1:${port}`,
+  CORVEL_ALTERNATE_API_URLS: `http://127.0.0.1:${port + 2}`,
   CORVEL_GATEWAY_URL: `http://127.0.0.1:${port + 1}`,
   CORVEL_APP_URL: `http://127.0.0.1:${port}`,
   CORVEL_PREVIEW_URL: `http://127.0.0.1:${port}`,

@@ -1,11 +1,18 @@
-// Stand-in for the application root until routing lands: toasts, dialogs and a
-// signed-out view, with the test-build hooks.
+// Stand-in for the application root until routing lands: toasts, dialogs, the session
+// (restored at mount, refreshed while signed in) and a signed-out view with the
+// reachability banner, with the test-build hooks.
 import { useEffect, useState } from "react";
 import { Toaster } from "sonner";
 import { DialogHost, openConfirmDialog, openPromptDialog, showAlert, showToast } from "./dialogs";
 import { TEST_HOOKS } from "./config";
 import { hideSplash } from "./splash";
 import { registerTestHook } from "./testHooks";
+import { ReachabilityBanner } from "./api/ReachabilityBanner";
+import { useAccountStatusChecks } from "./session/accountStatus";
+import { initialize } from "./session/authActions";
+import { useAuthState } from "./session/authState";
+import { useTokenRefresh } from "./session/useTokenRefresh";
+import { registerSessionTestHooks } from "./session/sessionTestHooks";
 
 function ThrowInRender() {
   const [armed, setArmed] = useState(false);
@@ -16,16 +23,23 @@ function ThrowInRender() {
 
 if (TEST_HOOKS) {
   registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });
+  registerSessionTestHooks();
 }
 
 export function PlaceholderRoot() {
   useEffect(() => {
     performance.mark("corvel:root-render");
     hideSplash();
+    void initialize();
   }, []);
+  useTokenRefresh();
+  useAccountStatusChecks();
+  const view = useAuthState((s) => (s.isLoading ? "loading" : s.isAuthenticated ? "signed-in" : "signed-out"));
   return (
     <>
-      <main className="placeholder-view" data-view="signed-out" />
+      <main className="placeholder-view" data-view={view}>
+        {view === "signed-out" && <ReachabilityBanner />}
+      </main>
       <Toaster position="bottom-right" theme="dark" />
       <DialogHost />
       {TEST_HOOKS && <ThrowInRender />}

@@ -1,2 +1,6 @@
-// Entry point of the backend reachability probe; the REST client fills it in.
-export function startBackendProbe(): void {}
+// Entry point of the backend reachability probe, run once at the start of each page.
+import { checkBackendReachability } from "./api/reachability";
+
+export function startBackendProbe(): void {
+  void checkBackendReachability();
+}

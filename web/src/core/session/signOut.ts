@@ -1,0 +1,75 @@
+// Signing out: told to the server (logout) or local only (forceLocalLogout), and shared
+// with the other open pages.
+import { createLogger } from "../logger";
+import { API_ENDPOINTS } from "../api/endpoints";
+import { authPost } from "./authPost";
+import { authState } from "./authState";
+import { postAuthMessage } from "./authChannel";
+import { sessionHooks } from "./sessionHooks";
+import { clearStoredSession, getSessionId } from "./tokens";
+
+const log = createLogger("Auth");
+
+function signedOutFields() {
+  return { user: null, isAuthenticated: false, isLoading: false, jwt: null };
+}
+
+async function safely(label: string, step: () => unknown): Promise<void> {
+  try {
+    await step();
+  } catch (e) {
+    log.error(label, e);
+  }
+}
+
+async function tearDownCall(): Promise<void> {
+  await safely("Call socket cleanup during sign-out failed:", sessionHooks.callSocketCleanup);
+  await safely("Call teardown during sign-out failed:", sessionHooks.callTeardown);
+}
+
+// Resets the other areas' per-user state, clears the birth-year prompt and tells the
+// other pages.
+function resetAndAnnounce(resets: Array<() => void>): void {
+  for (const reset of resets) {
+    try {
+      reset();
+    } catch (e) {
+      log.error("Sign-out reset failed:", e);
+    }
+  }
+  authState.setState({ needsBirthYear: false });
+  postAuthMessage({ type: "logged-out", at: Date.now() });
+}
+
+/** Clears and resets exactly as a sign-out does (also used after account deletion). */
+export function finishSignOut(): void {
+  clearStoredSession();
+  authState.setState(signedOutFields());
+  resetAndAnnounce([sessionHooks.resetMessageQueue, sessionHooks.resetPoints, sessionHooks.resetInbox]);
+}
+
+export async function logout(): Promise<void> {
+  const { jwt } = authState.getState();
+  const sessionId = getSessionId();
+  authState.setState({ isLoading: true });
+  try {
+    if (jwt) await authPost(API_ENDPOINTS.AUTH_LOGOUT, { sessionId }, jwt).catch(() => undefined);
+    await tearDownCall();
+    await sessionHooks.disconnectGateway();
+  } catch (e) {
+    log.error("Logout error:", e);
+  } finally {
+    finishSignOut();
+  }
+}
+
+export function forceLocalLogout(reason: string): void {
+  log.warn(`Forcing local logout — ${reason}`);
+  clearStoredSession();
+  authState.setState({ ...signedOutFields(), error: null });
+  void safely("Gateway disconnect failed:", sessionHooks.disconnectGateway);
+  // Unlike logout, the send queue is left alone.
+  resetAndAnnounce([sessionHooks.resetPoints, sessionHooks.resetInbox]);
+}
+
+export { tearDownCall };
