@@ -150,6 +150,12 @@ struct Responder::State {
   void answer(guint status, std::string body) {
     if (done.exchange(true)) return;
     auto* r = req;
+    // Sync commands answer on the main thread: finish now rather than a loop turn later.
+    if (on_main_thread()) {
+      finish_request(r, status, body, origin);
+      g_object_unref(r);
+      return;
+    }
     auto o = origin;
     post_main([r, status, body = std::move(body), o] {
       finish_request(r, status, body, o);
