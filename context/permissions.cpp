@@ -1,21 +1,488 @@
 #include "permissions.hpp"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace corvel {
+namespace {
+
+using nlohmann::json;
+
+struct TableSpec {
+  std::string_view name;
+  std::vector<std::string_view> commands;
+};
+
+// The permissions each add-on publishes, by table. Core areas are reached as plugin:<area>|...
+const std::vector<TableSpec>& table_specs() {
+  static const std::vector<TableSpec> specs = {
+      {"core", {}},
+      {"core:app",
+       {"bundle_type", "default_window_icon", "identifier", "name", "register_listener",
+        "remove_listener", "set_app_theme", "shell_version", "supports_multiple_windows",
+        "version"}},
+      {"core:event", {"emit", "emit_to", "listen", "unlisten"}},
+      {"core:image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"core:menu",
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
+      {"core:path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory"}},
+      {"core:resources", {"close"}},
+      {"core:tray",
+       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+        "set_title", "set_tooltip", "set_visible"}},
+      {"core:webview",
+       {"create_webview", "create_webview_window", "get_all_webviews", "internal_toggle_devtools",
+        "set_webview_focus", "set_webview_position", "set_webview_size", "set_webview_zoom",
+        "webview_close", "webview_position", "webview_size"}},
+      {"core:window",
+       {"activity_name",
+        "available_monitors",
+        "center",
+        "close",
+        "create",
+        "current_monitor",
+        "cursor_position",
+        "destroy",
+        "get_all_windows",
+        "hide",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "maximize",
+        "minimize",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "scene_identifier",
+        "set_always_on_top",
+        "set_decorations",
+        "set_focus",
+        "set_fullscreen",
+        "set_ignore_cursor_events",
+        "set_position",
+        "set_resizable",
+        "set_size",
+        "set_title",
+        "show",
+        "start_dragging",
+        "theme",
+        "title",
+        "toggle_maximize",
+        "unmaximize"}},
+      {"autostart", {"disable", "enable", "is_enabled"}},
+      {"deep-link", {"get_current", "is_registered", "register", "unregister"}},
+      {"dialog", {"ask", "confirm", "message", "open", "save"}},
+      {"fs",
+       {"copy_file",
+        "create",
+        "exists",
+        "fstat",
+        "lstat",
+        "mkdir",
+        "open",
+        "read",
+        "read_dir",
+        "read_file",
+        "read_text_file",
+        "read_text_file_lines",
+        "read_text_file_lines_next",
+        "remove",
+        "rename",
+        "seek",
+        "stat",
+        "truncate",
+        "unwatch",
+        "watch",
+        "write",
+        "write_file",
+        "write_text_file"}},
+      {"global-shortcut",
+       {"is_registered", "register", "register_all", "unregister", "unregister_all"}},
+      {"http", {"fetch", "fetch_cancel", "fetch_read_body", "fetch_send"}},
+      {"notification",
+       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
+        "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
+        "register_action_types", "register_listener", "remove_active", "request_permission",
+        "show"}},
+      {"os",
+       {"arch", "exe_extension", "family", "hostname", "locale", "os_type", "platform", "version"}},
+      {"process", {"exit", "restart"}},
+      {"shell", {"execute", "kill", "open", "spawn", "stdin_write"}},
+      {"updater", {"check", "download", "download_and_install", "install"}},
+      {"window-state", {"filename", "restore_state", "save_window_state"}},
+  };
+  return specs;
+}
+
+// Granted to all three windows: read-only queries, the event bus, menus, tray, paths, images,
+// and window dragging (the chat overlay drags its frameless window).
+constexpr std::array<std::string_view, 93> kAllWindows = {
+    "app|bundle_type",
+    "app|identifier",
+    "app|name",
+    "app|register_listener",
+    "app|remove_listener",
+    "app|supports_multiple_windows",
+    "app|version",
+    "app|shell_version",
+    "event|emit",
+    "event|emit_to",
+    "event|listen",
+    "event|unlisten",
+    "image|from_bytes",
+    "image|from_path",
+    "image|new",
+    "image|rgba",
+    "image|size",
+    "menu|append",
+    "menu|create_default",
+    "menu|get",
+    "menu|insert",
+    "menu|is_checked",
+    "menu|is_enabled",
+    "menu|items",
+    "menu|new",
+    "menu|popup",
+    "menu|prepend",
+    "menu|remove",
+    "menu|remove_at",
+    "menu|set_accelerator",
+    "menu|set_as_app_menu",
+    "menu|set_as_help_menu_for_nsapp",
+    "menu|set_as_window_menu",
+    "menu|set_as_windows_menu_for_nsapp",
+    "menu|set_checked",
+    "menu|set_enabled",
+    "menu|set_icon",
+    "menu|set_text",
+    "menu|text",
+    "path|basename",
+    "path|dirname",
+    "path|extname",
+    "path|is_absolute",
+    "path|join",
+    "path|normalize",
+    "path|resolve",
+    "path|resolve_directory",
+    "resources|close",
+    "tray|get_by_id",
+    "tray|new",
+    "tray|remove_by_id",
+    "tray|set_icon",
+    "tray|set_icon_as_template",
+    "tray|set_icon_with_as_template",
+    "tray|set_menu",
+    "tray|set_show_menu_on_left_click",
+    "tray|set_temp_dir_path",
+    "tray|set_title",
+    "tray|set_tooltip",
+    "tray|set_visible",
+    "webview|get_all_webviews",
+    "webview|internal_toggle_devtools",
+    "webview|webview_position",
+    "webview|webview_size",
+    "window|activity_name",
+    "window|available_monitors",
+    "window|current_monitor",
+    "window|cursor_position",
+    "window|get_all_windows",
+    "window|inner_position",
+    "window|inner_size",
+    "window|internal_toggle_maximize",
+    "window|is_always_on_top",
+    "window|is_closable",
+    "window|is_decorated",
+    "window|is_enabled",
+    "window|is_focused",
+    "window|is_fullscreen",
+    "window|is_maximizable",
+    "window|is_maximized",
+    "window|is_minimizable",
+    "window|is_minimized",
+    "window|is_resizable",
+    "window|is_visible",
+    "window|monitor_from_point",
+    "window|outer_position",
+    "window|outer_size",
+    "window|primary_monitor",
+    "window|scale_factor",
+    "window|scene_identifier",
+    "window|start_dragging",
+    "window|theme",
+    "window|title",
+};
+
+// Granted to the main window and the voice overlay only.
+constexpr std::array<std::string_view, 65> kMainAndOverlay = {
+    "autostart|disable",
+    "autostart|enable",
+    "autostart|is_enabled",
+    "deep-link|get_current",
+    "dialog|message",
+    "dialog|open",
+    "dialog|save",
+    "fs|exists",
+    "fs|mkdir",
+    "fs|read_dir",
+    "fs|read_file",
+    "fs|read_text_file",
+    "fs|read_text_file_lines",
+    "fs|read_text_file_lines_next",
+    "fs|remove",
+    "fs|write_text_file",
+    "global-shortcut|register",
+    "global-shortcut|unregister",
+    "http|fetch",
+    "http|fetch_cancel",
+    "http|fetch_read_body",
+    "http|fetch_send",
+    "notification|batch",
+    "notification|cancel",
+    "notification|check_permissions",
+    "notification|create_channel",
+    "notification|delete_channel",
+    "notification|get_active",
+    "notification|get_pending",
+    "notification|is_permission_granted",
+    "notification|list_channels",
+    "notification|notify",
+    "notification|permission_state",
+    "notification|register_action_types",
+    "notification|register_listener",
+    "notification|remove_active",
+    "notification|request_permission",
+    "notification|show",
+    "os|arch",
+    "os|exe_extension",
+    "os|family",
+    "os|hostname",
+    "os|locale",
+    "os|os_type",
+    "os|platform",
+    "os|version",
+    "process|exit",
+    "process|restart",
+    "shell|open",
+    "webview|create_webview_window",
+    "webview|set_webview_zoom",
+    "window|close",
+    "window|create",
+    "window|hide",
+    "window|maximize",
+    "window|minimize",
+    "window|set_always_on_top",
+    "window|set_focus",
+    "window|set_fullscreen",
+    "window|set_ignore_cursor_events",
+    "window|set_position",
+    "window|set_size",
+    "window|show",
+    "window|toggle_maximize",
+    "window|unmaximize",
+};
+
+// The http commands each carry a scope of their own, all with the same entries.
+constexpr std::array<std::string_view, 4> kHttpScoped = {"fetch", "fetch_cancel", "fetch_read_body",
+                                                         "fetch_send"};
+
+ScopeLists http_scope() {
+  return {{json{{"url", "https://*"}}, json{{"url", "http://localhost:*"}},
+           json{{"url", "http://127.0.0.1:*"}}},
+          {}};
+}
+
+bool class_match(std::string_view set, char c) {
+  bool negate = !set.empty() && (set.front() == '!' || set.front() == '^');
+  if (negate) set.remove_prefix(1);
+  bool hit = false;
+  for (size_t i = 0; i < set.size(); ++i) {
+    if (i + 2 < set.size() && set[i + 1] == '-') {
+      hit |= set[i] <= c && c <= set[i + 2];
+      i += 2;
+    } else {
+      hit |= set[i] == c;
+    }
+  }
+  return hit != negate;
+}
+
+}  // namespace
+
+std::expected<void, std::string> validate_glob(std::string_view pattern) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '[') continue;
+    auto close = pattern.find(']', i + 2);
+    if (close == std::string_view::npos)
+      return std::unexpected("unclosed character class in label pattern `" + std::string(pattern) +
+                             "`");
+    i = close;
+  }
+  return {};
+}
+
+bool glob_match(std::string_view p, std::string_view t) {
+  // Iterative match with one backtrack point for the last `*`.
+  size_t pi = 0, ti = 0, star = std::string_view::npos, mark = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = ti;
+      continue;
+    }
+    if (pi < p.size()) {
+      if (p[pi] == '?') {
+        ++pi, ++ti;
+        continue;
+      }
+      if (p[pi] == '[') {
+        auto close = p.find(']', pi + 2);
+        if (close != std::string_view::npos &&
+            class_match(p.substr(pi + 1, close - pi - 1), t[ti])) {
+          pi = close + 1, ++ti;
+          continue;
+        }
+      } else if (p[pi] == t[ti]) {
+        ++pi, ++ti;
+        continue;
+      }
+    }
+    if (star == std::string_view::npos) return false;
+    pi = star + 1;
+    ti = ++mark;
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+shell::Permission PermissionAuthority::check(std::string_view key, std::string_view window_label,
+                                             std::string_view webview_label, bool local) const {
+  shell::Permission out;
+  if (!key.starts_with("plugin:")) {
+    out.allowed = true;  // the program's own commands are not gated
+    return out;
+  }
+  if (denied.contains(key)) return out;
+  auto it = allowed.find(key);
+  if (it == allowed.end()) return out;
+  auto matches = [](const std::vector<std::string>& patterns, std::string_view label) {
+    for (const auto& p : patterns)
+      if (glob_match(p, label)) return true;
+    return false;
+  };
+  for (const CommandGrant& g : it->second) {
+    if (g.local_only && !local) continue;
+    bool applies = matches(g.windows, window_label) ||
+                   (!g.webviews.empty() && matches(g.webviews, webview_label));
+    if (!applies) continue;
+    out.allowed = true;
+    if (g.scope) {
+      if (auto s = command_scopes.find(*g.scope); s != command_scopes.end()) {
+        out.allow_scope.insert(out.allow_scope.end(), s->second.allow.begin(),
+                               s->second.allow.end());
+        out.deny_scope.insert(out.deny_scope.end(), s->second.deny.begin(), s->second.deny.end());
+      }
+    }
+  }
+  if (!out.allowed) return out;
+  std::string_view addon = key.substr(7, key.find('|') - 7);
+  if (auto g = global_scopes.find(addon); g != global_scopes.end()) {
+    out.allow_scope.insert(out.allow_scope.end(), g->second.allow.begin(), g->second.allow.end());
+    out.deny_scope.insert(out.deny_scope.end(), g->second.deny.begin(), g->second.deny.end());
+  }
+  return out;
+}
+
+std::expected<PermissionAuthority, std::string> build_permission_authority() {
+  PermissionAuthority a;
+  for (const TableSpec& spec : table_specs()) {
+    PermissionTable t{std::string(spec.name), {}, {}};
+    for (auto cmd : spec.commands) {
+      t.permissions.push_back("allow-" + std::string(cmd));
+      t.permissions.push_back("deny-" + std::string(cmd));
+    }
+    if (spec.name == "core")
+      for (const TableSpec& s : table_specs())
+        if (s.name.starts_with("core:")) t.default_set.push_back(std::string(s.name) + ":default");
+    a.tables.push_back(std::move(t));
+  }
+
+  const std::vector<std::string> all = {"main", "overlay", "chat-overlay"};
+  const std::vector<std::string> main_overlay = {"main", "overlay"};
+  for (auto k : kAllWindows) a.allowed["plugin:" + std::string(k)].push_back({all, {}, true, {}});
+  int next_scope = 1;
+  for (auto k : kMainAndOverlay) {
+    CommandGrant g{main_overlay, {}, true, {}};
+    std::string key = "plugin:" + std::string(k);
+    for (auto h : kHttpScoped)
+      if (k == "http|" + std::string(h)) {
+        g.scope = next_scope;
+        a.command_scopes[next_scope++] = http_scope();
+      }
+    a.allowed[key].push_back(std::move(g));
+  }
+  a.global_scopes["fs"] = ScopeLists{};
+
+  for (const auto& [key, grants] : a.allowed)
+    for (const auto& g : grants)
+      for (const auto& p : g.windows)
+        if (auto r = validate_glob(p); !r) return std::unexpected(r.error());
+  return a;
+}
+
+const PermissionAuthority& permission_authority() {
+  static const PermissionAuthority authority = [] {
+    auto a = build_permission_authority();
+    if (!a) {
+      std::fprintf(stderr, "[Context] Permission tables: %s\n", a.error().c_str());
+      std::abort();
+    }
+    return std::move(*a);
+  }();
+  return authority;
+}
 
 shell::Permission check_permission(std::string_view key, std::string_view label, bool local) {
-  static constexpr std::array<std::string_view, 4> kEventCommands = {
-      "plugin:event|emit", "plugin:event|emit_to", "plugin:event|listen", "plugin:event|unlisten"};
-  static constexpr std::array<std::string_view, 3> kWindows = {"main", "overlay", "chat-overlay"};
-  shell::Permission p;
-  if (!local) return p;
-  bool window_ok = false;
-  for (auto w : kWindows) window_ok |= w == label;
-  bool cmd_ok = false;
-  for (auto c : kEventCommands) cmd_ok |= c == key;
-  p.allowed = window_ok && cmd_ok;
-  return p;
+  // Every window has one web view, labelled as its window.
+  return permission_authority().check(key, label, label, local);
 }
 
 }  // namespace corvel

@@ -1,11 +1,62 @@
 #pragma once
+// Which window may call which plugin: command, with which scopes. Compiled-in data, built once.
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "shell/shell.hpp"
 
 namespace corvel {
 
-// Decides whether a window may call a plugin: command, and with which scopes.
+// Glob over window labels: `*` any run, `?` one character, `[abc]`/`[a-z]`/`[!a]` a class.
+bool glob_match(std::string_view pattern, std::string_view text);
+// An error text when the pattern is malformed (an unclosed class).
+std::expected<void, std::string> validate_glob(std::string_view pattern);
+
+struct CommandGrant {
+  std::vector<std::string> windows;   // label patterns
+  std::vector<std::string> webviews;  // label patterns; empty: grants are by window
+  bool local_only = true;             // only pages served from app://
+  std::optional<int> scope;           // a command scope number
+};
+
+struct ScopeLists {
+  std::vector<nlohmann::json> allow;
+  std::vector<nlohmann::json> deny;
+};
+
+// One add-on's own published permissions: an allow and a deny per command and its default set.
+struct PermissionTable {
+  std::string name;
+  std::vector<std::string> permissions;
+  std::vector<std::string> default_set;
+};
+
+struct PermissionAuthority {
+  std::vector<PermissionTable> tables;
+  std::map<std::string, std::vector<CommandGrant>, std::less<>> allowed;
+  std::set<std::string, std::less<>> denied;
+  std::map<int, ScopeLists> command_scopes;
+  std::map<std::string, ScopeLists, std::less<>> global_scopes;
+
+  // The answer for one call; the scopes of every applying grant plus the add-on's global scope.
+  shell::Permission check(std::string_view key, std::string_view window_label,
+                          std::string_view webview_label, bool local) const;
+};
+
+// Builds the compiled-in authority; fails on a malformed label pattern.
+std::expected<PermissionAuthority, std::string> build_permission_authority();
+
+// The program's authority, built on first use.
+const PermissionAuthority& permission_authority();
+
+// The shell's check for every plugin: call (the web view has its window's label).
 shell::Permission check_permission(std::string_view key, std::string_view label, bool local);
 
 }  // namespace corvel
