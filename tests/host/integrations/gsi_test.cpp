@@ -51,7 +51,8 @@ struct Received {
   std::string bytes;
   bool closed = false;
 };
-Received receive(int fd, int answers, std::chrono::milliseconds wait = 3000ms) {
+Received receive(int fd, int answers, std::chrono::milliseconds wait = 3000ms,
+                 std::chrono::milliseconds linger = 200ms) {
   Received r;
   auto count = [&] {
     int n = 0;
@@ -73,7 +74,7 @@ Received receive(int fd, int answers, std::chrono::milliseconds wait = 3000ms) {
   }
   // Closed right after the answer?
   pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 200) > 0) {
+  if (linger.count() > 0 && ::poll(&p, 1, static_cast<int>(linger.count())) > 0) {
     char c;
     r.closed = ::recv(fd, &c, 1, MSG_PEEK) == 0;
   }
@@ -425,6 +426,31 @@ TEST_F(Receiver, BodyDeadlineAtItsRealLength) {
   EXPECT_TRUE(late.closed);
   EXPECT_EQ(early.bytes + late.bytes, "");
   ::close(fd);
+}
+
+TEST_F(Receiver, AtTheConnectionCapNewcomersWaitUntilOneCloses) {
+  start({60s, 60s});
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < gsi::kMaxConnections; ++i) {
+    idle.push_back(connect_to(port()));
+    ASSERT_GE(idle.back(), 0);
+  }
+  // Make sure all of them were accepted: each answers a request.
+  for (std::size_t i = 0; i < idle.size(); ++i) {
+    send_all(idle[i], "GET / HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(status_line(receive(idle[i], 1, 3000ms, 0ms).bytes),
+              "HTTP/1.1 405 Method Not Allowed")
+        << i;
+  }
+  int late = connect_to(port());  // waits in the listen backlog
+  ASSERT_GE(late, 0);
+  send_all(late, post("/gsi/cs2", good_body()));
+  EXPECT_EQ(receive(late, 1, 500ms).bytes, "");
+  ::close(idle.back());
+  idle.pop_back();
+  EXPECT_EQ(status_line(receive(late, 1).bytes), "HTTP/1.1 200 OK");
+  ::close(late);
+  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(Receiver, PeerOnAnotherLoopbackAddressIsServed) {
