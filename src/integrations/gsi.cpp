@@ -244,7 +244,11 @@ asio::awaitable<void> handle_requests(Connection& c, const EventCallback& emit,
 asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLimits limits) {
   auto c = std::make_shared<Connection>(std::move(socket), limits);
   arm(c, Clock::now() + c->tick);
-  co_await handle_requests(*c, emit, limits);
+  try {
+    co_await handle_requests(*c, emit, limits);
+  } catch (...) {
+    // Out of memory and the like: the connection is dropped, the watchdog stopped below.
+  }
   c->done = true;
   c->watchdog.cancel();
 }
