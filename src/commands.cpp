@@ -23,6 +23,7 @@ std::vector<CommandRow> command_table() {
       {"handle_close_request", false, close_request},
   };
   for (auto&& more : {game_commands()}) rows.insert(rows.end(), more.begin(), more.end());
+  for (auto&& row : desktop_commands()) rows.push_back(row);
   return rows;
 }
 

@@ -17,10 +17,15 @@ void handle_close_request(shell::App& app);
 void load_desktop_settings();
 std::expected<void, std::string> create_tray_icon(shell::App& app);
 std::expected<void, std::string> enable_linux_media(shell::Window& main);
+void save_desktop_settings();
+void on_second_instance(shell::App& app, std::vector<std::string> argv, std::string cwd);
+bool is_main_window_label(std::string_view label);
+void report_window_state_error(const std::string& error);
 
 // The program's own commands, and the rows forwarded to the other subsystems.
 std::vector<CommandRow> command_table();
 std::vector<CommandRow> game_commands();
+std::vector<CommandRow> desktop_commands();
 std::vector<CommandRow> update_commands();
 
 }  // namespace corvel

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "addons.hpp"
 #include "app_context.hpp"
 #include "desktop_state.hpp"
 #include "host.hpp"
@@ -105,16 +106,17 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   prepare_environment();
 
   shell::Builder builder;
+  shell::add_core_addons(builder);
   builder.plugin(pending("single-instance"))
       .plugin(pending("deep-link"))
-      .plugin(pending("fs"))
-      .plugin(pending("os"))
-      .plugin(pending("http"))
-      .plugin(pending("notification"))
+      .plugin(shell::make_fs_addon())
+      .plugin(shell::make_os_addon())
+      .plugin(shell::make_http_addon())
+      .plugin(shell::make_notification_addon())
       .plugin(pending("dialog"))
-      .plugin(pending("shell"))
-      .plugin(pending("process"))
-      .plugin(pending("global-shortcut"))
+      .plugin(shell::make_shell_addon())
+      .plugin(shell::make_process_addon())
+      .plugin(shell::make_global_shortcut_addon())
       .plugin(pending("autostart"))
       .plugin(pending("updater"))
       .plugin(pending("window-state"));

@@ -1,0 +1,25 @@
+#pragma once
+// The shell's own add-ons. The core families (window, webview, app, path, image, menu, tray,
+// resources) come as one set; the optional add-ons are registered one by one, in order.
+#include <memory>
+#include <vector>
+
+#include "shell/shell.hpp"
+
+namespace shell {
+
+std::vector<std::unique_ptr<Addon>> core_addons();
+void add_core_addons(Builder& builder);
+
+std::unique_ptr<Addon> make_fs_addon();
+std::unique_ptr<Addon> make_os_addon();
+std::unique_ptr<Addon> make_http_addon();
+std::unique_ptr<Addon> make_notification_addon();
+std::unique_ptr<Addon> make_shell_addon();
+std::unique_ptr<Addon> make_process_addon();
+std::unique_ptr<Addon> make_global_shortcut_addon();
+
+// Window creation for plugin:window|create and plugin:webview|create_webview_window.
+std::expected<Window*, std::string> create_page_window(App& app, const Json& options);
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+#pragma once
+// Links of the program's own schemes: the ones given at launch, and a second launch's,
+// announced to the pages as deep-link://new-url.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deep-link/links.hpp"
+#include "shell/shell.hpp"
+
+namespace shell {
+
+class DeepLinkAddon final : public Addon {
+ public:
+  explicit DeepLinkAddon(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {}
+  std::string_view name() const override { return "deep-link"; }
+  void setup(App& app) override;
+  bool invoke(App& app, std::string_view command, const Invocation& call,
+              const Permission& scopes) override;
+
+  // Picks the links out of a second launch's arguments and announces them; nothing else
+  // of the arguments is used.
+  void handle_args(const std::vector<std::string>& argv);
+
+ private:
+  std::vector<std::string> schemes_;
+  std::vector<std::string> current_;
+};
+
+}  // namespace shell

@@ -1,0 +1,206 @@
+// plugin:http|...: fetches for the pages, on the main loop through libsoup. Every address, the
+// first and each redirect target, is checked against the scopes handed with the call; cookies
+// persist in ".cookies" in the cache folder.
+#include <fcntl.h>
+#include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+
+#include "addons.hpp"
+#include "common/args.hpp"
+#include "scope/scope.hpp"
+#include "shell/fs.hpp"
+
+namespace shell {
+namespace {
+
+constexpr int kMaxRedirects = 20;
+
+struct Fetch {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  Permission scopes;
+  GCancellable* cancel = nullptr;
+  int redirects_left = kMaxRedirects;
+  // The answer, once sent.
+  std::string response_body;
+};
+
+std::string refused(const std::string& url) {
+  return "url not allowed on the configured scope: " + url;
+}
+
+class HttpAddon final : public Addon {
+ public:
+  std::string_view name() const override { return "http"; }
+
+  void setup(App&) override {
+    session_ = soup_session_new();
+    auto dir = private_dir(DirKind::cache);
+    if (!dir) {
+      std::fprintf(stderr, "[Shell] No cache folder for the cookie jar: %s\n", dir.error().c_str());
+      return;
+    }
+    const std::string path = (*dir / ".cookies").string();
+    // Created before the jar opens it, so it is never readable by others.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fchmod(fd, 0600);
+      ::close(fd);
+    }
+    SoupCookieJar* jar = soup_cookie_jar_text_new(path.c_str(), FALSE);
+    soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
+    g_object_unref(jar);
+  }
+
+  void on_exit(App&) override {
+    if (session_) soup_session_abort(session_);
+  }
+
+  bool invoke(App&, std::string_view cmd, const Invocation& call,
+              const Permission& scopes) override {
+    const Responder& r = call.responder;
+    if (cmd == "fetch") {
+      const Json& c = call.args.contains("clientConfig") ? call.args["clientConfig"] : call.args;
+      auto url = args::str(c, "url");
+      if (!url) return r.reject(args::missing("url", cmd)), true;
+      if (!url_in_scope(scopes, *url)) return r.reject(refused(*url)), true;
+      Fetch f;
+      f.url = *url;
+      f.method = args::str(c, "method").value_or("GET");
+      if (auto h = c.find("headers"); h != c.end() && h->is_array())
+        for (const auto& kv : *h)
+          if (kv.is_array() && kv.size() == 2 && kv[0].is_string() && kv[1].is_string())
+            f.headers.emplace_back(kv[0].get<std::string>(), kv[1].get<std::string>());
+      if (auto d = c.find("data"); d != c.end() && d->is_array())
+        for (const auto& b : *d)
+          f.body.push_back(char(b.is_number_unsigned() ? b.get<unsigned>() : 0));
+      if (auto m = args::number(c, "maxRedirections")) f.redirects_left = std::max(0, int(*m));
+      f.scopes = scopes;
+      const int rid = next_rid_++;
+      fetches_[rid] = std::move(f);
+      return r.resolve(rid), true;
+    }
+    auto rid_arg = args::number(call.args, "rid");
+    if (cmd != "fetch_send" && cmd != "fetch_read_body" && cmd != "fetch_cancel") return false;
+    if (!rid_arg) return r.reject(args::missing("rid", cmd)), true;
+    const int rid = int(*rid_arg);
+    auto it = fetches_.find(rid);
+    if (cmd == "fetch_cancel") {
+      if (it != fetches_.end() && it->second.cancel) g_cancellable_cancel(it->second.cancel);
+      return r.resolve(nullptr), true;
+    }
+    if (it == fetches_.end())
+      return r.reject("no request with the id " + std::to_string(rid)), true;
+    if (cmd == "fetch_read_body") {
+      OrderedJson bytes = OrderedJson::array();
+      for (unsigned char b : it->second.response_body) bytes.push_back(b);
+      fetches_.erase(it);
+      return r.resolve(bytes), true;
+    }
+    if (!session_) return r.reject("the HTTP client is not set up"), true;
+    it->second.cancel = g_cancellable_new();
+    send(rid, r);
+    return true;
+  }
+
+ private:
+  struct Pending {
+    HttpAddon* self;
+    int rid;
+    Responder responder;
+    SoupMessage* msg;
+  };
+
+  void send(int rid, Responder r) {
+    Fetch& f = fetches_.at(rid);
+    SoupMessage* msg = soup_message_new(f.method.c_str(), f.url.c_str());
+    if (!msg) return r.reject("invalid url: " + f.url);
+    soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* h = soup_message_get_request_headers(msg);
+    for (const auto& [k, v] : f.headers) soup_message_headers_append(h, k.c_str(), v.c_str());
+    if (!f.body.empty()) {
+      GBytes* b = g_bytes_new(f.body.data(), f.body.size());
+      soup_message_set_request_body_from_bytes(msg, nullptr, b);
+      g_bytes_unref(b);
+    }
+    auto* p = new Pending{this, rid, std::move(r), msg};
+    soup_session_send_and_read_async(session_, msg, G_PRIORITY_DEFAULT, f.cancel, on_done, p);
+  }
+
+  static void on_done(GObject* source, GAsyncResult* res, gpointer data) {
+    std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+    GError* err = nullptr;
+    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &err);
+    auto it = p->self->fetches_.find(p->rid);
+    if (!bytes || it == p->self->fetches_.end()) {
+      p->responder.reject(err ? err->message : "the request was cancelled");
+      g_clear_error(&err);
+      if (bytes) g_bytes_unref(bytes);
+      g_object_unref(p->msg);
+      return;
+    }
+    Fetch& f = it->second;
+    const guint status = soup_message_get_status(p->msg);
+    SoupMessageHeaders* rh = soup_message_get_response_headers(p->msg);
+    const char* location = soup_message_headers_get_one(rh, "Location");
+    if (SOUP_STATUS_IS_REDIRECTION(status) && location) {
+      GUri* next = g_uri_parse_relative(soup_message_get_uri(p->msg), location,
+                                        static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+      std::string target = location;
+      if (next) {
+        char* text = g_uri_to_string(next);
+        target = text;
+        g_free(text);
+        g_uri_unref(next);
+      }
+      g_bytes_unref(bytes);
+      g_object_unref(p->msg);
+      if (!url_in_scope(f.scopes, target)) return p->responder.reject(refused(target));
+      if (f.redirects_left-- <= 0) return p->responder.reject("too many redirects: " + target);
+      if (status == 303 || ((status == 301 || status == 302) && f.method == "POST")) {
+        f.method = "GET";
+        f.body.clear();
+      }
+      f.url = target;
+      return p->self->send(p->rid, std::move(p->responder));
+    }
+    gsize size = 0;
+    const char* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    f.response_body.assign(data_ptr ? data_ptr : "", size);
+    g_bytes_unref(bytes);
+    OrderedJson headers = OrderedJson::array();
+    SoupMessageHeadersIter iter;
+    const char *name, *value;
+    soup_message_headers_iter_init(&iter, rh);
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      headers.push_back(OrderedJson::array({name, value}));
+    OrderedJson out;
+    out["status"] = status;
+    const char* reason = soup_message_get_reason_phrase(p->msg);
+    out["statusText"] = reason ? reason : "";
+    out["headers"] = headers;
+    out["url"] = f.url;
+    out["rid"] = p->rid;
+    g_object_unref(p->msg);
+    if (f.cancel) g_clear_object(&f.cancel);
+    p->responder.resolve(out);
+  }
+
+  SoupSession* session_ = nullptr;
+  std::map<int, Fetch> fetches_;
+  int next_rid_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Addon> make_http_addon() {
+  return std::make_unique<HttpAddon>();
+}
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+#pragma once
+// One running instance per user session: the first launch offers ExecuteCallback on the
+// session bus; a later launch hands its arguments over and ends.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.hpp"
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace shell {
+
+inline constexpr const char* kSingleInstanceBusName = "com.corvel.app.SingleInstance";
+inline constexpr const char* kSingleInstancePath = "/com/corvel/app/SingleInstance";
+inline constexpr const char* kSingleInstanceInterface = "org.SingleInstance.DBus";
+
+using SecondInstanceCallback =
+    std::function<void(App&, std::vector<std::string> argv, std::string cwd)>;
+
+class SingleInstanceAddon final : public Addon {
+ public:
+  explicit SingleInstanceAddon(SecondInstanceCallback cb) : callback_(std::move(cb)) {}
+  std::string_view name() const override { return "single-instance"; }
+  // Runs before the declared windows exist: a second launch ends here.
+  void setup(App& app) override;
+
+  void deliver(App& app, std::vector<std::string> argv, std::string cwd) {
+    if (callback_) callback_(app, std::move(argv), std::move(cwd));
+  }
+
+ private:
+  SecondInstanceCallback callback_;
+  GDBusConnection* bus_ = nullptr;
+};
+
+}  // namespace shell

@@ -1,0 +1,21 @@
+#pragma once
+// The window-state file: {"<label>":{"width","height","x","y","maximized"}}, logical pixels.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+struct WindowGeometry {
+  int width = 0, height = 0;
+  int x = 0, y = 0;
+  bool maximized = false;
+};
+
+// The windows of the file that carry a complete, sane entry; nothing for text that is not
+// a JSON object.
+std::map<std::string, WindowGeometry> parse_window_state(std::string_view text);
+std::string format_window_state(const std::map<std::string, WindowGeometry>& windows);
+
+}  // namespace shell
