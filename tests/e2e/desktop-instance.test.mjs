@@ -1,0 +1,107 @@
+// One instance per session: a second launch hands its arguments over and ends; the first
+// prints them, shows its window and passes corvel: links to the page. Then the window
+// state across a restart.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DesktopEnv, waitFor, sleep, run as runCmd } from './lib/env.mjs';
+import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
+import * as x from './lib/x11.mjs';
+import { invoke, readText, waitText, windowStateFile } from './desktop-helpers.mjs';
+
+const LISTEN = `
+  const h = window.__CORVEL_HOST__;
+  window.__links = [];
+  const id = h.__register('deep-link://new-url', (e) => window.__links.push(e.payload));
+  await h.invoke('plugin:event|listen', { event: 'deep-link://new-url', handler: id });
+  return true;`;
+
+describe('single instance and deep links', { timeout: 300_000 }, () => {
+  let desk;
+  let first;
+  let win;
+  const bin = corvelBin();
+
+  before(async () => {
+    desk = await DesktopEnv.create({ name: 'instance' });
+    first = await launchDriven(desk, bin, { args: ['--automation', 'corvel://invite/abc'] });
+    await first.waitLoaded();
+    win = await x.waitForWindow(desk, first.pid);
+    assert.equal(await first.wd.executeAsync(LISTEN), true);
+  }, { timeout: 90_000 });
+
+  after(async () => {
+    await first?.close().catch(() => {});
+    await desk?.teardown();
+  });
+
+  it('get_current answers the links given at launch', async () => {
+    assert.deepEqual(await invoke(first, 'plugin:deep-link|get_current'), { ok: true, value: ['corvel://invite/abc'] });
+  });
+
+  it('a second launch with a link exits 0, and the link and argv reach the first', async () => {
+    await runCmd('xdotool', ['windowminimize', String(win)], { env: desk.vars });
+    await waitFor(async () => (await x.windowsOf(desk, first.pid)).length === 0, { what: 'the window to minimize' });
+    const second = launchDirect(desk, bin, { args: ['corvel://dm/42', 'say "hi"\nthere', 'https://example.com/x'] });
+    assert.equal((await second.waitExit(15_000)).code, 0, second.stderr);
+    const line = `[Deep Link] Second-instance argv: ["${bin}", "corvel://dm/42", "say \\"hi\\"\\nthere", "https://example.com/x"]\n`;
+    await waitText(() => first.stdout(), line);
+    const links = await waitFor(async () => {
+      const l = await first.wd.execute('return window.__links');
+      return l.length && l;
+    }, { what: 'deep-link://new-url in the page' });
+    assert.deepEqual(links, [['corvel://dm/42']]);
+    // Shown and focused again; still the one window, and the second process made none.
+    const shown = await x.waitForWindow(desk, first.pid, { timeoutMs: 5_000 });
+    assert.equal(shown, win);
+    assert.equal((await x.windowsOf(desk, first.pid)).length, 1);
+    assert.equal(second.stdout.includes('[Linux]'), false, 'the second launch went on with its own start-up');
+  });
+
+  it('a second launch without links prints its arguments and delivers nothing', async () => {
+    const second = launchDirect(desk, bin, { args: ['https://example.com/y', '--flag'] });
+    assert.equal((await second.waitExit(15_000)).code, 0, second.stderr);
+    await waitText(() => first.stdout(), `[Deep Link] Second-instance argv: ["${bin}", "https://example.com/y", "--flag"]\n`);
+    await sleep(500);
+    assert.deepEqual(await first.wd.execute('return window.__links'), [['corvel://dm/42']]);
+  });
+
+  it('saves the window state at exit and restores it at the next start', async () => {
+    await runCmd('xdotool', ['windowsize', String(win), '1100', '750'], { env: desk.vars });
+    await runCmd('xdotool', ['windowmove', String(win), '200', '100'], { env: desk.vars });
+    await waitFor(async () => {
+      const g = await x.geometry(desk, win);
+      return g.width === 1100 && g.height === 750 && g.x === 200 && g.y === 100;
+    }, { what: 'the moved window' });
+    await first.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
+    assert.equal(await first.waitExit(15_000), 0);
+    await first.close().catch(() => {});
+    assert.deepEqual(JSON.parse(await readText(windowStateFile(desk))), {
+      main: { width: 1100, height: 750, x: 200, y: 100, maximized: false },
+    });
+
+    first = await launchDriven(desk, bin);
+    await first.waitLoaded();
+    const again = await x.waitForWindow(desk, first.pid);
+    const g = await waitFor(async () => {
+      const g = await x.geometry(desk, again);
+      return g.mapState === 'IsViewable' && g;
+    });
+    assert.deepEqual([g.x, g.y, g.width, g.height], [200, 100, 1100, 750]);
+  });
+
+  it('a saved position off every monitor is not restored', async () => {
+    await first.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
+    assert.equal(await first.waitExit(15_000), 0);
+    await first.close().catch(() => {});
+    const { writeFile } = await import('node:fs/promises');
+    await writeFile(windowStateFile(desk), JSON.stringify({ main: { width: 1000, height: 700, x: 5000, y: 4000, maximized: false } }));
+    first = await launchDriven(desk, bin);
+    await first.waitLoaded();
+    const w = await x.waitForWindow(desk, first.pid);
+    const g = await waitFor(async () => {
+      const g = await x.geometry(desk, w);
+      return g.mapState === 'IsViewable' && g;
+    });
+    assert.deepEqual([g.x, g.y, g.width, g.height], [(1920 - 1000) / 2, (1080 - 700) / 2, 1000, 700]);
+  });
+});
