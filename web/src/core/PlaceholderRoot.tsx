@@ -13,6 +13,7 @@ import { initialize } from "./session/authActions";
 import { useAuthState } from "./session/authState";
 import { useTokenRefresh } from "./session/useTokenRefresh";
 import { registerSessionTestHooks } from "./session/sessionTestHooks";
+import { RealtimeLayer } from "./gateway/RealtimeLayer";
 
 function ThrowInRender() {
   const [armed, setArmed] = useState(false);
@@ -37,6 +38,7 @@ export function PlaceholderRoot() {
   const view = useAuthState((s) => (s.isLoading ? "loading" : s.isAuthenticated ? "signed-in" : "signed-out"));
   return (
     <>
+      <RealtimeLayer />
       <main className="placeholder-view" data-view={view}>
         {view === "signed-out" && <ReachabilityBanner />}
       </main>

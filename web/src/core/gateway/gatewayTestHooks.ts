@@ -1,0 +1,41 @@
+// Test builds only: lets browser tests look into the connection and watch routed events.
+import { registerTestHook } from "../testHooks";
+import { eventRouter } from "./eventRouter";
+import { setGatewayHooks } from "./gatewayHooks";
+import { socketService } from "./socketService";
+
+export function registerGatewayTestHooks(): void {
+  const seen: Array<{ event: string; payload: unknown }> = [];
+  const watched = new Set<string>();
+  const direct: Array<{ event: string; payload: unknown }> = [];
+  registerTestHook("gateway", {
+    state: () => ({
+      connected: socketService.connected,
+      userId: socketService.userId,
+      generation: socketService._generation,
+      reconnectAttempts: socketService.reconnectAttempts,
+      sessionId: socketService._sessionId,
+      lastSeq: socketService._lastGlobalSeq,
+      pendingReconnect: socketService.reconnectTimeout !== null,
+    }),
+    /** Registers a recording processor for each event (once per event). */
+    watch: (...events: string[]) => {
+      for (const event of events) {
+        if (watched.has(event)) continue;
+        watched.add(event);
+        eventRouter.register(event, (payload) => void seen.push({ event, payload }));
+      }
+    },
+    seen: () => seen,
+    listen: (event: string) => socketService.on(event, (payload: unknown) => void direct.push({ event, payload })),
+    heard: () => direct,
+    emit: (event: string, payload: unknown) => socketService.emit(event, payload),
+    emitAsync: (event: string, payload: unknown) =>
+      socketService.emitAsync(event, payload).then(
+        (value) => ({ ok: true, value }),
+        (e: Error) => ({ ok: false, error: e.message }),
+      ),
+    refresh: () => socketService.refresh(),
+    setInCall: (inCall: boolean) => setGatewayHooks({ isInCall: () => inCall }),
+  });
+}
