@@ -179,4 +179,40 @@ describe("session", () => {
     await view(page, "signed-out");
     assert.deepEqual(await stored(page), { refresh: null, session: null });
   });
+
+  it("two-factor, unverified e-mail and pending deletion answers, and the restore", async (t) => {
+    await control("/reset", {});
+    const { page } = await openPage(browser, site.origin, t);
+    await load(page);
+    const call = (fn, ...args) => page.evaluate(([fn, args]) => window.__corvelTest.session[fn](...args), [fn, args]);
+
+    await control("/auth/config", { loginMode: "EMAIL_NOT_VERIFIED" });
+    assert.deepEqual(await call("login", ...ALICE), { emailNotVerified: true, email: ALICE[0], message: "Verify your email first." });
+
+    await control("/auth/config", { loginMode: "ACCOUNT_PENDING_DELETION" });
+    const pending = await call("login", ...ALICE);
+    assert.deepEqual(pending, {
+      accountPendingDeletion: true,
+      email: ALICE[0],
+      restoreToken: "restore_u_alice",
+      hardDeleteAt: "2027-01-01T00:00:00.000Z",
+      message: "This account is scheduled for deletion.",
+    });
+    assert.equal((await session(page)).isAuthenticated, false);
+    assert.equal(await call("restoreAccount", pending.restoreToken), true);
+    await view(page, "signed-in");
+    await call("logout");
+    await view(page, "signed-out");
+
+    await control("/auth/config", { loginMode: "requires2FA" });
+    const mfa = await call("login", ...ALICE);
+    assert.deepEqual(mfa, { requires2FA: true, email: ALICE[0], password: ALICE[1], userId: "u_alice", error: "2FA verification required" });
+    const wrong = await page.evaluate(() =>
+      window.__corvelTest.session.completeMFALogin("alice@example.com", "correct-horse-9", "", "000000").catch((e) => ({ message: e.message, code: e.code })),
+    );
+    assert.deepEqual(wrong, { message: "Invalid two-factor code", code: "INVALID_TOTP" });
+    assert.equal(await call("completeMFALogin", ALICE[0], ALICE[1], "", "123456"), true);
+    await view(page, "signed-in");
+    assert.equal((await session(page)).user.mfa, true);
+  });
 });
