@@ -113,7 +113,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
       .plugin(shell::make_os_addon())
       .plugin(shell::make_http_addon())
       .plugin(shell::make_notification_addon())
-      .plugin(pending("dialog"))
+      .plugin(shell::make_dialog_addon())
       .plugin(shell::make_shell_addon())
       .plugin(shell::make_process_addon())
       .plugin(shell::make_global_shortcut_addon())

@@ -15,6 +15,7 @@ std::unique_ptr<Addon> make_fs_addon();
 std::unique_ptr<Addon> make_os_addon();
 std::unique_ptr<Addon> make_http_addon();
 std::unique_ptr<Addon> make_notification_addon();
+std::unique_ptr<Addon> make_dialog_addon();
 std::unique_ptr<Addon> make_shell_addon();
 std::unique_ptr<Addon> make_process_addon();
 std::unique_ptr<Addon> make_global_shortcut_addon();

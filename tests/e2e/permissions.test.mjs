@@ -1,0 +1,216 @@
+// Shell commands from the main page: grants and refusals, scopes, and the add-ons the pages use.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { mkdir, writeFile, readFile, chmod, stat } from 'node:fs/promises';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { DesktopEnv, run as runCmd, waitFor, sleep } from './lib/env.mjs';
+import { corvelBin, launchDriven } from './lib/corvel.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const ACL = (key) => `Command ${key} not allowed by ACL`;
+const SCOPE = (url) => `url not allowed on the configured scope: ${url}`;
+
+// Each call's outcome: {ok, value} or {ok: false, error}.
+const CALL_ALL = `
+  const out = [];
+  for (const [cmd, a] of args[0]) {
+    try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
+    catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
+  }
+  return out;`;
+
+async function callAll(run, table) {
+  return run.wd.executeAsync(CALL_ALL, table.map(([cmd, a]) => [cmd, a ?? {}]));
+}
+
+function check(table, got) {
+  table.forEach(([cmd, a, expected], i) => {
+    const what = `${cmd} ${JSON.stringify(a ?? {})} -> ${JSON.stringify(got[i])}`;
+    if (typeof expected === 'function') return expected(got[i], what);
+    if (expected && typeof expected === 'object' && 'error' in expected) {
+      assert.equal(got[i].ok, false, what);
+      if (expected.error instanceof RegExp) assert.match(got[i].error, expected.error, what);
+      else assert.equal(got[i].error, expected.error, what);
+    } else {
+      assert.equal(got[i].ok, true, what);
+      if (expected !== undefined) assert.deepEqual(got[i].value, expected, what);
+    }
+  });
+}
+
+describe('shell commands from the main window', { timeout: 240_000 }, () => {
+  let desk, run, server, port, opened, notes, notifier;
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'permissions' });
+      // The desktop opener, stubbed: records every address it is handed.
+      const bin = join(desk.root, 'bin');
+      opened = join(desk.root, 'opened.txt');
+      await mkdir(bin, { recursive: true });
+      await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+      await chmod(join(bin, 'xdg-open'), 0o755);
+
+      notifier = desk.spawn('/usr/bin/python3', [join(here, 'permissions_notifications.py'), 'markup'], { name: 'notifications' });
+      await waitFor(() => notifier.stdout.includes('ready'), { timeoutMs: 10_000, what: 'the notification service' });
+
+      server = createServer((req, res) => {
+        if (req.url === '/redirect-away') {
+          res.writeHead(302, { Location: 'http://example.com/' });
+          return res.end();
+        }
+        if (req.url === '/redirect-home') {
+          res.writeHead(302, { Location: '/hello' });
+          return res.end();
+        }
+        res.writeHead(200, { 'Content-Type': 'text/plain', 'Set-Cookie': 'k=v' });
+        res.end(`hello ${req.url}`);
+      });
+      await new Promise((r) => server.listen(0, '127.0.0.1', r));
+      port = server.address().port;
+
+      run = await launchDriven(desk, corvelBin(), { env: { PATH: `${bin}:${desk.vars.PATH}` } });
+      await run.waitLoaded();
+    },
+    { timeout: 90_000 },
+  );
+
+  after(async () => {
+    await run?.close();
+    server?.close();
+    await desk?.teardown();
+  });
+
+  it('grants the main window its commands and refuses the rest with the ACL text', async () => {
+    const table = [
+      ['plugin:app|version', {}, '1.7.21'],
+      ['plugin:app|name', {}, 'Corvel'],
+      ['plugin:app|identifier', {}, 'com.corvel.app'],
+      ['plugin:app|shell_version', {}, (r, w) => assert.ok(r.ok && /^\d+\.\d+\.\d+/.test(r.value), w)],
+      ['plugin:window|get_all_windows', {}, ['main']],
+      ['plugin:window|title', {}, 'Corvel'],
+      ['plugin:window|is_decorated', {}, false],
+      ['plugin:window|inner_size', {}, { width: 1280, height: 720 }],
+      ['plugin:window|scale_factor', {}, 1],
+      ['plugin:window|is_visible', {}, true],
+      ['plugin:window|is_visible', { label: 'nope' }, { error: 'window not found: nope' }],
+      ['plugin:window|activity_name', {}, null],
+      ['plugin:window|primary_monitor', {}, (r, w) => assert.equal(r.value?.size?.width, 1920, w)],
+      ['plugin:webview|set_webview_zoom', { value: 1.25 }, null],
+      ['plugin:webview|set_webview_zoom', { value: 1 }, null],
+      ['plugin:webview|get_all_webviews', {}, [{ label: 'main', windowLabel: 'main' }]],
+      ['plugin:os|platform', {}, 'linux'],
+      ['plugin:os|family', {}, 'unix'],
+      ['plugin:os|exe_extension', {}, ''],
+      ['plugin:path|join', { paths: ['/a', 'b/../c'] }, '/a/c'],
+      ['plugin:path|basename', { path: '/x/y.txt' }, 'y.txt'],
+      ['plugin:menu|set_as_app_menu', {}, null],
+      ['plugin:tray|set_icon_as_template', { rid: 999 }, { error: /not a tray/ }],
+      ['plugin:notification|list_channels', {}, []],
+      ['plugin:notification|is_permission_granted', {}, true],
+      ['plugin:event|listen', { event: 'x://y', handler: 1 }, 1],
+      ['plugin:fs|exists', { path: '/etc/passwd' }, { error: 'forbidden path: /etc/passwd' }],
+      ['plugin:fs|read_text_file', { path: '/tmp' }, { error: 'forbidden path: /tmp' }],
+      ['plugin:shell|execute', { program: 'sh' }, { error: ACL('plugin:shell|execute') }],
+      ['plugin:shell|spawn', { program: 'sh' }, { error: ACL('plugin:shell|spawn') }],
+      ['plugin:updater|check', {}, { error: ACL('plugin:updater|check') }],
+      ['plugin:window-state|save_window_state', {}, { error: ACL('plugin:window-state|save_window_state') }],
+      ['plugin:window|set_title', { value: 'x' }, { error: ACL('plugin:window|set_title') }],
+      ['plugin:nothing|here', {}, { error: ACL('plugin:nothing|here') }],
+      ['plugin:window|create', { options: { label: 'main', url: 'index.html' } }, { error: /reserved/ }],
+      ['plugin:window|create', { options: { label: 'w2', url: 'https://example.com/' } },
+        { error: 'only app:// pages open in a program window: https://example.com/' }],
+    ];
+    check(table, await callAll(run, table));
+  });
+
+  it('fetches from the loopback interface and refuses addresses outside the scope', async () => {
+    const base = `http://127.0.0.1:${port}`;
+    const got = await run.wd.executeAsync(
+      `const h = window.__CORVEL_HOST__;
+       const fetchOne = async (url) => {
+         try {
+           const rid = await h.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
+           const res = await h.invoke('plugin:http|fetch_send', { rid });
+           const body = await h.invoke('plugin:http|fetch_read_body', { rid: res.rid });
+           return { ok: true, status: res.status, url: res.url, body: String.fromCharCode(...body) };
+         } catch (e) { return { ok: false, error: String(e) }; }
+       };
+       const out = {};
+       for (const u of args[0]) out[u] = await fetchOne(u);
+       return out;`,
+      [
+        `${base}/hello`,
+        `http://localhost:${port}/hello`,
+        `${base}/redirect-home`,
+        `${base}/redirect-away`,
+        'http://example.com/',
+        'http://localhost:1@example.com/',
+      ],
+    );
+    assert.deepEqual(got[`${base}/hello`], { ok: true, status: 200, url: `${base}/hello`, body: 'hello /hello' });
+    assert.equal(got[`http://localhost:${port}/hello`].body, 'hello /hello');
+    assert.deepEqual(got[`${base}/redirect-home`], { ok: true, status: 200, url: `${base}/hello`, body: 'hello /hello' });
+    assert.deepEqual(got[`${base}/redirect-away`], { ok: false, error: SCOPE('http://example.com/') });
+    assert.deepEqual(got['http://example.com/'], { ok: false, error: SCOPE('http://example.com/') });
+    assert.deepEqual(got['http://localhost:1@example.com/'], { ok: false, error: SCOPE('http://localhost:1@example.com/') });
+    const jar = await stat(join(desk.dirs.cache, 'com.corvel.app', '.cookies'));
+    assert.equal(jar.mode & 0o777, 0o600);
+  });
+
+  it('opens web, mail and phone addresses through the desktop opener and nothing else', async () => {
+    const table = [
+      ['plugin:shell|open', { path: 'https://example.com/page?q=1' }, null],
+      ['plugin:shell|open', { path: 'mailto:someone@example.com' }, null],
+      ['plugin:shell|open', { path: 'javascript:alert(1)' }, { error: /open pattern/ }],
+      ['plugin:shell|open', { path: 'file:///etc/passwd' }, { error: /open pattern/ }],
+      ['plugin:shell|open', { path: 'https://example.com/', with: 'sh' }, { error: /not allowed/ }],
+    ];
+    check(table, await callAll(run, table));
+    const lines = await waitFor(async () => {
+      const t = await readFile(opened, 'utf8').catch(() => '');
+      return t.split('\n').filter(Boolean).length >= 2 && t.split('\n').filter(Boolean);
+    }, { what: 'the opener to be called' });
+    await sleep(300);
+    // Each opener runs on its own; their order is theirs.
+    assert.deepEqual((await readFile(opened, 'utf8')).split('\n').filter(Boolean).sort(), ['https://example.com/page?q=1', 'mailto:someone@example.com']);
+    assert.equal(lines.length, 2);
+  });
+
+  it('sends notifications to the session bus service, escaping markup', async () => {
+    const table = [['plugin:notification|notify', { options: { title: 'Hi <b>', body: 'a & <i>b</i>', icon: 'https://example.com/x.png' } }, null]];
+    check(table, await callAll(run, table));
+    const line = await waitFor(() => notifier.stdout.split('\n').find((l) => l.startsWith('notify ')), { what: 'a notification' });
+    const n = JSON.parse(line.slice(7));
+    assert.deepEqual(n, { app: 'Corvel', icon: '', summary: 'Hi <b>', body: 'a &amp; &lt;i&gt;b&lt;/i&gt;', image: true });
+  });
+
+  it('delivers one Pressed and one Released for a held global shortcut', async () => {
+    const ready = await run.wd.executeAsync(`
+      const h = window.__CORVEL_HOST__;
+      window.__gs = [];
+      const id = h.__register('global-shortcut://triggered', (e) => window.__gs.push(e.payload));
+      await h.invoke('plugin:event|listen', { event: 'global-shortcut://triggered', handler: id });
+      await h.invoke('plugin:global-shortcut|register', { shortcuts: ['Shift+Backquote'] });
+      try { await h.invoke('plugin:global-shortcut|register', { shortcuts: ['Shift+Backquote'] }); return 'twice'; }
+      catch (e) { return String(e); }`);
+    assert.match(ready, /registered already/);
+    await runCmd('xdotool', ['keydown', 'shift+grave'], { env: desk.vars });
+    await sleep(1200);  // long enough for the server's auto-repeat
+    await runCmd('xdotool', ['keyup', 'shift+grave'], { env: desk.vars });
+    const events = await waitFor(async () => {
+      const e = await run.wd.execute('return window.__gs');
+      return e.length >= 2 && e;
+    }, { what: 'the shortcut events' });
+    await sleep(300);
+    const all = await run.wd.execute('return window.__gs');
+    assert.deepEqual(all.map((e) => [e.shortcut, e.state]), [['Shift+Backquote', 'Pressed'], ['Shift+Backquote', 'Released']]);
+    assert.equal(typeof events[0].id, 'number');
+    await run.wd.executeAsync(`await window.__CORVEL_HOST__.invoke('plugin:global-shortcut|unregister', { shortcuts: ['Shift+Backquote'] });`);
+    await runCmd('xdotool', ['key', 'shift+grave'], { env: desk.vars });
+    await sleep(300);
+    assert.equal((await run.wd.execute('return window.__gs')).length, 2, 'an unregistered key is not delivered');
+  });
+});
