@@ -105,3 +105,38 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     assert.deepEqual([g.x, g.y, g.width, g.height], [(1920 - 1000) / 2, (1080 - 700) / 2, 1000, 700]);
   });
 });
+
+describe('single instance when the bus fails', { timeout: 120_000 }, () => {
+  let desk;
+  after(async () => desk?.teardown());
+
+  it('a running instance that never answers: the second launch reports it and exits 1', async () => {
+    desk = await DesktopEnv.create({ name: 'instance-mute' });
+    // Holds the name and takes the call, but never answers it.
+    const mute = desk.spawn('/usr/bin/python3', ['-c', `
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+node = Gio.DBusNodeInfo.new_for_xml("<node><interface name='org.SingleInstance.DBus'><method name='ExecuteCallback'><arg type='as' direction='in'/><arg type='s' direction='in'/></method></interface></node>")
+held = []
+bus.register_object('/com/corvel/app/SingleInstance', node.interfaces[0], lambda *a: held.append(a[-1]), None, None)
+Gio.bus_own_name_on_connection(bus, 'com.corvel.app.SingleInstance', 0, lambda *a: print('ready', flush=True), None)
+GLib.MainLoop().run()
+`], { name: 'mute-instance' });
+    await waitText(() => Promise.resolve(mute.stdout), 'ready\n', { what: `the mute instance (${mute.stderr})` });
+    const started = Date.now();
+    const second = launchDirect(desk, corvelBin(), { args: ['corvel://dm/1'] });
+    assert.equal((await second.waitExit(20_000)).code, 1);
+    const took = Date.now() - started;
+    assert.ok(took >= 4_500 && took < 15_000, `gave up after ${took} ms`);
+    assert.match(second.stderr, /^\[Deep Link\] Could not reach the running instance: .+$/m);
+    assert.ok(!second.stdout.includes('[Linux]'), second.stdout);
+  });
+
+  it('without a session bus the program runs alone and says so', async () => {
+    const p = launchDirect(desk, corvelBin(), { env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${desk.root}/no-bus` } });
+    await waitText(() => Promise.resolve(p.stdout), '[Linux] WebKit MediaStream + WebRTC enabled\n', { what: `start-up (${p.stderr})` });
+    assert.match(p.stderr, /^\[Single Instance\] No session bus, running without single instance: .+$/m);
+    assert.ok(p.running);
+    await p.stop();
+  });
+});
