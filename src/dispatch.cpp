@@ -51,7 +51,10 @@ bool Dispatcher::dispatch(std::string_view name, Json args, std::string label,
   if (args.is_null()) args = Json::object();
   auto run = [row, args = std::move(args), label = std::move(label), answer = std::move(answer)] {
     ArgReader reader(args, row->name);
-    answer(row->run(CallContext{reader, label}));
+    if (row->start)
+      row->start(CallContext{reader, label}, answer);
+    else
+      answer(row->run(CallContext{reader, label}));
   };
   if (row->async)
     spawn_(std::move(run));

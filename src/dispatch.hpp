@@ -85,10 +85,14 @@ struct CallContext {
   const std::string& label;  // the calling window
 };
 
+using Answer = std::function<void(Result)>;
+
 struct CommandRow {
   std::string_view name;
   bool async;
   std::function<Result(const CallContext&)> run;
+  // For tasks that finish later (coroutines): reads its arguments, then answers once.
+  std::function<void(const CallContext&, Answer)> start = {};
 };
 
 // Runs a task on the task runtime.

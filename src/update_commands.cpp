@@ -1,0 +1,108 @@
+// The updater's commands, its shared state and the launch update screen.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include "host.hpp"
+#include "shell/runtime.hpp"
+#include "shell/shell.hpp"
+#include "subsystems.hpp"
+#include "updater/launch.hpp"
+#include "updater/updater.hpp"
+
+namespace corvel {
+namespace {
+
+std::shared_ptr<updater::App>& updater_slot() {
+  static std::shared_ptr<updater::App> app;
+  return app;
+}
+
+std::shared_ptr<updater::App> updater_app() {
+  auto& slot = updater_slot();
+  if (!slot)
+    slot = std::make_shared<updater::App>([](std::string_view name, const OrderedJson& payload) {
+      shell::emit(std::string(name), payload);
+    });
+  return slot;
+}
+
+// The `updater` window on updater.html; every call tolerates a window that is gone.
+class Screen final : public updater::LaunchScreen {
+ public:
+  std::expected<void, std::string> open() override {
+    shell::WindowConfig cfg;
+    cfg.label = "updater";
+    cfg.url = "updater.html";
+    cfg.title = "Corvel";
+    cfg.width = cfg.height = 300;
+    cfg.resizable = false;
+    cfg.decorations = false;
+    cfg.center = true;
+    cfg.visible = true;
+    cfg.focus = true;
+    auto w = shell::app()->create_window(cfg);
+    if (!w) return std::unexpected(w.error());
+    (*w)->focus();
+    return {};
+  }
+  void show(std::string text, std::optional<double> progress) override {
+    std::string script = updater::splash_script(text, progress);
+    shell::post_main([script = std::move(script)] {
+      shell::Window* w = shell::app()->window("updater");
+      if (!w || !w->web_view()) return;
+      webkit_web_view_evaluate_javascript(w->web_view(), script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    });
+  }
+  void close() override {
+    shell::post_main([] {
+      if (shell::Window* w = shell::app()->window("updater")) w->close();
+    });
+  }
+};
+
+void run_coroutine(asio::awaitable<std::expected<OrderedJson, std::string>> (*fn)(std::shared_ptr<updater::App>),
+                   Answer answer) {
+  asio::co_spawn(
+      shell::runtime(),
+      [fn, answer]() -> asio::awaitable<void> {
+        auto r = co_await fn(updater_app());
+        if (r)
+          answer(std::move(*r));
+        else
+          answer(std::unexpected(std::move(r.error())));
+      },
+      asio::detached);
+}
+
+}  // namespace
+
+void register_updater_state(shell::App&) { updater_app(); }
+
+bool install_kind_self_updating() { return updater::install_kind().self_install; }
+
+void run_launch_update(shell::App&, std::function<void(shell::App&)> continuation) {
+  updater::run_launch_update(updater_app(), std::make_shared<Screen>(), [continuation] {
+    shell::post_main([continuation] { continuation(*shell::app()); });
+  });
+}
+
+void start_background_updates(shell::App&) {
+  updater::start_background(updater_app(), std::chrono::seconds(0));
+}
+
+std::vector<CommandRow> update_commands() {
+  return {
+      {"get_update_status", false,
+       [](const CallContext&) -> Result { return updater::get_update_status(*updater_app()); }},
+      {"check_for_update_now", true, nullptr,
+       [](const CallContext&, Answer answer) { run_coroutine(updater::check_for_update_now, answer); }},
+      {"install_update_now", true, nullptr,
+       [](const CallContext&, Answer answer) { run_coroutine(updater::install_update_now, answer); }},
+  };
+}
+
+}  // namespace corvel
