@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -13,7 +14,10 @@ namespace fs = std::filesystem;
 
 nlohmann::ordered_json to_json(const ResourceStats& s) {
   nlohmann::ordered_json j;
-  j["cpu_percent"] = s.cpu_percent;
+  // The shortest text of the 32-bit value (0.3, not 0.30000001192092896).
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, s.cpu_percent).ptr;
+  j["cpu_percent"] = std::strtod(std::string(buf, end).c_str(), nullptr);
   j["app_memory_mb"] = s.app_memory_mb;
   j["net_rx_kbps"] = s.net_rx_kbps;
   j["net_tx_kbps"] = s.net_tx_kbps;

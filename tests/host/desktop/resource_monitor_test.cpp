@@ -58,6 +58,8 @@ TEST(ResourceMonitor, KeysInOrder) {
   ResourceStats s{1.5f, 2, 3.25, 4.5};
   EXPECT_EQ(to_json(s).dump(),
             R"({"cpu_percent":1.5,"app_memory_mb":2,"net_rx_kbps":3.25,"net_tx_kbps":4.5})");
+  // A 32-bit figure is written as its own shortest text, not widened digits.
+  EXPECT_EQ(to_json(ResourceStats{0.3f, 0, 0, 0})["cpu_percent"].dump(), "0.3");
 }
 
 TEST(ResourceMonitor, SumsOwnProcessAndDirectChildrenOnly) {
