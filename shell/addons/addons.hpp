@@ -20,6 +20,11 @@ std::unique_ptr<Addon> make_shell_addon();
 std::unique_ptr<Addon> make_process_addon();
 std::unique_ptr<Addon> make_global_shortcut_addon();
 
+// An address a page tried to load outside the program's pages (a new-window request or a
+// top-frame navigation): handed to the desktop opener when plugin:shell|open would admit it,
+// else dropped. Returns whether it was handed on.
+bool open_external_link(const std::string& url);
+
 // Window creation for plugin:window|create and plugin:webview|create_webview_window.
 std::expected<Window*, std::string> create_page_window(App& app, const Json& options);
 

@@ -108,6 +108,10 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
       ['plugin:path|basename', { path: '/x/y.txt' }, 'y.txt'],
       ['plugin:menu|set_as_app_menu', {}, null],
       ['plugin:tray|set_icon_as_template', { rid: 999 }, { error: /not a tray/ }],
+      ['plugin:image|new', { rgba: [1, 2, 3, 4, 5, 6, 7, 8], width: 2, height: 1 }, (r, w) => assert.equal(typeof r.value, 'number', w)],
+      ['plugin:image|new', { rgba: [1, 2, 3], width: 2, height: 1 }, { error: /width \* height \* 4/ }],
+      ['plugin:menu|new', { kind: 'Menu', options: { id: 'm1' } }, (r, w) => assert.equal(r.value?.[1], 'm1', w)],
+      ['plugin:resources|close', { rid: 987654 }, { error: /invalid/ }],
       ['plugin:notification|list_channels', {}, []],
       ['plugin:notification|is_permission_granted', {}, true],
       ['plugin:event|listen', { event: 'x://y', handler: 1 }, 1],
@@ -124,6 +128,18 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
         { error: 'only app:// pages open in a program window: https://example.com/' }],
     ];
     check(table, await callAll(run, table));
+
+    // An image kept by id answers its size and pixels until it is closed.
+    const img = await run.wd.executeAsync(`
+      const h = window.__CORVEL_HOST__;
+      const rid = await h.invoke('plugin:image|new', { rgba: [9, 8, 7, 6], width: 1, height: 1 });
+      const size = await h.invoke('plugin:image|size', { rid });
+      const rgba = await h.invoke('plugin:image|rgba', { rid });
+      await h.invoke('plugin:resources|close', { rid });
+      let after = null;
+      try { await h.invoke('plugin:image|size', { rid }); } catch (e) { after = String(e); }
+      return { size, rgba, after };`);
+    assert.deepEqual(img, { size: { width: 1, height: 1 }, rgba: [9, 8, 7, 6], after: 'resource id is not an image' });
   });
 
   it('fetches from the loopback interface and refuses addresses outside the scope', async () => {
@@ -212,5 +228,19 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
     await runCmd('xdotool', ['key', 'shift+grave'], { env: desk.vars });
     await sleep(300);
     assert.equal((await run.wd.execute('return window.__gs')).length, 2, 'an unregistered key is not delivered');
+  });
+
+  it('refuses a key that another program holds with the X error text', async () => {
+    const holder = desk.spawn('/usr/bin/python3', [join(here, 'permissions_grab.py'), 'F2', '1'], { name: 'grab', stdin: 'pipe' });
+    await waitFor(() => holder.stdout.includes('grabbed'), { what: 'the other grab' });
+    const got = await callAll(run, [
+      ['plugin:global-shortcut|register', { shortcuts: ['Shift+F2'] }],
+      ['plugin:global-shortcut|register', { shortcuts: ['Control+F2'] }],
+      ['plugin:global-shortcut|unregister', { shortcuts: ['Control+F2'] }],
+      ['plugin:global-shortcut|register', { shortcuts: ['Hyper+Nothing'] }],
+    ]);
+    assert.deepEqual(got[0], { ok: false, error: 'BadAccess (attempt to access private resource denied)' });
+    assert.deepEqual(got.slice(1, 3), [{ ok: true, value: null }, { ok: true, value: null }]);
+    assert.equal(got[3].ok, false);
   });
 });

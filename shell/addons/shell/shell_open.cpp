@@ -1,5 +1,7 @@
 // plugin:shell|open: the desktop's handler for an address the open pattern admits. No program is
 // ever run for a page (the list of programs is empty).
+#include <cstdio>
+
 #include "addons.hpp"
 #include "common/args.hpp"
 #include "scope/scope.hpp"
@@ -34,6 +36,15 @@ class ShellAddon final : public Addon {
 };
 
 }  // namespace
+
+bool open_external_link(const std::string& url) {
+  if (!open_pattern_allows(url)) return false;
+  if (auto o = open_url(url); !o) {
+    std::fprintf(stderr, "[Shell] Could not open %s: %s\n", url.c_str(), o.error().c_str());
+    return false;
+  }
+  return true;
+}
 
 std::unique_ptr<Addon> make_shell_addon() {
   return std::make_unique<ShellAddon>();
