@@ -142,6 +142,24 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
     assert.deepEqual(img, { size: { width: 1, height: 1 }, rgba: [9, 8, 7, 6], after: 'resource id is not an image' });
   });
 
+  it('resizes the window, which tells its own page the new inner size', async () => {
+    const got = await run.wd.executeAsync(`
+      const h = window.__CORVEL_HOST__;
+      const seen = [];
+      const id = h.__register('window://resized', (e) => seen.push(e.payload));
+      await h.invoke('plugin:event|listen', { event: 'window://resized', handler: id });
+      await h.invoke('plugin:window|set_size', { value: { type: 'Logical', width: 1000, height: 700 } });
+      for (let i = 0; i < 50 && !seen.some((s) => s.width === 1000); i++) await new Promise((r) => setTimeout(r, 100));
+      const size = await h.invoke('plugin:window|inner_size', {});
+      await h.invoke('plugin:window|set_size', { value: { type: 'Physical', width: 1280, height: 720 } });
+      let bad = null;
+      try { await h.invoke('plugin:window|set_size', { value: { width: 'wide' } }); } catch (e) { bad = String(e); }
+      return { seen: seen.filter((s) => s.width === 1000), size, bad };`);
+    assert.deepEqual(got.seen[0], { width: 1000, height: 700 });
+    assert.deepEqual(got.size, { width: 1000, height: 700 });
+    assert.match(got.bad, /invalid args `value` for command `set_size`/);
+  });
+
   it('fetches from the loopback interface and refuses addresses outside the scope', async () => {
     const base = `http://127.0.0.1:${port}`;
     const got = await run.wd.executeAsync(
