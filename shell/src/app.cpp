@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../addons/addons.hpp"
 #include "shell/fs.hpp"
 #include "shell/shell.hpp"
 
@@ -291,8 +292,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer) {
   if (!w) return;
   if (ev == WEBKIT_LOAD_STARTED) {
     const char* uri = webkit_web_view_get_uri(view);
-    // The top frame never leaves the program's own pages.
-    if (uri && !WindowImpl::is_app_uri(uri)) webkit_web_view_stop_loading(view);
+    // The top frame never leaves the program's own pages; web addresses go to the browser.
+    if (uri && !WindowImpl::is_app_uri(uri)) {
+      const std::string target = uri;
+      webkit_web_view_stop_loading(view);
+      open_external_link(target);
+    }
   } else if (ev == WEBKIT_LOAD_COMMITTED) {
     w->listeners_.clear();
   }
@@ -301,7 +306,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    auto* nav = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(d));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+    const std::string target = uri ? uri : "";
     webkit_policy_decision_ignore(d);
+    if (!target.empty()) open_external_link(target);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
