@@ -152,7 +152,9 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
       ['greet ', { name: 'Ada' }, { error: 'Command greet  not found' }],
       ['no_such_command', {}, { error: 'Command no_such_command not found' }],
       ['a/b?c#d%25 é', {}, { error: 'Command a/b?c#d%25 é not found' }],
-      ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { error: 'Command plugin:fs|read_text_file not allowed by ACL' }],
+      // Granted to the main window, then refused by the file add-on: no path is in any scope.
+      ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { error: 'forbidden path: /etc/passwd' }],
+      ['plugin:updater|check', {}, { error: 'Command plugin:updater|check not allowed by ACL' }],
     ];
     const got = await run.wd.executeAsync(
       INVOKE_ALL,
