@@ -55,9 +55,11 @@ export async function startTray(desk) {
   return {
     proc: p,
     items: () => p.stdout.split('\n').filter((l) => l.startsWith('registered ')).length,
+    /** `click(label)` picks a menu entry; `click()` is a middle click on the icon. */
     async click(label) {
       const before = p.stdout.length;
-      p.child.stdin.write(`click ${label}\n`);
+      p.child.stdin.write(label === undefined ? 'middle\n' : `click ${label}\n`);
+      label ??= 'middle';
       const line = await waitFor(() => {
         const rest = p.stdout.slice(before);
         return rest.includes('\n') && rest.split('\n')[0];

@@ -65,6 +65,12 @@ describe('close to tray', { timeout: 300_000 }, () => {
     await sleep(300);
     assert.equal(tray.items(), 1, 'a second tray item was registered');
 
+    // The icon's middle click brings the window back too.
+    await x.closeByWindowManager(desk, shown);
+    await waitFor(async () => (await x.windowsOf(desk, run.pid)).length === 0, { what: 'the window to hide again' });
+    await tray.click();
+    await x.waitForWindow(desk, run.pid, { timeoutMs: 10_000 });
+
     await tray.click('Quit');
     assert.equal(await run.waitExit(15_000), 0);
     assert.deepEqual(JSON.parse(await readText(settingsFile(desk))), { close_to_tray: true, start_minimized: false });

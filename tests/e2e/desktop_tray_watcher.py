@@ -3,7 +3,8 @@
 
 Owns org.kde.StatusNotifierWatcher, prints "ready" once it does and "registered <bus> <path>"
 for every item. Reads commands on stdin: "click <label>" activates the item's menu entry with
-that label through its exported menu and prints "clicked <label>" (or "error <text>").
+that label through its exported menu and prints "clicked <label>" (or "error <text>");
+"middle" sends the item a middle click (SecondaryActivate) and prints "clicked middle".
 """
 import sys
 
@@ -76,6 +77,15 @@ def click(label):
     say(f"clicked {label}")
 
 
+def middle_click():
+    if not items:
+        return say("error no item")
+    name, path = items[-1]
+    bus.call_sync(name, path, "org.kde.StatusNotifierItem", "SecondaryActivate",
+                  GLib.Variant("(ii)", (0, 0)), None, 0, 5000, None)
+    say("clicked middle")
+
+
 def on_stdin(channel, cond):
     line = channel.readline()
     if not line:
@@ -85,6 +95,8 @@ def on_stdin(channel, cond):
     try:
         if cmd == "click":
             click(arg)
+        elif cmd == "middle":
+            middle_click()
     except GLib.Error as e:
         say(f"error {e.message}")
     return True
