@@ -8,13 +8,17 @@
 
 #include "addons.hpp"
 #include "app_context.hpp"
+#include "autostart/autostart.hpp"
+#include "deep-link/deep_link.hpp"
 #include "desktop_state.hpp"
 #include "host.hpp"
 #include "permissions.hpp"
 #include "shell/runtime.hpp"
 #include "shell/shell.hpp"
+#include "single-instance/single_instance.hpp"
 #include "startup.hpp"
 #include "subsystems.hpp"
+#include "window-state/window_state.hpp"
 
 shell::AssetSet corvel_assets();
 
@@ -107,8 +111,8 @@ std::expected<void, std::string> setup_host(shell::App& app) {
 
   shell::Builder builder;
   shell::add_core_addons(builder);
-  builder.plugin(pending("single-instance"))
-      .plugin(pending("deep-link"))
+  builder.plugin(std::make_unique<shell::SingleInstanceAddon>(on_second_instance))
+      .plugin(std::make_unique<shell::DeepLinkAddon>(std::vector<std::string>{"corvel"}))
       .plugin(shell::make_fs_addon())
       .plugin(shell::make_os_addon())
       .plugin(shell::make_http_addon())
@@ -117,9 +121,10 @@ std::expected<void, std::string> setup_host(shell::App& app) {
       .plugin(shell::make_shell_addon())
       .plugin(shell::make_process_addon())
       .plugin(shell::make_global_shortcut_addon())
-      .plugin(pending("autostart"))
+      .plugin(std::make_unique<shell::AutostartAddon>())
       .plugin(pending("updater"))
-      .plugin(pending("window-state"));
+      .plugin(std::make_unique<shell::WindowStateAddon>(is_main_window_label,
+                                                        report_window_state_error));
   builder.on_window_event(on_main_window_event).setup(setup_host).invoke_handler(dispatch_command);
   builder.automation(automation);
 
