@@ -83,7 +83,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
     if (auto r = create_tray_icon(app); r)
       std::printf("[Desktop] Tray icon created (close_to_tray is enabled)\n");
     else
-      std::fprintf(stderr, "[Desktop] Couldn't create the tray icon: %s\n", r.error().c_str());
+      std::fprintf(stderr, "[Desktop] Failed to create tray icon: %s\n", r.error().c_str());
   }
   register_updater_state(app);
   integrations_init(app);

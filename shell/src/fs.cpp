@@ -72,6 +72,8 @@ fs::path xdg_base(DirKind kind) {
 std::expected<fs::path, std::string> private_dir(DirKind kind) {
   fs::path dir = xdg_base(kind) / kIdentifier;
   if (auto ok = make_dirs(dir); !ok) return std::unexpected(ok.error());
+  // A folder left wider by an older run or another tool holds our secrets too.
+  if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(dir.string() + ": " + errno_text(errno));
   return dir;
 }
 

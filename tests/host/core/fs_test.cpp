@@ -40,6 +40,10 @@ TEST_F(TempDir, PrivateDirFollowsXdgAndIsCreated0700) {
   EXPECT_EQ(*data, root_ / ".local/share/com.corvel.app");
   EXPECT_EQ(mode_of(*cfg), 0700u);
   EXPECT_EQ(mode_of(root_ / ".local/share"), 0700u);
+
+  ::chmod(cfg->c_str(), 0755);
+  ASSERT_TRUE(shell::private_dir(shell::DirKind::config));
+  EXPECT_EQ(mode_of(*cfg), 0700u);  // an existing folder of ours is tightened
 }
 
 TEST_F(TempDir, AtomicWriteReplacesWholeAndLeavesNoTempFiles) {
