@@ -15,6 +15,22 @@ Result close_request(const CallContext&) {
   return OrderedJson(nullptr);
 }
 
+#ifdef CORVEL_TEST_HOOKS
+// Test builds only: opens a page under any label, so tests can call from every window.
+Result test_open_window(const CallContext& c) {
+  CORVEL_TRY_ARG(label, c.args.required<std::string>("label"));
+  CORVEL_TRY_ARG(url, c.args.optional<std::string>("url"));
+  shell::WindowConfig cfg;
+  cfg.label = label;
+  cfg.url = url.value_or("index.html");
+  cfg.title = label;
+  cfg.width = 400;
+  cfg.height = 300;
+  if (auto w = shell::app()->create_window(cfg); !w) return std::unexpected(w.error());
+  return OrderedJson(nullptr);
+}
+#endif
+
 }  // namespace
 
 std::vector<CommandRow> command_table() {
@@ -25,6 +41,9 @@ std::vector<CommandRow> command_table() {
   for (auto&& more : {game_commands(), update_commands()})
     rows.insert(rows.end(), more.begin(), more.end());
   for (auto&& row : desktop_commands()) rows.push_back(row);
+#ifdef CORVEL_TEST_HOOKS
+  rows.push_back({"test_open_window", false, test_open_window});
+#endif
   return rows;
 }
 

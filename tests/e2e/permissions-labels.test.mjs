@@ -1,0 +1,97 @@
+// The same shell commands called from every kind of window: the grants follow the label.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DesktopEnv, waitFor } from './lib/env.mjs';
+import { corvelBin, launchDriven } from './lib/corvel.mjs';
+
+const ACL = (key) => `Command ${key} not allowed by ACL`;
+const LABELS = ['main', 'overlay', 'chat-overlay', 'updater', 'x'];
+
+// key, args, the labels that are granted it; every other label gets the ACL refusal.
+const ALL3 = ['main', 'overlay', 'chat-overlay'];
+const MAIN2 = ['main', 'overlay'];
+const TABLE = [
+  ['plugin:event|listen', { event: 'e2e://nothing', handler: 1 }, ALL3],
+  ['plugin:app|version', {}, ALL3],
+  ['plugin:window|is_visible', {}, ALL3],
+  ['plugin:window|start_dragging', {}, ALL3],
+  ['plugin:window|set_size', { value: { type: 'Logical', width: 400, height: 300 } }, MAIN2],
+  ['plugin:window|set_always_on_top', { value: false }, MAIN2],
+  ['plugin:os|platform', {}, MAIN2],
+  ['plugin:fs|exists', { path: '/tmp' }, MAIN2],
+  ['plugin:shell|execute', { program: 'sh', args: [] }, []],
+  ['plugin:updater|check', {}, []],
+  ['plugin:window-state|save_window_state', {}, []],
+];
+
+const CALL_ALL = `
+  const out = [];
+  for (const [cmd, a] of args[0]) {
+    try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
+    catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
+  }
+  return out;`;
+
+describe('grants by window label', { timeout: 240_000 }, () => {
+  let desk, run;
+  const results = new Map();
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'labels' });
+      run = await launchDriven(desk, corvelBin());
+      await run.waitLoaded();
+      for (const label of LABELS.slice(1)) {
+        // The launch update screen may still hold its label for a moment at start-up.
+        await waitFor(
+          async () =>
+            (await run.wd.executeAsync(
+              `try { return await window.__CORVEL_HOST__.invoke('test_open_window', { label: args[0] }) === null; }
+               catch (e) { return false; }`,
+              label,
+            )) === true,
+          { timeoutMs: 20_000, what: `a window labelled ${label}` },
+        );
+      }
+      // Find each window's handle by asking its page for its label.
+      await waitFor(async () => (await run.wd.s('GET', '/window/handles')).length >= LABELS.length, {
+        timeoutMs: 20_000,
+        what: 'every window to reach the driver',
+      });
+      for (const handle of await run.wd.s('GET', '/window/handles')) {
+        await run.wd.s('POST', '/window', { handle });
+        const label = await waitFor(
+          async () => run.wd.execute('return window.__CORVEL_HOST__ ? window.__CORVEL_HOST__.label : null'),
+          { timeoutMs: 15_000, what: 'the page of a window' },
+        );
+        const table = [...TABLE.map(([key, a]) => [key, a]), ['greet', { name: label }]];
+        results.set(label, await run.wd.executeAsync(CALL_ALL, table));
+      }
+    },
+    { timeout: 180_000 },
+  );
+
+  after(async () => {
+    await run?.close();
+    await desk?.teardown();
+  });
+
+  for (const label of LABELS) {
+    it(`from ${label}`, () => {
+      const got = results.get(label);
+      assert.ok(got, `no results from ${label}`);
+      TABLE.forEach(([key, a, granted], i) => {
+        const what = `${label}: ${key} ${JSON.stringify(a)} -> ${JSON.stringify(got[i])}`;
+        if (granted.includes(label)) assert.ok(got[i].ok || got[i].error !== ACL(key), what);
+        else assert.deepEqual(got[i], { ok: false, error: ACL(key) }, what);
+      });
+      // The program's own commands answer every window.
+      assert.deepEqual(got.at(-1), { ok: true, value: `Hello, ${label}! This greeting comes from the native host.` });
+    });
+  }
+
+  it('the file add-on refuses every path after the grant', () => {
+    const i = TABLE.findIndex(([key]) => key === 'plugin:fs|exists');
+    assert.deepEqual(results.get('main')[i], { ok: false, error: 'forbidden path: /tmp' });
+  });
+});
