@@ -38,7 +38,7 @@ std::vector<CommandRow> command_table() {
       {"greet", false, greet},
       {"handle_close_request", false, close_request},
   };
-  for (auto&& more : {game_commands(), update_commands()})
+  for (auto&& more : {game_commands(), overlay_commands(), update_commands()})
     rows.insert(rows.end(), more.begin(), more.end());
   for (auto&& row : desktop_commands()) rows.push_back(row);
 #ifdef CORVEL_TEST_HOOKS

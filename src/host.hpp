@@ -27,5 +27,6 @@ std::vector<CommandRow> command_table();
 std::vector<CommandRow> game_commands();
 std::vector<CommandRow> desktop_commands();
 std::vector<CommandRow> update_commands();
+std::vector<CommandRow> overlay_commands();
 
 }  // namespace corvel

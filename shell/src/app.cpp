@@ -400,6 +400,59 @@ void Window::focus() { gtk_window_present(gtk_window()); }
 void Window::close() { gtk_widget_destroy(GTK_WIDGET(gtk_window())); }
 bool Window::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(gtk_window())); }
 
+namespace {
+Monitor monitor_info(GdkMonitor* m) {
+  GdkRectangle r;
+  gdk_monitor_get_geometry(m, &r);
+  const int s = gdk_monitor_get_scale_factor(m);
+  return Monitor{r.x * s, r.y * s, r.width * s, r.height * s, static_cast<double>(s)};
+}
+}  // namespace
+
+std::pair<int, int> Window::outer_size() const {
+  GtkWidget* widget = GTK_WIDGET(gtk_window());
+  const int s = gtk_widget_get_scale_factor(widget);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (gdk && gtk_widget_get_mapped(widget)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return {frame.width * s, frame.height * s};
+  }
+  int w = 0, h = 0;
+  gtk_window_get_size(gtk_window(), &w, &h);
+  return {w * s, h * s};
+}
+
+void Window::set_outer_position(int x, int y) {
+  // The default gravity makes the move address the frame's top-left corner.
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(gtk_window()));
+  gtk_window_move(gtk_window(), x / s, y / s);
+}
+
+std::optional<Monitor> Window::current_monitor() {
+  GtkWidget* widget = GTK_WIDGET(gtk_window());
+  if (!gtk_widget_get_realized(widget)) gtk_widget_realize(widget);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk) return std::nullopt;
+  GdkMonitor* m = gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), gdk);
+  if (!m) return std::nullopt;
+  return monitor_info(m);
+}
+
+void Window::set_ignore_cursor_events(bool ignore) {
+  // An empty input shape lets every pointer event through; none restores the whole window.
+  cairo_region_t* empty = ignore ? cairo_region_create() : nullptr;
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(gtk_window()), empty);
+  if (empty) cairo_region_destroy(empty);
+}
+
+std::optional<Monitor> primary_monitor() {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
+  if (!m) return std::nullopt;
+  return monitor_info(m);
+}
+
 // ---- App ------------------------------------------------------------------------------------
 
 void AppImpl::make_web_context() {
@@ -509,6 +562,7 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
     }
   }
   gtk_container_add(GTK_CONTAINER(win), view);
+  if (!cfg.drag_drop) gtk_drag_dest_unset(view);
 
   WindowImpl* raw = w.get();
   windows_.push_back(std::move(w));

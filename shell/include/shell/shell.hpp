@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,13 @@ struct WindowConfig {
   bool skip_taskbar = false;
   bool dark_theme = false;
   std::optional<Rgba> background;
+  bool drag_drop = true;  // the web view takes dropped files and links
+};
+
+// A monitor's full area (not its work area) in physical pixels, and its scale factor.
+struct Monitor {
+  int x = 0, y = 0, width = 0, height = 0;
+  double scale = 1.0;
 };
 
 struct Icon {
@@ -121,6 +129,14 @@ class Window {
   void focus();
   void close();  // destroys the window
   bool is_visible() const;
+  // Outer size in physical pixels; while never shown, the size it will be shown at.
+  std::pair<int, int> outer_size() const;
+  // Moves the outer top-left corner, in physical pixels.
+  void set_outer_position(int x, int y);
+  // The monitor the window is on (realizing a never-shown window); none without monitors.
+  std::optional<Monitor> current_monitor();
+  // True: mouse input passes through to whatever lies below; false: the window takes it again.
+  void set_ignore_cursor_events(bool ignore);
 };
 
 struct Context {
@@ -170,6 +186,9 @@ class App {
 
 // The one application, once built.
 App* app();
+
+// The primary monitor, or none when the display names none (main thread).
+std::optional<Monitor> primary_monitor();
 
 // Posts to the main thread (any thread).
 void post_main(std::function<void()> fn);
