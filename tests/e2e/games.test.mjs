@@ -1,0 +1,307 @@
+// One driven run of the real program with a fake Steam library in its HOME: the game-state
+// integration commands, the GSI receiver's event reaching the page, signed packages,
+// Steam launch through a recording opener and running-game detection of a real process.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, writeFile, readFile, copyFile, chmod, rm, stat } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { DesktopEnv, waitFor, run } from './lib/env.mjs';
+import { corvelBin, launchDriven } from './lib/corvel.mjs';
+
+/**
+ * Runs each [command, args] through the page's bridge, in order. Answers travel back as JSON
+ * text, so the key order the program wrote survives the driver: [{ok, value|error}].
+ */
+function invokeAll(drivenRun, calls) {
+  return drivenRun.wd
+    .executeAsync(
+      `const [calls] = args;
+       const out = [];
+       for (const [cmd, a] of calls) {
+         try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
+         catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
+       }
+       return JSON.stringify(out);`,
+      calls,
+    )
+    .then((text) => JSON.parse(text));
+}
+
+async function invoke(drivenRun, cmd, args = {}) {
+  const [r] = await invokeAll(drivenRun, [[cmd, args]]);
+  return r;
+}
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const INTEGRATION_KEY = join(repo, 'tests/keys/integration.key');
+const OTHER_KEY = join(repo, 'tests/keys/integration-other.key');
+
+const APP = '730';
+const GAME_DIR = 'Counter-Strike Global Offensive';
+const CFG_DIR = 'game/csgo/cfg';
+const REQ = {
+  integrationId: 'cs2',
+  steamAppId: APP,
+  cfgDir: CFG_DIR,
+  blocks: ['provider', 'map', 'player_id'],
+  throttle: 0.5,
+  buffer: 0.1,
+  heartbeat: 30,
+  timeout: 5,
+};
+const NOT_INSTALLED = "The game isn't installed through Steam on this computer.";
+const NO_CFG = "The game's config folder wasn't found. Try verifying the game files in Steam.";
+const BAD_REQ = /^invalid args `req` for command `integration_install_gsi`: \S/;
+
+/** Registers a page listener for `event` through the bridge; events land in window.__e2eEvents[event]. */
+const LISTEN = `
+  const [event] = args;
+  const host = window.__CORVEL_HOST__;
+  window.__e2eEvents = window.__e2eEvents || {};
+  window.__e2eEvents[event] = [];
+  const id = host.__register(event, (e) => window.__e2eEvents[event].push(e));
+  await host.invoke('plugin:event|listen', { event, handler: id });
+  return id;`;
+
+describe('game and integration commands (one run)', { timeout: 300_000 }, () => {
+  let desk;
+  let app;
+  let steam;
+  let gameFolder;
+  let cfgFolder;
+  let stubLog;
+  let work;
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'games' });
+      work = join(desk.root, 'work');
+      await mkdir(work);
+      steam = join(desk.home, '.steam/steam');
+      const apps = join(steam, 'steamapps');
+      await mkdir(apps, { recursive: true });
+      await writeFile(
+        join(apps, 'libraryfolders.vdf'),
+        `"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"${steam}"\n\t\t"apps"\n\t\t{\n\t\t\t"${APP}"\t\t"1"\n\t\t\t"440"\t\t"1"\n\t\t}\n\t}\n}\n`,
+      );
+      await writeFile(join(apps, `appmanifest_${APP}.acf`), `"AppState"\n{\n\t"appid"\t\t"${APP}"\n\t"installdir"\t\t"${GAME_DIR}"\n}\n`);
+      // A listed game whose config folder is missing.
+      await writeFile(join(apps, 'appmanifest_440.acf'), `"AppState"\n{\n\t"appid"\t\t"440"\n\t"installdir"\t\t"Team Fortress 2"\n}\n`);
+      await mkdir(join(apps, 'common', 'Team Fortress 2'), { recursive: true });
+      gameFolder = join(apps, 'common', GAME_DIR);
+      cfgFolder = join(gameFolder, CFG_DIR);
+      await mkdir(cfgFolder, { recursive: true });
+
+      // An opener that records its arguments, first on the program's PATH.
+      const stubs = join(desk.root, 'stubs');
+      stubLog = join(desk.root, 'xdg-open.log');
+      await mkdir(stubs);
+      await writeFile(join(stubs, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >>'${stubLog}'\n`, { mode: 0o755 });
+
+      app = await launchDriven(desk, corvelBin(), { env: { PATH: `${stubs}:${desk.vars.PATH}` } });
+      await app.waitLoaded();
+    },
+    { timeout: 120_000 },
+  );
+
+  after(async () => {
+    await app?.close();
+    await desk?.teardown();
+  });
+
+  it('installs an integration, reports it, delivers a posted report to the page and uninstalls it', async () => {
+    const cfgPath = join(cfgFolder, 'gamestate_integration_corvel_cs2.cfg');
+    const r = await invoke(app, 'integration_install_gsi', { req: REQ });
+    assert.ok(r.ok, `install refused: ${r.error}`);
+    assert.deepEqual(Object.keys(r.value), ['cfgPath', 'port']);
+    assert.equal(r.value.cfgPath, cfgPath);
+    const { port } = r.value;
+    assert.ok(Number.isInteger(port) && port > 0 && port < 65536);
+
+    const text = await readFile(cfgPath, 'utf8');
+    assert.ok(text.includes(`"http://127.0.0.1:${port}/gsi/cs2"`), text);
+    const token = /"token"\s+"([^"]+)"/.exec(text)?.[1];
+    assert.ok(token && token.length >= 32, `token in the file: ${text}`);
+    assert.equal((await stat(cfgPath)).mode & 0o777, 0o600);
+
+    const state = await waitFor(
+      async () => {
+        const s = await invoke(app, 'integrations_state');
+        return s.ok && s.value.receiverRunning && s.value;
+      },
+      { timeoutMs: 10_000, what: 'receiverRunning' },
+    );
+    assert.deepEqual(Object.keys(state), ['port', 'receiverRunning', 'installed']);
+    assert.deepEqual(state.installed, { cs2: { steamAppId: APP, cfgPath, cfgPresent: true } });
+    const livePort = state.port;
+
+    await app.wd.executeAsync(LISTEN, 'integration://gsi');
+    const report = { provider: { name: 'Counter-Strike 2', appid: 730 }, auth: { token }, map: { name: 'de_dust2' } };
+    const post = (body, id = 'cs2') =>
+      fetch(`http://127.0.0.1:${livePort}/gsi/${id}`, {
+        method: 'POST',
+        body: JSON.stringify(body),
+        headers: { 'content-type': 'application/json' },
+        signal: AbortSignal.timeout(10_000),
+      }).then((res) => res.status);
+    // Refused reports reach nobody.
+    assert.equal(await post({ ...report, auth: { token: `${token}x` } }), 401);
+    assert.equal(await post(report, 'other'), 404);
+    assert.equal(await post(report), 200);
+    const events = await waitFor(
+      async () => {
+        const got = await app.wd.execute("return JSON.stringify((window.__e2eEvents || {})['integration://gsi'] || [])");
+        return JSON.parse(got).length && JSON.parse(got);
+      },
+      { timeoutMs: 10_000, what: 'integration://gsi in the page' },
+    );
+    assert.equal(events.length, 1, JSON.stringify(events));
+    assert.equal(events[0].event, 'integration://gsi');
+    assert.deepEqual(events[0].payload, {
+      integrationId: 'cs2',
+      payload: { map: { name: 'de_dust2' }, provider: { appid: 730, name: 'Counter-Strike 2' } },
+    });
+
+    const u = await invoke(app, 'integration_uninstall_gsi', { integrationId: 'cs2' });
+    assert.deepEqual(u, { ok: true, value: null });
+    assert.equal(existsSync(cfgPath), false, 'the game-state file is gone');
+    const after = await invoke(app, 'integrations_state');
+    assert.deepEqual(after.value.installed, {});
+    assert.equal(after.value.receiverRunning, true, 'the receiver stays up');
+  });
+
+  it('refuses bad install requests with their texts and writes nothing', async () => {
+    const table = [
+      [{ integrationId: 'Cs2' }, 'Invalid integration id.'],
+      [{ integrationId: '-cs2' }, 'Invalid integration id.'],
+      [{ integrationId: 'a'.repeat(33) }, 'Invalid integration id.'],
+      [{ integrationId: '' }, 'Invalid integration id.'],
+      [{ integrationId: 'Bad', steamAppId: 'x' }, 'Invalid integration id.'],
+      [{ steamAppId: '' }, 'Invalid Steam app id.'],
+      [{ steamAppId: '12a' }, 'Invalid Steam app id.'],
+      [{ steamAppId: '1'.repeat(13) }, 'Invalid Steam app id.'],
+      [{ cfgDir: '../cfg' }, 'Invalid config folder.'],
+      [{ cfgDir: './cfg' }, 'Invalid config folder.'],
+      [{ cfgDir: '/etc' }, 'Invalid config folder.'],
+      [{ cfgDir: '' }, 'Invalid config folder.'],
+      [{ blocks: [] }, 'Invalid data blocks.'],
+      [{ blocks: ['map2'] }, 'Invalid data blocks.'],
+      [{ blocks: ['Map'] }, 'Invalid data blocks.'],
+      [{ blocks: Array(17).fill('map') }, 'Invalid data blocks.'],
+      [{ steamAppId: '999999' }, NOT_INSTALLED],
+      [{ steamAppId: '440' }, NO_CFG],
+      [{ cfgDir: 'game/csgo/missing' }, NO_CFG],
+    ];
+    const before = await invoke(app, 'integrations_state');
+    const got = await invokeAll(
+      app,
+      table.map(([change]) => ['integration_install_gsi', { req: { ...REQ, ...change } }]),
+    );
+    got.forEach((r, i) => assert.deepEqual(r, { ok: false, error: table[i][1] }, JSON.stringify(table[i][0])));
+    assert.deepEqual((await invoke(app, 'integrations_state')).value.installed, before.value.installed);
+    assert.equal(existsSync(join(cfgFolder, 'gamestate_integration_corvel_cs2.cfg')), false);
+  });
+
+  it('rejects a req that cannot be read before the command runs', async () => {
+    const noBlocks = { ...REQ };
+    delete noBlocks.blocks;
+    const table = [
+      [{}, 'command integration_install_gsi missing required key req'],
+      [{ req: null }, BAD_REQ],
+      [{ req: 'cs2' }, BAD_REQ],
+      [{ req: noBlocks }, BAD_REQ],
+      [{ req: { ...REQ, steamAppId: 730 } }, BAD_REQ],
+      [{ req: { ...REQ, throttle: '0.5' } }, BAD_REQ],
+      [{ req: { ...REQ, blocks: 'map' } }, BAD_REQ],
+    ];
+    const got = await invokeAll(app, table.map(([a]) => ['integration_install_gsi', a]));
+    got.forEach((r, i) => {
+      assert.equal(r.ok, false, JSON.stringify(table[i][0]));
+      if (typeof table[i][1] === 'string') assert.equal(r.error, table[i][1]);
+      else assert.match(r.error, table[i][1]);
+    });
+  });
+
+  it('verifies signatures made with the integration key', async () => {
+    const content = 'export default { name: "cs2" };\n';
+    const file = join(work, 'module.js');
+    await writeFile(file, content);
+    const sign = async (key, extra = []) => {
+      await rm(`${file}.minisig`, { force: true });
+      await run('minisign', ['-S', '-q', '-s', key, '-m', file, ...extra], { env: { PATH: process.env.PATH } });
+      return readFile(`${file}.minisig`, 'utf8');
+    };
+    const prehashed = await sign(INTEGRATION_KEY);
+    const legacy = await sign(INTEGRATION_KEY, ['-l']);
+    const other = await sign(OTHER_KEY);
+    const table = [
+      [content, prehashed, true],
+      [content, legacy, true],
+      [`${content} `, prehashed, false],
+      [content.replace('cs2', 'cs3'), legacy, false],
+      [content, other, false],
+      [content, '', false],
+      [content, 'not a signature', false],
+    ];
+    const got = await invokeAll(app, table.map(([c, s]) => ['integration_verify', { content: c, signature: s }]));
+    got.forEach((r, i) => assert.deepEqual(r, { ok: true, value: table[i][2] }, `case ${i}`));
+  });
+
+  it('locates a Steam game by its app id', async () => {
+    const table = [
+      [APP, gameFolder],
+      ['440', join(steam, 'steamapps/common/Team Fortress 2')],
+      ['999999', null],
+      ['abc', null],
+      ['1'.repeat(13), null],
+    ];
+    const got = await invokeAll(app, table.map(([id]) => ['integration_locate_game', { steamAppId: id }]));
+    got.forEach((r, i) => assert.deepEqual(r, { ok: true, value: table[i][1] }, table[i][0]));
+  });
+
+  it('launches Steam apps through the opener and refuses malformed ids without calling it', async () => {
+    const bad = ['', '12345678901', '12a', ' 1', '１２'];
+    const got = await invokeAll(app, bad.map((id) => ['launch_steam_app', { steamAppId: id }]));
+    got.forEach((r, i) => assert.deepEqual(r, { ok: false, error: 'invalid steam app id' }, JSON.stringify(bad[i])));
+    assert.deepEqual(await invoke(app, 'launch_steam_app', { steamAppId: '12345' }), { ok: true, value: null });
+    const log = await waitFor(() => readFile(stubLog, 'utf8').catch(() => ''), { what: 'the opener to record its call' });
+    assert.equal(log, 'steam://run/12345\n');
+  });
+
+  it('reports a running game once, with its six keys, and not after it ends', async () => {
+    const exeDir = join(steam, 'steamapps/common/Factorio/bin/x64');
+    await mkdir(exeDir, { recursive: true });
+    const exe = join(exeDir, 'factorio');
+    await copyFile('/bin/sleep', exe);
+    await chmod(exe, 0o755);
+    const game = desk.spawn(exe, ['300'], { name: 'factorio' });
+    const expected = {
+      name: 'Factorio',
+      exe_name: 'factorio',
+      id: '1200000000000000017',
+      icon: null,
+      cover: null,
+      steam_app_id: '427520',
+    };
+    const ours = (list) => list.filter((g) => g.id === expected.id);
+    try {
+      const found = await waitFor(
+        async () => {
+          const r = await invoke(app, 'get_running_games');
+          return r.ok && ours(r.value).length && r.value;
+        },
+        { timeoutMs: 10_000, what: 'the game in get_running_games' },
+      );
+      assert.equal(ours(found).length, 1);
+      assert.deepEqual(Object.keys(ours(found)[0]), Object.keys(expected));
+      assert.deepEqual(ours(found)[0], expected);
+    } finally {
+      await game.stop();
+    }
+    const r = await invoke(app, 'get_running_games');
+    assert.ok(r.ok);
+    assert.deepEqual(ours(r.value), []);
+  });
+});
