@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Loopback update server for the updater tests.
 
-Usage: server.py --root DIR [--cert FILE --key FILE]
-Binds 127.0.0.1 on a free port and prints "PORT <n>" once it listens. Without a
+Usage: server.py --root DIR [--cert FILE --key FILE] [--port N]
+Binds 127.0.0.1 on port N (default: a free port) and prints "PORT <n>" once it listens. Without a
 certificate it speaks plain HTTP. Each request is appended as "METHOD PATH" to
 DIR/requests.log. DIR/routes.json (re-read on every request) maps a path to a route:
 
@@ -107,10 +107,11 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     Handler.root = args.root
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -1,0 +1,240 @@
+// The update flow of the real program against the local HTTPS update server on the port
+// baked into test builds: the launch update screen, a check that downloads a signed
+// package, the install that replaces $APPIMAGE and restarts it, and a launch with no server.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, writeFile, readFile, copyFile, chmod, stat, rename, rm } from 'node:fs/promises';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { DesktopEnv, waitFor, run } from './lib/env.mjs';
+import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
+import * as x from './lib/x11.mjs';
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const SERVER = join(repo, 'tests/updater-server/server.py');
+const CERT = join(repo, 'tests/updater-server/server-cert.pem');
+const KEY = join(repo, 'tests/updater-server/server-key.pem');
+const UPDATE_KEY = join(repo, 'tests/keys/updater.key');
+const PORT = 4610;
+const MANIFEST = '/update/stable/linux-x86_64.json';
+const RUNNING = '1.7.21';
+const NEWER = '1.7.22';
+const NOT_DOWNLOADED = 'No update has been downloaded yet.';
+
+/** The local update server on the baked port, serving from `root`. */
+async function startServer(desk, root) {
+  await mkdir(root, { recursive: true });
+  const p = desk.spawn('python3', [SERVER, '--root', root, '--cert', CERT, '--key', KEY, '--port', String(PORT)], {
+    name: 'update-server',
+  });
+  await waitFor(() => p.stdout.startsWith(`PORT ${PORT}\n`) || (!p.running && Promise.reject(new Error(p.stderr))), {
+    what: 'the update server',
+  });
+  return p;
+}
+
+async function setRoutes(root, routes) {
+  await writeFile(join(root, 'routes.json.part'), JSON.stringify(routes));
+  await rename(join(root, 'routes.json.part'), join(root, 'routes.json'));
+}
+
+/** Offers `version`; with `pkg`, signs it with the update key and serves it too. */
+async function offer(root, version, { pkg, manifestRoute = {} } = {}) {
+  const manifest = { version, notes: `Release ${version}`, pub_date: '2026-12-01T12:00:00Z', platforms: {} };
+  if (pkg !== undefined) {
+    const file = join(root, 'pkg.bin');
+    await writeFile(file, pkg);
+    await rm(`${file}.minisig`, { force: true });
+    await run('minisign', ['-S', '-q', '-s', UPDATE_KEY, '-m', file, '-t', `version:${version}`], {
+      env: { PATH: process.env.PATH },
+    });
+    const sig = await readFile(`${file}.minisig`);
+    manifest.platforms['linux-x86_64'] = { url: `https://127.0.0.1:${PORT}/pkg.bin`, signature: sig.toString('base64') };
+  } else {
+    manifest.platforms['linux-x86_64'] = { url: `https://127.0.0.1:${PORT}/none.bin`, signature: '' };
+  }
+  await writeFile(join(root, 'manifest.json'), JSON.stringify(manifest));
+  await setRoutes(root, { [MANIFEST]: { file: 'manifest.json', ...manifestRoute }, '/pkg.bin': { file: 'pkg.bin' } });
+}
+
+const requests = (root) => readFile(join(root, 'requests.log'), 'utf8').catch(() => '');
+
+/** Visible windows of pid with their geometry. */
+async function windows(desk, pid) {
+  const out = [];
+  for (const id of await x.windowsOf(desk, pid)) {
+    const g = await x.geometry(desk, id).catch(() => null);
+    if (g) out.push({ id, ...g, name: await x.windowName(desk, id).catch(() => null) });
+  }
+  return out;
+}
+
+const isMain = (w) => w.width === 1280 && w.height === 720 && w.mapState === 'IsViewable';
+const isScreen = (w) => w.width === 300 && w.height === 300 && w.mapState === 'IsViewable';
+
+/** A copy of the program standing in as the AppImage, with a mode of its own. */
+async function appImage(desk) {
+  const folder = join(desk.root, 'apps');
+  await mkdir(folder, { recursive: true });
+  const file = join(folder, 'Corvel.AppImage');
+  await copyFile(corvelBin(), file);
+  await chmod(file, 0o750);
+  return file;
+}
+
+/** Page calls, each answered as JSON text so nothing is reordered on the way. */
+function invokeAll(drivenRun, calls) {
+  return drivenRun.wd
+    .executeAsync(
+      `const [calls] = args;
+       const out = [];
+       for (const [cmd, a] of calls) {
+         try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
+         catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
+       }
+       return JSON.stringify(out);`,
+      calls,
+    )
+    .then((t) => JSON.parse(t));
+}
+const invoke = (r, cmd, a = {}) => invokeAll(r, [[cmd, a]]).then(([v]) => v);
+
+const LISTEN = `
+  const [event] = args;
+  const host = window.__CORVEL_HOST__;
+  window.__e2eEvents = [];
+  const id = host.__register(event, (e) => window.__e2eEvents.push(e.payload));
+  await host.invoke('plugin:event|listen', { event, handler: id });
+  return id;`;
+const events = async (r) => JSON.parse(await r.wd.execute('return JSON.stringify(window.__e2eEvents || [])'));
+
+describe('update flow against the local update server (one run)', { timeout: 300_000 }, () => {
+  let desk;
+  let app;
+  let server;
+  let root;
+  let image;
+  let startLog;
+  const seen = [];
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'updater' });
+      root = join(desk.root, 'server');
+      server = await startServer(desk, root);
+      // The running version on offer: nothing to do. The delay keeps the screen up long
+      // enough to be seen.
+      await offer(root, RUNNING, { manifestRoute: { delay_ms: 1500 } });
+      image = await appImage(desk);
+      startLog = join(desk.root, 'restarted.log');
+      app = await launchDriven(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+      // Record the screen while the launch goes on, until it has made way for the main window.
+      await waitFor(
+        async () => {
+          const ws = await windows(desk, app.pid);
+          for (const w of ws) {
+            if (isScreen(w) && !seen.length) seen.push({ kind: 'screen', name: w.name });
+          }
+          return ws.some(isMain) && !ws.some(isScreen);
+        },
+        { timeoutMs: 30_000, intervalMs: 100, what: 'the main window revealed and the screen gone' },
+      );
+      await app.waitLoaded();
+    },
+    { timeout: 90_000 },
+  );
+
+  after(async () => {
+    await app?.close();
+    await server?.stop();
+    await desk?.teardown();
+  });
+
+  it('shows the update screen at launch, then reveals the main window; the status is current', async () => {
+    assert.deepEqual(seen, [{ kind: 'screen', name: 'Corvel' }], 'the 300×300 screen was shown');
+    assert.match(await requests(root), new RegExp(`^GET ${MANIFEST}\n`));
+    const s = await invoke(app, 'get_update_status');
+    assert.deepEqual(s, {
+      ok: true,
+      value: { state: 'current', version: null, notes: null, progress: null, needsAdmin: false, manualOnly: false, error: null },
+    });
+  });
+
+  it('refuses to install before anything was downloaded', async () => {
+    assert.deepEqual(await invoke(app, 'install_update_now'), { ok: false, error: NOT_DOWNLOADED });
+    assert.equal((await invoke(app, 'get_update_status')).value.state, 'current');
+  });
+
+  it('downloads a newer version on check_for_update_now, reporting to the page, until ready', async () => {
+    const pkg = `#!/bin/sh\nprintf 'started %s\\n' "$*" >>'${startLog}'\nexit 0\n`;
+    await offer(root, NEWER, { pkg });
+    await app.wd.executeAsync(LISTEN, 'update-status');
+    assert.deepEqual(await invoke(app, 'check_for_update_now'), { ok: true, value: null });
+    const got = await waitFor(async () => {
+      const list = await events(app);
+      return list.at(-1)?.state === 'ready' && list;
+    }, { what: 'update-status "ready" in the page' });
+    const states = got.map((e) => e.state).filter((s, i, a) => s !== a[i - 1]);
+    assert.deepEqual(states, ['checking', 'downloading', 'ready']);
+    const progress = got.filter((e) => e.state === 'downloading').map((e) => e.progress);
+    assert.equal(progress[0], 0, JSON.stringify(progress));
+    assert.equal(progress.at(-1), 1, JSON.stringify(progress));
+    assert.deepEqual(got.at(-1), {
+      state: 'ready',
+      version: NEWER,
+      notes: `Release ${NEWER}`,
+      progress: null,
+      needsAdmin: false,
+      manualOnly: false,
+      error: null,
+    });
+    const s = await invoke(app, 'get_update_status');
+    assert.equal(s.value.state, 'ready');
+    assert.match(await requests(root), /GET \/pkg\.bin\n/);
+  });
+
+  it('installs the downloaded update over $APPIMAGE, keeping its mode, and restarts it', async () => {
+    const pkg = await readFile(join(root, 'pkg.bin'), 'utf8');
+    // The call never answers: the program restarts. Fire it and watch the outcome.
+    await app.wd.execute("window.__CORVEL_HOST__.invoke('install_update_now').catch(() => {}); return true;");
+    const log = await waitFor(() => readFile(startLog, 'utf8').catch(() => ''), {
+      timeoutMs: 20_000,
+      what: 'the restarted program to record its start',
+    });
+    assert.match(log, /^started /);
+    assert.equal(await readFile(image, 'utf8'), pkg);
+    assert.equal((await stat(image)).mode & 0o7777, 0o750);
+    // The program's process became the new version, which exited 0.
+    assert.equal(await app.waitExit(15_000), 0);
+  });
+});
+
+describe('launch with the update server down', { timeout: 120_000 }, () => {
+  let desk;
+
+  before(async () => {
+    desk = await DesktopEnv.create({ name: 'updater-down' });
+  });
+
+  after(async () => {
+    await desk?.teardown();
+  });
+
+  it('still reveals the main window and reports the failed check', async () => {
+    const image = await appImage(desk);
+    const prog = launchDirect(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    try {
+      const main = await waitFor(async () => (await windows(desk, prog.pid)).find(isMain), {
+        timeoutMs: 30_000,
+        intervalMs: 100,
+        what: 'the main window',
+      });
+      assert.equal(main.name, 'Corvel');
+      await waitFor(async () => (await windows(desk, prog.pid)).every((w) => !isScreen(w)), { what: 'the screen to close' });
+      await waitFor(() => prog.stderr.includes('[Updater] Launch check failed: '), { what: 'the failed-check line' });
+      assert.ok(prog.running, 'the program keeps running');
+    } finally {
+      await prog.stop();
+    }
+  });
+});
