@@ -59,10 +59,24 @@ export function ChatApp() {
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
   const targetRef = useRef<ChatTarget | null>(null);
   const composerRef = useRef<HTMLTextAreaElement | null>(null);
+  // Set by opening a conversation: its composer takes the focus once it is drawn, which may be
+  // after the short delay when the thread arrives later.
+  const focusPending = useRef(false);
 
   const focusComposerSoon = useCallback(() => {
-    setTimeout(() => composerRef.current?.focus(), FOCUS_DELAY_MS);
+    setTimeout(() => {
+      if (!composerRef.current) return;
+      focusPending.current = false;
+      composerRef.current.focus();
+    }, FOCUS_DELAY_MS);
   }, []);
+
+  const threadKey = thread?.key;
+  useEffect(() => {
+    if (threadKey === undefined || !focusPending.current || !composerRef.current) return;
+    focusPending.current = false;
+    composerRef.current.focus();
+  }, [threadKey]);
 
   useEffect(() => {
     if (!isDesktopHost()) return;
@@ -109,6 +123,7 @@ export function ChatApp() {
       setTarget(next);
       setThread(null);
       send(CHATOV.open, { target: next });
+      focusPending.current = true;
       focusComposerSoon();
     },
     [focusComposerSoon],
@@ -116,6 +131,7 @@ export function ChatApp() {
 
   const back = useCallback(() => {
     targetRef.current = null;
+    focusPending.current = false;
     setTarget(null);
     setThread(null);
     send(CHATOV.close);
