@@ -3,7 +3,7 @@
 // Steam launch through a recording opener and running-game detection of a real process.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, writeFile, readFile, copyFile, chmod, rm, stat } from 'node:fs/promises';
+import { mkdir, writeFile, readFile, copyFile, chmod, rm, stat, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -270,35 +270,68 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     assert.equal(log, 'steam://run/12345\n');
   });
 
-  it('reports a running game once, with its six keys, and not after it ends', async () => {
-    const exeDir = join(steam, 'steamapps/common/Factorio/bin/x64');
-    await mkdir(exeDir, { recursive: true });
-    const exe = join(exeDir, 'factorio');
-    await copyFile('/bin/sleep', exe);
-    await chmod(exe, 0o755);
-    const game = desk.spawn(exe, ['300'], { name: 'factorio' });
-    const expected = {
-      name: 'Factorio',
-      exe_name: 'factorio',
-      id: '1200000000000000017',
-      icon: null,
-      cover: null,
-      steam_app_id: '427520',
+  it('reports running games once each, with their six keys, and not after they end', async () => {
+    const common = join(steam, 'steamapps/common');
+    /** Copies `from` to `rel` under the library's common folder (or to an absolute path). */
+    const place = async (from, rel) => {
+      const exe = rel.startsWith('/') ? rel : join(common, rel);
+      await mkdir(dirname(exe), { recursive: true });
+      await copyFile(from, exe);
+      await chmod(exe, 0o755);
+      return exe;
     };
-    const ours = (list) => list.filter((g) => g.id === expected.id);
+    const game = (name, exeName, id, steamAppId) => ({ name, exe_name: exeName, id, icon: null, cover: null, steam_app_id: steamAppId });
+    const table = [
+      {
+        what: 'a native game under its path pattern',
+        start: async () => desk.spawn(await place('/bin/sleep', 'Factorio/bin/x64/factorio'), ['300']),
+        expect: game('Factorio', 'factorio', '1200000000000000017', '427520'),
+      },
+      {
+        what: 'a game with several threads, reported once',
+        start: async () =>
+          desk.spawn(await place('/usr/bin/python3', 'dota 2 beta/game/bin/linuxsteamrt64/dota2'), [
+            '-c',
+            'import threading, time\nfor _ in range(4): threading.Thread(target=time.sleep, args=(300,), daemon=True).start()\ntime.sleep(300)',
+          ]),
+        expect: game('Dota 2', 'dota2', '1200000000000000002', '570'),
+      },
+      {
+        what: 'a Windows program named by its command line (exe_name is the kernel name)',
+        start: async () =>
+          desk.spawn('bash', ['-c', 'exec -a "C:\\Games\\ELDEN RING\\Game\\eldenring.exe" sleep 300']),
+        expect: game('Elden Ring', 'sleep', '100000000000000010', '1245620'),
+      },
+      {
+        what: 'a short name with only a path pattern, outside its game folder',
+        start: async () => desk.spawn(await place('/bin/sleep', join(desk.root, 'elsewhere/cs2')), ['300']),
+        absent: '1200000000000000001',
+      },
+    ];
+    const ids = new Set(table.map((c) => c.expect?.id ?? c.absent));
+    const ours = (list) => list.filter((g) => ids.has(g.id));
+    const procs = [];
     try {
+      for (const c of table) procs.push(await c.start());
+      const threaded = procs[1];
+      await waitFor(async () => (await readdir(`/proc/${threaded.pid}/task`)).length >= 5, { what: 'the threads of the game' });
       const found = await waitFor(
         async () => {
           const r = await invoke(app, 'get_running_games');
-          return r.ok && ours(r.value).length && r.value;
+          const mine = r.ok ? ours(r.value) : [];
+          return table.every((c) => !c.expect || mine.some((g) => g.id === c.expect.id)) && mine;
         },
-        { timeoutMs: 10_000, what: 'the game in get_running_games' },
+        { timeoutMs: 15_000, what: 'the games in get_running_games' },
       );
-      assert.equal(ours(found).length, 1);
-      assert.deepEqual(Object.keys(ours(found)[0]), Object.keys(expected));
-      assert.deepEqual(ours(found)[0], expected);
+      for (const c of table.filter((t) => t.expect)) {
+        const hits = found.filter((g) => g.id === c.expect.id);
+        assert.equal(hits.length, 1, `${c.what}: ${JSON.stringify(found)}`);
+        assert.deepEqual(Object.keys(hits[0]), Object.keys(c.expect), c.what);
+        assert.deepEqual(hits[0], c.expect, c.what);
+      }
+      assert.equal(found.length, table.filter((t) => t.expect).length, JSON.stringify(found));
     } finally {
-      await game.stop();
+      for (const p of procs) await p.stop();
     }
     const r = await invoke(app, 'get_running_games');
     assert.ok(r.ok);
