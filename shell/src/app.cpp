@@ -46,6 +46,7 @@ class WindowImpl final : public Window {
   std::string key_;
   std::multiset<std::string> listeners_;
   int last_width_ = -1, last_height_ = -1;
+  std::string last_app_uri_;
 
   const std::string& label() const override { return label_; }
   GtkWindow* gtk_window() const override { return window_; }
@@ -293,13 +294,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer) {
   if (ev == WEBKIT_LOAD_STARTED) {
     const char* uri = webkit_web_view_get_uri(view);
     // The top frame never leaves the program's own pages; web addresses go to the browser.
+    // A script navigation is caught only here, so the last page of ours is put back.
     if (uri && !WindowImpl::is_app_uri(uri)) {
       const std::string target = uri;
       webkit_web_view_stop_loading(view);
       open_external_link(target);
+      if (!w->last_app_uri_.empty()) webkit_web_view_load_uri(view, w->last_app_uri_.c_str());
     }
   } else if (ev == WEBKIT_LOAD_COMMITTED) {
     w->listeners_.clear();
+    if (const char* uri = webkit_web_view_get_uri(view); uri && WindowImpl::is_app_uri(uri))
+      w->last_app_uri_ = uri;
   }
 }
 
@@ -320,6 +325,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyD
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
     if (uri && g_str_has_prefix(uri, "file:")) {
       webkit_policy_decision_ignore(d);
+      return TRUE;
+    }
+    // A followed link or a sent form that would leave our pages opens in the browser instead.
+    const auto kind = webkit_navigation_action_get_navigation_type(nav);
+    if (uri && !WindowImpl::is_app_uri(uri) &&
+        (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+         kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)) {
+      const std::string target = uri;
+      webkit_policy_decision_ignore(d);
+      open_external_link(target);
       return TRUE;
     }
   }

@@ -1,6 +1,8 @@
 // The same shell commands called from every kind of window: the grants follow the label.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdir, writeFile, chmod, readFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 
@@ -32,14 +34,20 @@ const CALL_ALL = `
   }
   return out;`;
 
-describe('grants by window label', { timeout: 240_000 }, () => {
-  let desk, run;
+describe('grants by window label', { timeout: 120_000 }, () => {
+  let desk, run, opened;
   const results = new Map();
 
   before(
     async () => {
       desk = await DesktopEnv.create({ name: 'labels' });
-      run = await launchDriven(desk, corvelBin());
+      // The desktop opener, stubbed: records every address it is handed.
+      const bin = join(desk.root, 'bin');
+      opened = join(desk.root, 'opened.txt');
+      await mkdir(bin, { recursive: true });
+      await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+      await chmod(join(bin, 'xdg-open'), 0o755);
+      run = await launchDriven(desk, corvelBin(), { env: { PATH: `${bin}:${desk.vars.PATH}` } });
       await run.waitLoaded();
       for (const label of LABELS.slice(1)) {
         // The launch update screen may still hold its label for a moment at start-up.
@@ -93,5 +101,35 @@ describe('grants by window label', { timeout: 240_000 }, () => {
   it('the file add-on refuses every path after the grant', () => {
     const i = TABLE.findIndex(([key]) => key === 'plugin:fs|exists');
     assert.deepEqual(results.get('main')[i], { ok: false, error: 'forbidden path: /tmp' });
+  });
+
+  it('links that would leave the program reach the desktop opener; the window stays', async () => {
+    let found = false;
+    for (const handle of await run.wd.s('GET', '/window/handles')) {
+      await run.wd.s('POST', '/window', { handle });
+      if ((await run.wd.execute('return window.__CORVEL_HOST__.label')) === 'main') {
+        found = true;
+        break;
+      }
+    }
+    assert.ok(found, 'the main window has a driver handle');
+    await run.wd.execute(`const a = document.createElement('a');
+      a.id = 'ext'; a.href = 'https://example.com/blank'; a.target = '_blank'; a.textContent = 'out';
+      a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:99999;font-size:40px';
+      document.body.appendChild(a); return true;`);
+    const el = await run.wd.s('POST', '/element', { using: 'css selector', value: '#ext' });
+    await run.wd.s('POST', `/element/${Object.values(el)[0]}/click`, {});
+    await run.wd.execute("location.href = 'https://example.com/top'; return true;");
+    const lines = await waitFor(
+      async () => {
+        const t = await readFile(opened, 'utf8').catch(() => '');
+        return t.includes('/blank') && t.includes('/top') ? t : null;
+      },
+      { timeoutMs: 15_000, what: 'both addresses at the opener' },
+    );
+    assert.deepEqual(lines.trim().split('\n').sort(), ['https://example.com/blank', 'https://example.com/top']);
+    // The document stays the program's own page.
+    assert.match(await run.wd.execute('return location.href'), /^app:\/\/localhost\//);
+    assert.equal(await run.wd.execute('return typeof window.__CORVEL_HOST__'), 'object');
   });
 });
