@@ -193,6 +193,15 @@ describe('update flow against the local update server (one run)', { timeout: 300
     assert.match(await requests(root), /GET \/pkg\.bin\n/);
   });
 
+  it('makes no request and sends no event for a check while an update is pending', async () => {
+    const before = await requests(root);
+    const sent = (await events(app)).length;
+    assert.deepEqual(await invoke(app, 'check_for_update_now'), { ok: true, value: null });
+    assert.equal(await requests(root), before);
+    assert.equal((await events(app)).length, sent);
+    assert.equal((await invoke(app, 'get_update_status')).value.state, 'ready');
+  });
+
   it('installs the downloaded update over $APPIMAGE, keeping its mode, and restarts it', async () => {
     const pkg = await readFile(join(root, 'pkg.bin'), 'utf8');
     // The call never answers: the program restarts. Fire it and watch the outcome.
@@ -206,6 +215,74 @@ describe('update flow against the local update server (one run)', { timeout: 300
     assert.equal((await stat(image)).mode & 0o7777, 0o750);
     // The program's process became the new version, which exited 0.
     assert.equal(await app.waitExit(15_000), 0);
+  });
+});
+
+describe('failed downloads and an update found at launch', { timeout: 180_000 }, () => {
+  let desk;
+  let server;
+  let root;
+  const recorder = (log) => `#!/bin/sh\nprintf 'started %s\\n' "$*" >>'${log}'\nexit 0\n`;
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'updater-fail' });
+      root = join(desk.root, 'server');
+      server = await startServer(desk, root);
+    },
+    { timeout: 60_000 },
+  );
+
+  after(async () => {
+    await server?.stop();
+    await desk?.teardown();
+  });
+
+  it('a tampered package ends in "error" with the console line and nothing pending; a good one is then found', async () => {
+    await offer(root, RUNNING);
+    const image = await appImage(desk);
+    const app = await launchDriven(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    try {
+      await app.waitLoaded();
+      await waitFor(async () => (await invoke(app, 'get_update_status')).value.state === 'current', {
+        what: 'the launch check to end',
+      });
+      await offer(root, NEWER, { pkg: recorder(join(desk.root, 'never.log')) });
+      await writeFile(join(root, 'pkg.bin'), `${await readFile(join(root, 'pkg.bin'), 'utf8')}tampered\n`);
+      await app.wd.executeAsync(LISTEN, 'update-status');
+      assert.deepEqual(await invoke(app, 'check_for_update_now'), { ok: true, value: null });
+      const last = (await events(app)).at(-1);
+      assert.equal(last.state, 'error', JSON.stringify(last));
+      assert.equal(last.progress, null);
+      assert.ok(last.error, 'the error text is set');
+      await waitFor(async () => (await app.stderr()).includes(`[Updater] Background update failed: ${last.error}\n`), {
+        what: 'the failed-pass line on stderr',
+      });
+      assert.deepEqual(await invoke(app, 'install_update_now'), { ok: false, error: NOT_DOWNLOADED });
+
+      await offer(root, NEWER, { pkg: recorder(join(desk.root, 'never.log')) });
+      assert.deepEqual(await invoke(app, 'check_for_update_now'), { ok: true, value: null });
+      const s = (await invoke(app, 'get_update_status')).value;
+      assert.deepEqual([s.state, s.version, s.error], ['ready', NEWER, null]);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('installs an update offered at launch over $APPIMAGE and restarts into it', async () => {
+    const log = join(desk.root, 'launch-restart.log');
+    await offer(root, NEWER, { pkg: recorder(log) });
+    const image = await appImage(desk);
+    const prog = launchDirect(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    try {
+      assert.deepEqual(await prog.waitExit(30_000), { code: 0, signal: null });
+      assert.ok(prog.stdout.includes(`[Updater] ${RUNNING} → ${NEWER} at launch\n`), prog.stdout);
+      assert.match(await readFile(log, 'utf8'), /^started /);
+      assert.equal(await readFile(image, 'utf8'), await readFile(join(root, 'pkg.bin'), 'utf8'));
+      assert.equal((await stat(image)).mode & 0o7777, 0o750);
+    } finally {
+      await prog.stop();
+    }
   });
 });
 
