@@ -5,6 +5,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile, readFile, copyFile, chmod, rm, stat, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
+import { connect } from 'node:net';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
@@ -55,12 +56,14 @@ const NOT_INSTALLED = "The game isn't installed through Steam on this computer."
 const NO_CFG = "The game's config folder wasn't found. Try verifying the game files in Steam.";
 const BAD_REQ = /^invalid args `req` for command `integration_install_gsi`: \S/;
 
-/** Registers a page listener for `event` through the bridge; events land in window.__e2eEvents[event]. */
+/** Listens to `event` through the page's bridge; events land in window.__e2eEvents[event], emptied on each call. */
 const LISTEN = `
   const [event] = args;
   const host = window.__CORVEL_HOST__;
   window.__e2eEvents = window.__e2eEvents || {};
+  const listening = event in window.__e2eEvents;
   window.__e2eEvents[event] = [];
+  if (listening) return null; // one listener per event; its list starts afresh
   const id = host.__register(event, (e) => window.__e2eEvents[event].push(e));
   await host.invoke('plugin:event|listen', { event, handler: id });
   return id;`;
@@ -170,6 +173,75 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     const after = await invoke(app, 'integrations_state');
     assert.deepEqual(after.value.installed, {});
     assert.equal(after.value.receiverRunning, true, 'the receiver stays up');
+  });
+
+  it('answers refused reports with their statuses and sends the page nothing for them', async () => {
+    const r = await invoke(app, 'integration_install_gsi', { req: { ...REQ, integrationId: 'probe' } });
+    assert.ok(r.ok, r.error);
+    const cfgPath = r.value.cfgPath;
+    const token = /"token"\s+"([^"]+)"/.exec(await readFile(cfgPath, 'utf8'))[1];
+    const port = (await invoke(app, 'integrations_state')).value.port;
+    await app.wd.executeAsync(LISTEN, 'integration://gsi');
+    // Raw requests: fetch would upper-case a lower-case method.
+    const send = (method, path, body) =>
+      new Promise((resolve, reject) => {
+        const bytes = Buffer.from(body ?? '');
+        const head = `${method} ${path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${body === undefined ? '' : `Content-Length: ${bytes.length}\r\n`}\r\n`;
+        const sock = connect(port, '127.0.0.1', () => sock.end(Buffer.concat([Buffer.from(head), bytes])));
+        let got = '';
+        sock.setTimeout(10_000, () => sock.destroy(new Error('no answer in 10 s')));
+        sock.on('data', (d) => (got += d));
+        sock.on('error', reject);
+        sock.on('close', () => resolve(Number(/^HTTP\/1\.1 (\d{3}) /.exec(got)?.[1] ?? NaN)));
+      });
+    const table = [
+      ['GET', '/gsi/probe', undefined, 405],
+      ['post', '/gsi/probe', JSON.stringify({ auth: { token } }), 405],
+      ['POST', '/gsi', JSON.stringify({ auth: { token } }), 404],
+      ['POST', '/GSI/probe', JSON.stringify({ auth: { token } }), 404],
+      ['POST', '/gsi/probe', undefined, 400],
+      ['POST', '/gsi/probe', '{"auth":', 400],
+      ['POST', '/gsi/probe', '[1]', 401],
+      ['POST', '/gsi/probe', JSON.stringify({ map: {} }), 401],
+      ['POST', '/gsi/probe', JSON.stringify({ auth: { token: token.toUpperCase() === token ? `${token}x` : token.toUpperCase() } }), 401],
+      ['POST', '/gsi/probe', JSON.stringify({ auth: { token: 1 } }), 401],
+    ];
+    for (const [method, path, body, status] of table) {
+      assert.equal(await send(method, path, body), status, `${method} ${path} ${body}`);
+    }
+    // One accepted report afterwards: it is the only event, nested "auth" kept.
+    assert.equal(await send('POST', '/gsi/probe/', JSON.stringify({ auth: { token }, player: { auth: 'kept' } })), 200);
+    const events = await waitFor(
+      async () => {
+        const got = JSON.parse(await app.wd.execute("return JSON.stringify(window.__e2eEvents['integration://gsi'])"));
+        return got.length && got;
+      },
+      { what: 'the accepted report in the page' },
+    );
+    assert.deepEqual(events.map((e) => e.payload), [{ integrationId: 'probe', payload: { player: { auth: 'kept' } } }]);
+
+    // A file the user deleted shows as absent; uninstalling still answers null.
+    await rm(cfgPath);
+    assert.deepEqual((await invoke(app, 'integrations_state')).value.installed.probe, {
+      steamAppId: APP,
+      cfgPath,
+      cfgPresent: false,
+    });
+    const un = await invokeAll(app, [
+      ['integration_uninstall_gsi', { integrationId: 'probe' }],
+      ['integration_uninstall_gsi', { integrationId: 'never-installed' }],
+      ['integration_uninstall_gsi', { integrationId: 'Bad' }],
+      ['integration_uninstall_gsi', { integrationId: '_x' }],
+      ['integration_uninstall_gsi', {}],
+    ]);
+    assert.deepEqual(un.slice(0, 4), [
+      { ok: true, value: null },
+      { ok: true, value: null },
+      { ok: false, error: 'Invalid integration id.' },
+      { ok: false, error: 'Invalid integration id.' },
+    ]);
+    assert.deepEqual(un[4], { ok: false, error: 'command integration_uninstall_gsi missing required key integrationId' });
+    assert.equal((await invoke(app, 'integrations_state')).value.installed.probe, undefined);
   });
 
   it('refuses bad install requests with their texts and writes nothing', async () => {
