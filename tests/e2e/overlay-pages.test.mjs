@@ -1,0 +1,179 @@
+// The two overlay pages in their real windows, fed through the bus from the main page as the
+// main window's feeds will feed them.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DesktopEnv, waitFor } from './lib/env.mjs';
+import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import * as x from './lib/x11.mjs';
+
+const INVOKE = `
+  const [cmd, a] = args;
+  try { return { ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }; }
+  catch (e) { return { ok: false, error: String(e) }; }`;
+
+const RECORD = `
+  const [names] = args;
+  const host = window.__CORVEL_HOST__;
+  window.__e2eEvents ??= [];
+  for (const name of names) {
+    const id = host.__register(name, (e) => window.__e2eEvents.push({ event: e.event, payload: e.payload }));
+    await host.invoke('plugin:event|listen', { event: name, handler: id });
+  }
+  return true;`;
+
+class Driven {
+  constructor(desk, run) {
+    this.desk = desk;
+    this.run = run;
+    this.wd = run.wd;
+    this.mainHandle = null;
+  }
+
+  async invoke(cmd, args = {}) {
+    return this.wd.executeAsync(INVOKE, cmd, args);
+  }
+
+  async emit(event, payload) {
+    const r = await this.invoke('plugin:event|emit', { event, payload });
+    assert.ok(r.ok, r.error);
+  }
+
+  /** Switches WebDriver to the page of the window with this label. */
+  async switchTo(label) {
+    return waitFor(
+      async () => {
+        for (const handle of await this.wd.s('GET', '/window/handles')) {
+          await this.wd.s('POST', '/window', { handle });
+          const ready = await this.wd.execute('return document.readyState === "complete" && window.__CORVEL_HOST__?.label');
+          if (ready === label) return handle;
+        }
+        return null;
+      },
+      { timeoutMs: 15_000, what: `the page of window ${label}` },
+    );
+  }
+
+  async element(css) {
+    const found = await waitFor(() => this.wd.s('POST', '/element', { using: 'css selector', value: css }).catch(() => null), {
+      timeoutMs: 10_000,
+      what: css,
+    });
+    return Object.values(found)[0];
+  }
+
+  async text(css) {
+    await this.element(css);
+    return this.wd.execute('return document.querySelector(arguments[0]).textContent', css);
+  }
+
+  async events(name) {
+    return this.wd.execute('return (window.__e2eEvents ?? []).filter((e) => e.event === arguments[0])', name);
+  }
+}
+
+describe('overlay pages in their windows (one run)', { timeout: 240_000 }, () => {
+  let desk;
+  let d;
+
+  before(async () => {
+    desk = await DesktopEnv.create({ name: 'overlay-pages' });
+    const run = await launchDriven(desk, corvelBin());
+    await run.waitLoaded();
+    d = new Driven(desk, run);
+    d.mainHandle = await d.switchTo('main');
+    await d.wd.executeAsync(RECORD, ['overlay://ready', 'chatov://hello', 'chatov://open', 'chatov://send']);
+  }, { timeout: 90_000 });
+
+  after(async () => {
+    await d?.run.close();
+    await desk?.teardown();
+  });
+
+  it('the voice overlay page announces itself, draws a synthetic call and sizes its window to it', async () => {
+    await d.switchTo('main');
+    assert.deepEqual(await d.invoke('show_overlay', { position: 'top-right' }), { ok: true, value: null });
+    await waitFor(async () => (await d.events('overlay://ready')).length === 1, { timeoutMs: 20_000, what: 'overlay://ready' });
+    await d.emit('overlay://call-state', {
+      isInCall: true,
+      channelName: 'Raid night',
+      participants: [
+        { identity: 'u1', userName: 'Ann Lee', isMuted: true },
+        { identity: 'u2', userName: 'Bob' },
+      ],
+    });
+    await d.emit('overlay://state-update', { activeSpeakers: ['u2'], activeSpeakerNames: ['Bob'], dominantSpeaker: 'u2' });
+    const win = (await x.windowsOf(desk, d.run.pid, 'Corvel Overlay'))[0];
+    // Sized to the list (well under the 400×300 it was built at), then re-anchored to the corner.
+    const g = await waitFor(
+      async () => {
+        const g = await x.geometry(desk, win);
+        return g.width < 400 && g.height < 300 && g.x + g.width === 1900 && g.y === 20 && g;
+      },
+      { timeoutMs: 15_000, what: 'the overlay to fit its list at the top-right corner' },
+    ).catch(async (e) => {
+      e.message += ` (now ${JSON.stringify(await x.geometry(desk, win))})`;
+      throw e;
+    });
+    assert.ok(g.width >= 212 && g.width <= 480 && g.height >= 50 && g.height <= 520, JSON.stringify(g));
+
+    await d.switchTo('overlay');
+    assert.equal(await d.text('.overlay-channel'), 'Raid night');
+    const rows = await d.wd.execute(`return [...document.querySelectorAll('.overlay-row')].map((r) => [r.querySelector('.overlay-name').textContent, r.classList.contains('speaking'), [...r.querySelectorAll('.overlay-status-icon')].map((i) => i.title)])`);
+    assert.deepEqual(rows, [
+      ['Ann Lee', false, ['Muted']],
+      ['Bob', true, []],
+    ]);
+    const size = await d.wd.execute('const b = document.querySelector(".overlay-container").getBoundingClientRect(); return [innerWidth, innerHeight, Math.ceil(b.width), Math.ceil(b.height)]');
+    assert.ok(Math.abs(size[0] - g.width) <= 1 && Math.abs(size[1] - g.height) <= 1, `page ${size} in window ${g.width}x${g.height}`);
+    await d.switchTo('main');
+  });
+
+  it('the chat overlay page draws a pushed list and thread, and its send reaches the main page', async () => {
+    await d.switchTo('main');
+    assert.deepEqual(await d.invoke('chat_overlay_toggle'), { ok: true, value: null });
+    await waitFor(async () => (await d.events('chatov://hello')).length === 1, { timeoutMs: 20_000, what: 'chatov://hello' });
+    const target = { kind: 'dm', userId: 'u1' };
+    await d.emit('chatov://list', {
+      dms: [{ target, name: 'Ann', avatarUrl: null, sub: 'see you', unread: 1, mentions: 0 }],
+      servers: [],
+    });
+    await d.switchTo('chat-overlay');
+    await d.wd.s('POST', `/element/${await d.element('.chatov-row')}/click`, {});
+    await d.switchTo('main');
+    await waitFor(async () => (await d.events('chatov://open')).length === 1, { what: 'chatov://open' });
+    assert.deepEqual((await d.events('chatov://open'))[0].payload, { target });
+    await d.emit('chatov://thread', {
+      key: 'dm:u1',
+      title: 'Ann',
+      sub: '@ann',
+      loading: false,
+      canSend: true,
+      messages: [{ id: 'm1', authorName: 'Ann', avatarUrl: null, mine: false, createdAt: new Date().toISOString(), segments: [{ t: 'text', v: 'ready?' }] }],
+    });
+    await d.switchTo('chat-overlay');
+    assert.equal(await d.text('.chatov-message .chatov-text'), 'ready?');
+    const box = await d.element('textarea');
+    await d.wd.s('POST', `/element/${box}/value`, { text: '  on my way \uE007' });
+    await d.switchTo('main');
+    await waitFor(async () => (await d.events('chatov://send')).length === 1, { what: 'chatov://send in the main page' });
+    assert.deepEqual((await d.events('chatov://send'))[0].payload, { target, content: 'on my way' });
+  });
+
+  it('each overlay page gets its own window grants: the chat overlay may drag but not resize', async () => {
+    await d.switchTo('chat-overlay');
+    const setSize = ['plugin:window|set_size', { value: { type: 'Logical', width: 500, height: 500 } }];
+    assert.deepEqual(await d.invoke(...setSize), { ok: false, error: 'Command plugin:window|set_size not allowed by ACL' });
+    for (const cmd of ['plugin:window|hide', 'plugin:window|set_always_on_top']) {
+      const r = await d.invoke(cmd, { value: false });
+      assert.deepEqual(r, { ok: false, error: `Command ${cmd} not allowed by ACL` });
+    }
+    const drag = await d.invoke('plugin:window|start_dragging');
+    assert.ok(!String(drag.error ?? '').includes('not allowed by ACL'), JSON.stringify(drag));
+    assert.deepEqual(await d.invoke('chat_overlay_hide'), { ok: true, value: null }, 'its own commands are not gated');
+
+    await d.switchTo('overlay');
+    const r = await d.invoke('plugin:window|set_always_on_top', { value: true });
+    assert.deepEqual(r, { ok: true, value: null });
+    await d.switchTo('main');
+  });
+});
