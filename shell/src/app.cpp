@@ -379,6 +379,16 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   return FALSE;
 }
 
+gboolean refuse_drag_motion(GtkWidget*, GdkDragContext* ctx, gint, gint, guint time) {
+  gdk_drag_status(ctx, static_cast<GdkDragAction>(0), time);
+  return TRUE;
+}
+
+gboolean refuse_drop(GtkWidget*, GdkDragContext* ctx, gint, gint, guint time) {
+  gtk_drag_finish(ctx, FALSE, FALSE, time);
+  return TRUE;
+}
+
 // A page (or WebDriver) closing its view goes through the same path as the window manager.
 void on_view_close(WebKitWebView*, gpointer data) {
   auto* w = static_cast<WindowImpl*>(data);
@@ -577,7 +587,12 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
     }
   }
   gtk_container_add(GTK_CONTAINER(win), view);
-  if (!cfg.drag_drop) gtk_drag_dest_unset(view);
+  if (!cfg.drag_drop) {
+    // Refuse drops before the view's own handlers see them, however it registered itself.
+    gtk_drag_dest_unset(view);
+    g_signal_connect(view, "drag-motion", G_CALLBACK(refuse_drag_motion), nullptr);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
+  }
 
   WindowImpl* raw = w.get();
   windows_.push_back(std::move(w));
