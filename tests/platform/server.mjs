@@ -9,6 +9,7 @@ import * as connection from "./gateway/connection.mjs";
 import * as authRoutes from "./routes/auth.mjs";
 import * as backends from "./routes/backends.mjs";
 import * as realtime from "./gateway/realtime.mjs";
+import * as tls from "./routes/tls.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -128,8 +129,9 @@ const rest = createServer((req, res) => {
   handleRest(req, res).catch((e) => send(res, 500, { error: String(e) }));
 });
 
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime]) Object.assign(controlRoutes, area.control(ctx));
+ctx.restServer = rest;
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls]) Object.assign(controlRoutes, area.control(ctx));
 
 const listen = (server, port) => new Promise((ok, fail) => server.once("error", fail).listen(port, "127.0.0.1", ok));
 await Promise.all([listen(rest, ports.rest), listen(gatewayHttp, ports.gateway), listen(controlServer, ports.control)]);

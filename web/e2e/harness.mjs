@@ -55,7 +55,7 @@ export async function control(path, body) {
 }
 
 // playwright-core gives every launch a fresh, temporary user-data folder.
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: "/usr/bin/chromium",
     headless: true,
@@ -68,6 +68,9 @@ export async function launchBrowser() {
       "--disable-sync",
       "--no-first-run",
       "--disable-quic",
+      // The platform's named hosts live on this machine.
+      "--host-resolver-rules=MAP *.corvel.test 127.0.0.1",
+      ...extraArgs,
     ],
   });
 }
