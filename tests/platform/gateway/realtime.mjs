@@ -2,7 +2,7 @@
 // `SESSION_READY`; heartbeat acknowledgements; `_seq` on every event of a gateway session
 // and `resume` that replays what a dropped session missed. Control hooks withhold the
 // ready event or the acknowledgements, reject authentications, inject events and tune
-// engine.io's ping.
+// engine.io's ping and transports.
 import { randomBytes } from "node:crypto";
 import { bearerUser } from "../routes/auth.mjs";
 
@@ -116,12 +116,15 @@ export function control(ctx) {
       return { ok: true };
     },
     // To every gateway session of `to` (a user id), or of everyone: live sessions get it
-    // at once, dropped ones keep it for their resume.
+    // at once, dropped ones keep it for their resume. `count` sends it that many times,
+    // each copy numbered in `i`.
     "POST /gateway/inject": (body) => {
       let n = 0;
+      const count = Number.isInteger(body.count) && body.count > 0 ? body.count : 0;
       for (const s of state(ctx).sessions.values()) {
         if ((body.to && s.userId !== body.to) || (!s.socket && s.frozen)) continue;
-        deliver(s, body.event, body.payload ?? {});
+        if (count) for (let i = 0; i < count; i++) deliver(s, body.event, { ...body.payload, i });
+        else deliver(s, body.event, body.payload ?? {});
         n += 1;
       }
       return { ok: true, sessions: n };
@@ -134,6 +137,8 @@ export function control(ctx) {
     },
     "POST /gateway/engine": (body) => {
       for (const k of ["pingInterval", "pingTimeout"]) if (Number.isFinite(body?.[k])) ctx.io.engine.opts[k] = body[k];
+      // Leaving "websocket" out makes the server refuse WebSocket handshakes, as a blocking network would.
+      if (Array.isArray(body?.transports)) ctx.io.engine.opts.transports = body.transports;
       return { ok: true };
     },
     "GET /gateway/sessions": () =>

@@ -3,14 +3,12 @@
 import { useEffect } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { TEST_HOOKS } from "../config";
-import { ConnectionBanner } from "./ConnectionBanner";
-import { ConnectionOverlay } from "./ConnectionOverlay";
+import { ConnectionNotices } from "./ConnectionNotices";
 import { gatewayHooks } from "./gatewayHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { initRealtime } from "./realtime";
 import { gatewaySession, useSignedInUserId } from "./sessionAdapter";
 import { socketService } from "./socketService";
-import { useConnectionStatus } from "./useConnectionStatus";
 import { useConnectionUpkeep } from "./useConnectionUpkeep";
 import { useSocket } from "./useSocket";
 
@@ -19,16 +17,6 @@ gatewaySession.bindGateway(
   () => socketService.disconnect(),
 );
 if (TEST_HOOKS) registerGatewayTestHooks();
-
-function ConnectionNotices() {
-  const status = useConnectionStatus();
-  return (
-    <>
-      <ConnectionBanner status={status} />
-      <ConnectionOverlay status={status} />
-    </>
-  );
-}
 
 export function RealtimeLayer() {
   useSocket();

@@ -5,9 +5,9 @@ import { setGatewayHooks } from "./gatewayHooks";
 import { socketService } from "./socketService";
 
 export function registerGatewayTestHooks(): void {
-  const seen: Array<{ event: string; payload: unknown }> = [];
+  const seen: Array<{ event: string; payload: unknown; at: number }> = [];
   const watched = new Set<string>();
-  const direct: Array<{ event: string; payload: unknown }> = [];
+  const direct: Array<{ event: string; payload: unknown; at: number }> = [];
   registerTestHook("gateway", {
     state: () => ({
       connected: socketService.connected,
@@ -17,17 +17,18 @@ export function registerGatewayTestHooks(): void {
       sessionId: socketService._sessionId,
       lastSeq: socketService._lastGlobalSeq,
       pendingReconnect: socketService.reconnectTimeout !== null,
+      lastBeatAt: socketService._lastBeatAt,
     }),
     /** Registers a recording processor for each event (once per event). */
     watch: (...events: string[]) => {
       for (const event of events) {
         if (watched.has(event)) continue;
         watched.add(event);
-        eventRouter.register(event, (payload) => void seen.push({ event, payload }));
+        eventRouter.register(event, (payload) => void seen.push({ event, payload, at: performance.now() }));
       }
     },
     seen: () => seen,
-    listen: (event: string) => socketService.on(event, (payload: unknown) => void direct.push({ event, payload })),
+    listen: (event: string) => socketService.on(event, (payload: unknown) => void direct.push({ event, payload, at: Date.now() })),
     heard: () => direct,
     emit: (event: string, payload: unknown) => socketService.emit(event, payload),
     emitAsync: (event: string, payload: unknown) =>

@@ -26,3 +26,6 @@ self.onmessage = (e: MessageEvent<Command>) => {
   if (cmd?.type === "start" && Number.isFinite(cmd.intervalMs) && cmd.intervalMs > 0) start(cmd.intervalMs);
   else if (cmd?.type === "stop") stop();
 };
+
+// Loaded as a module worker.
+export {};

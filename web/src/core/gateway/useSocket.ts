@@ -19,9 +19,10 @@ export function useSocket(): { isConnected: boolean; refresh: () => boolean } {
   }, [userId]);
 
   useEffect(() => {
+    if (!userId) return;
     const id = setInterval(() => setConnected(socketService.connected), SAMPLE_MS);
     return () => clearInterval(id);
-  }, []);
+  }, [userId]);
 
   return { isConnected, refresh: () => socketService.refresh() };
 }
