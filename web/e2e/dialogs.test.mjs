@@ -15,6 +15,11 @@ async function booted(t) {
   const { page } = await openPage(browser, site.origin, t);
   await page.goto(site.origin);
   await page.waitForFunction(() => window.__corvelTest?.dialogs);
+  // The boot splash covers the page for its minimum time: clicks and focus go to it until then.
+  await page.waitForFunction(() => {
+    const el = document.getElementById("boot-splash");
+    return !el || el.style.display === "none";
+  });
   // Ask through the test hook; the answer lands on window.__answer.
   const ask = (fn, opts) =>
     page.evaluate(([fn, opts]) => {
