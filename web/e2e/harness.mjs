@@ -4,6 +4,7 @@ import { createServer } from "node:http";
 import { spawn } from "node:child_process";
 import { readFileSync, existsSync, statSync } from "node:fs";
 import { extname, join, resolve } from "node:path";
+import { connect } from "node:net";
 import { chromium } from "playwright-core";
 
 export const DIST = process.env.CORVEL_E2E_DIST ?? resolve(import.meta.dirname, ".dist");
@@ -32,8 +33,22 @@ export function startStaticServer() {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, origin: `http://127.0.0.1:${server.address().port}` })));
 }
 
+// True once nothing listens on the port (a platform of the previous file may still be exiting).
+function portFree(port) {
+  return new Promise((ok) => {
+    const sock = connect({ port, host: "127.0.0.1" });
+    sock.once("connect", () => (sock.destroy(), ok(false)));
+    sock.once("error", () => ok(true));
+  });
+}
+
 export async function startPlatform() {
   const dir = resolve(import.meta.dirname, "../../tests/platform");
+  for (const end = Date.now() + 10_000; Date.now() < end; ) {
+    const free = await Promise.all([0, 1, 2, 3, 9].map((d) => portFree(PLATFORM_PORT + d)));
+    if (free.every(Boolean)) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
   const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json"], {
     cwd: dir,
     env: { ...process.env, PORT: String(PLATFORM_PORT) },
