@@ -45,7 +45,7 @@ function portFree(port) {
 export async function startPlatform() {
   const dir = resolve(import.meta.dirname, "../../tests/platform");
   for (const end = Date.now() + 10_000; Date.now() < end; ) {
-    const free = await Promise.all([0, 1, 2, 3, 9].map((d) => portFree(PLATFORM_PORT + d)));
+    const free = await Promise.all([0, 1, 2, 6, 9].map((d) => portFree(PLATFORM_PORT + d)));
     if (free.every(Boolean)) break;
     await new Promise((r) => setTimeout(r, 100));
   }

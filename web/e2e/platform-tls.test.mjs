@@ -16,7 +16,7 @@ describe("test platform over https", () => {
 
   it("serves the status document on each named host", async () => {
     const { port, hosts, cert } = await control("/tls");
-    assert.equal(port, PLATFORM_PORT + 3);
+    assert.equal(port, PLATFORM_PORT + 6);
     assert.match(cert, /BEGIN CERTIFICATE/);
     const page = await browser.newPage();
     for (const host of hosts) {
