@@ -28,4 +28,5 @@ for (const file of files) {
   }
   console.error(`[results] ${file}: ${n} test cases`);
 }
-console.log(`${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ""));
+if (skipped) console.error(`[results] ${skipped} skipped`);
+console.log(`${passed} passed, ${failed} failed`);

@@ -437,14 +437,17 @@ Monitor monitor_info(GdkMonitor* m) {
 std::pair<int, int> Window::outer_size() const {
   GtkWidget* widget = GTK_WIDGET(gtk_window());
   const int s = gtk_widget_get_scale_factor(widget);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  if (gdk && gtk_widget_get_mapped(widget)) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    return {frame.width * s, frame.height * s};
-  }
   int w = 0, h = 0;
   gtk_window_get_size(gtk_window(), &w, &h);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (gdk && gtk_widget_get_mapped(widget)) {
+    // Between the map request and the window manager's first answer the frame extents
+    // still describe the bare, not yet sized X window: only a frame around the whole
+    // window counts.
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    if (frame.width >= w && frame.height >= h) return {frame.width * s, frame.height * s};
+  }
   return {w * s, h * s};
 }
 

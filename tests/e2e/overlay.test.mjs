@@ -90,8 +90,8 @@ async function startSession(name) {
   const desk = await DesktopEnv.create({ name });
   const driven = await launchDriven(desk, corvelBin());
   await driven.waitLoaded();
-  await x.waitForWindow(desk, driven.pid, { title: 'Corvel' });
-  return new Session(desk, driven);
+  const main = await x.waitForWindow(desk, driven.pid, { title: 'Corvel' });
+  return Object.assign(new Session(desk, driven), { main });
 }
 
 describe('voice overlay window and commands (one run)', { timeout: 240_000 }, () => {
@@ -101,7 +101,8 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
 
   before(async () => {
     s = await startSession('overlay');
-    main = (await x.windowsOf(s.desk, s.run.pid, 'Corvel'))[0];
+    // Not the first "Corvel" window: the launch update screen bears the same title.
+    main = s.main;
     await s.wd.executeAsync(RECORD, ['overlay://set-position']);
   }, { timeout: 90_000 });
 

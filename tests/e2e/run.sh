@@ -17,11 +17,26 @@ cd "$(dirname "$0")" || exit 2
 # shellcheck source=/dev/null
 source ./lib/sweep.sh
 
-reporters=(--test-reporter=spec --test-reporter-destination=stdout)
-if [[ -n ${CORVEL_JUNIT:-} ]]; then
-  mkdir -p "$(dirname "$CORVEL_JUNIT")"
-  reporters+=(--test-reporter=junit "--test-reporter-destination=$CORVEL_JUNIT")
-fi
+reporters() {  # junit-file
+  echo --test-reporter=spec --test-reporter-destination=stdout
+  [[ -n $1 ]] && echo --test-reporter=junit "--test-reporter-destination=$1"
+}
+[[ -n ${CORVEL_JUNIT:-} ]] && mkdir -p "$(dirname "$CORVEL_JUNIT")"
 
-# Files run side by side, each in its own desktop; the whole run is bounded.
-timeout --kill-after=15 900 node --test --test-concurrency="${CORVEL_E2E_CONCURRENCY:-3}" "${reporters[@]}" ./*.test.mjs
+# Every test build asks the same baked update server port, so the files that run one run
+# alone: any program started beside them would talk to their server.
+serial=(updater.test.mjs)
+parallel=()
+for f in ./*.test.mjs; do
+  [[ " ${serial[*]} " == *" ${f#./} "* ]] || parallel+=("$f")
+done
+
+# The other files run side by side, each in its own desktop; each run is bounded.
+status=0
+# shellcheck disable=SC2046
+timeout --kill-after=15 900 node --test --test-concurrency="${CORVEL_E2E_CONCURRENCY:-3}" \
+  $(reporters "${CORVEL_JUNIT:-}") "${parallel[@]}" || status=1
+# shellcheck disable=SC2046
+timeout --kill-after=15 600 node --test --test-concurrency=1 \
+  $(reporters "${CORVEL_JUNIT:+${CORVEL_JUNIT%.xml}-serial.xml}") "${serial[@]}" || status=1
+exit $status
