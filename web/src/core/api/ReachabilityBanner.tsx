@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { t } from "@lingui/core/macro";
 import { needsReloadForBackendSwitch } from "./backends";
 import { checkBackendReachability, subscribeReachability, type ReachabilityState } from "./reachability";
+import { Banner, BannerRetry } from "../ui/Banner";
 import "./reachabilityBanner.css";
 
 function OfflineIcon() {
@@ -12,24 +13,6 @@ function OfflineIcon() {
       <path d="M2 8.8a15 15 0 0 1 20 0M5 12.5a10 10 0 0 1 14 0M8.5 16a5 5 0 0 1 7 0" />
       <circle cx="12" cy="19.5" r="1" fill="currentColor" />
       <path d="M3 3l18 18" />
-    </svg>
-  );
-}
-
-function WarningIcon() {
-  return (
-    <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="2">
-      <path d="M12 3 2 21h20L12 3z" strokeLinejoin="round" />
-      <path d="M12 10v5" />
-      <circle cx="12" cy="18" r="0.6" fill="currentColor" />
-    </svg>
-  );
-}
-
-function RetryIcon({ spinning }: { spinning: boolean }) {
-  return (
-    <svg className={spinning ? "reachability-spin" : undefined} viewBox="0 0 24 24" width="14" height="14" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="2">
-      <path d="M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5" />
     </svg>
   );
 }
@@ -69,22 +52,21 @@ export function ReachabilityBanner() {
       setRetrying(false);
     }
   };
-  const tone = reach.state === "degraded" ? "warning" : "error";
   return (
-    <div className={`reachability-banner reachability-${tone}`} role="alert" aria-live="polite" data-state={reach.state}>
-      <span className="reachability-icon">{reach.state === "offline" ? <OfflineIcon /> : <WarningIcon />}</span>
-      <div className="reachability-body">
-        <p>{text}</p>
-        {needsReloadForBackendSwitch() && (
-          <button type="button" className="reachability-link" onClick={() => window.location.reload()}>
-            {t`We found a backup server — reload to use it`}
-          </button>
-        )}
-      </div>
-      <button type="button" className="reachability-retry" onClick={() => void retry()} disabled={retrying}>
-        <RetryIcon spinning={retrying} />
-        {t`Retry`}
-      </button>
-    </div>
+    <Banner
+      className="reachability-banner banner-boxed"
+      tone={reach.state === "degraded" ? "warning" : "danger"}
+      live="polite"
+      state={reach.state}
+      icon={reach.state === "offline" ? <OfflineIcon /> : undefined}
+      actions={<BannerRetry busy={retrying} onClick={() => void retry()} />}
+    >
+      <p>{text}</p>
+      {needsReloadForBackendSwitch() && (
+        <button type="button" className="reachability-link" onClick={() => window.location.reload()}>
+          {t`We found a backup server — reload to use it`}
+        </button>
+      )}
+    </Banner>
   );
 }

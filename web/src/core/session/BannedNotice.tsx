@@ -1,6 +1,7 @@
 // The note shown for a banned account, and the server-tag pill drawn next to names.
 import { useState } from "react";
 import { t } from "@lingui/core/macro";
+import "../ui/banner.css";
 import "./bannedNotice.css";
 
 function longDate(value: unknown): string | null {
@@ -12,7 +13,7 @@ function longDate(value: unknown): string | null {
 export function BannedNotice({ bannedAt }: { bannedAt?: string | number | null }) {
   const when = longDate(bannedAt);
   return (
-    <div className="banned-notice" role="note">
+    <div className="banned-notice banner banner-boxed" role="note">
       <svg className="banned-notice-icon" viewBox="0 0 24 24" width="20" height="20" aria-hidden="true">
         <circle cx="12" cy="12" r="9" fill="none" stroke="currentColor" strokeWidth="2" />
         <path d="M5.6 5.6l12.8 12.8" stroke="currentColor" strokeWidth="2" />
