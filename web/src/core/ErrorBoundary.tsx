@@ -2,6 +2,7 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 import { t } from "@lingui/core/macro";
 import { createLogger } from "./logger";
 import { hideSplash } from "./splash";
+import "./ui/screenCover.css";
 import "./errorBoundary.css";
 
 const log = createLogger("ErrorBoundary");
@@ -79,7 +80,7 @@ export class ErrorBoundary extends Component<Props, State> {
     if (!error) return this.props.children;
     if (this.props.fallback) return this.props.fallback(error, this.reset);
     return (
-      <div className="error-boundary" role="alert">
+      <div className="error-boundary screen-cover" role="alert">
         <div className="error-boundary-box">
           <h2>{t`Something went wrong`}</h2>
           <p>

@@ -3,6 +3,7 @@
 import { t } from "@lingui/core/macro";
 import { useRetryLock } from "./ConnectionBanner";
 import { overlayVisible, type ConnectionStatus } from "./useConnectionStatus";
+import "../ui/screenCover.css";
 import "./connection.css";
 
 function AppMark() {
@@ -27,7 +28,7 @@ export function ConnectionOverlay({ status }: { status: ConnectionStatus }) {
         ]
       : [t`Reconnecting to Corvel…`, t`Hang tight, we're restoring your session`];
   return (
-    <div className="gateway-overlay" role="status" data-persistent={persistentFailure || undefined}>
+    <div className="gateway-overlay screen-cover" role="status" data-persistent={persistentFailure || undefined}>
       <div className="gateway-overlay-card">
         <AppMark />
         <h2>{heading}</h2>
