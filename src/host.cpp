@@ -62,19 +62,22 @@ void on_second_instance(shell::App& app, std::vector<std::string> argv, std::str
   std::fflush(stdout);
 }
 
+void ensure_tray_before_hiding(shell::App& app) {
+  // Hidden with no tray, nothing could bring the window back: close for real instead.
+  if (auto r = create_tray_icon(app); !r) {
+    std::fprintf(stderr,
+                 "[Desktop] Tray create-on-close failed: %s — closing normally to avoid "
+                 "stranding the window\n",
+                 r.error().c_str());
+    shell::exit(0);
+  }
+}
+
 void handle_close_request(shell::App& app) {
   shell::Window* w = app.window("main");
   if (!w) return;
   if (CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
-    if (!TRAY_CREATED.load(std::memory_order_relaxed)) {
-      if (auto r = create_tray_icon(app); !r) {
-        std::fprintf(stderr,
-                     "[Desktop] Tray create-on-close failed: %s — closing normally to avoid "
-                     "stranding the window\n",
-                     r.error().c_str());
-        shell::exit(0);
-      }
-    }
+    ensure_tray_before_hiding(app);
     save_main_window_state(app);
     w->hide();
     std::printf("[Desktop] Custom close → hidden to tray\n");

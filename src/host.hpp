@@ -12,6 +12,8 @@ namespace corvel {
 void reveal_main_window(shell::App& app);
 void save_main_window_state(shell::App& app);
 void handle_close_request(shell::App& app);
+// Both close paths, before hiding to the tray; exits when no tray can be made.
+void ensure_tray_before_hiding(shell::App& app);
 
 // Desktop integration entry points used by setup and the close paths.
 void load_desktop_settings();

@@ -61,15 +61,7 @@ void on_main_window_event(shell::App& app, shell::Window& window, shell::WindowE
     std::printf("[Desktop] Main window closed, exiting app\n");
     shell::exit(0);
   }
-  if (!TRAY_CREATED.load(std::memory_order_relaxed)) {
-    if (auto r = create_tray_icon(app); !r) {
-      std::fprintf(stderr,
-                   "[Desktop] Tray create-on-close failed: %s — closing normally to avoid "
-                   "stranding the window\n",
-                   r.error().c_str());
-      shell::exit(0);
-    }
-  }
+  ensure_tray_before_hiding(app);
   ev.prevent_close = true;
   save_main_window_state(app);
   window.hide();
