@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, waitFor, sleep, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
-import { invoke, readText, waitText, windowStateFile } from './desktop-helpers.mjs';
+import { readText, waitText, windowStateFile } from './lib/desktop.mjs';
+import { invoke } from './lib/page.mjs';
 
 const LISTEN = `
   const h = window.__CORVEL_HOST__;

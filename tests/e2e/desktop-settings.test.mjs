@@ -1,27 +1,20 @@
 // The desktop settings file at start-up, the switch and autostart commands, resource
 // statistics, notification settings, media capture and the other-platform commands.
-import { describe, it, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { chmod, mkdir, symlink, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { DesktopEnv, waitFor, run as runCmd } from './lib/env.mjs';
+import { waitFor, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
-import { invoke, invokeAll, readText, settingsFile, waitText, writeSettings } from './desktop-helpers.mjs';
+import { desktopsPerTest, readText, settingsFile, waitText, writeSettings } from './lib/desktop.mjs';
+import { invoke, invokeAll } from './lib/page.mjs';
 
 const READY = '[Linux] WebKit MediaStream + WebRTC enabled\n';
 
 describe('desktop settings and commands', { timeout: 400_000 }, () => {
-  const desks = [];
-  const desktop = async (name) => {
-    const d = await DesktopEnv.create({ name });
-    desks.push(d);
-    return d;
-  };
-  after(async () => {
-    for (const d of desks) await d.teardown();
-  });
+  const desktop = desktopsPerTest();
 
   it('reads only boolean members of the settings file', async () => {
     const desk = await desktop('settings-read');

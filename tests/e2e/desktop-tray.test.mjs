@@ -1,26 +1,19 @@
 // Close-to-tray with a (stand-in) tray and without one, on both close paths, and Quit.
-import { describe, it, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopEnv, waitFor, sleep, run as runCmd } from './lib/env.mjs';
+import { waitFor, sleep, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import {
-  NO_LIBRARY, NO_TRAY, indicatorShim, invoke, invokeAll, readText, settingsFile, startTray,
+  NO_LIBRARY, NO_TRAY, desktopsPerTest, indicatorShim, readText, settingsFile, startTray,
   waitText, windowStateFile, writeSettings,
-} from './desktop-helpers.mjs';
+} from './lib/desktop.mjs';
+import { invokeAll } from './lib/page.mjs';
 
 const STRANDED = (err) => `[Desktop] Tray create-on-close failed: ${err} — closing normally to avoid stranding the window\n`;
 
 describe('close to tray', { timeout: 300_000 }, () => {
-  const desks = [];
-  const desktop = async (name) => {
-    const d = await DesktopEnv.create({ name });
-    desks.push(d);
-    return d;
-  };
-  after(async () => {
-    for (const d of desks) await d.teardown();
-  });
+  const desktop = desktopsPerTest();
 
   it('hides to a working tray, shows again where it was, and Quit exits 0 keeping the switch', async () => {
     const desk = await desktop('tray');

@@ -10,30 +10,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
-
-/**
- * Runs each [command, args] through the page's bridge, in order. Answers travel back as JSON
- * text, so the key order the program wrote survives the driver: [{ok, value|error}].
- */
-function invokeAll(drivenRun, calls) {
-  return drivenRun.wd
-    .executeAsync(
-      `const [calls] = args;
-       const out = [];
-       for (const [cmd, a] of calls) {
-         try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
-         catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
-       }
-       return JSON.stringify(out);`,
-      calls,
-    )
-    .then((text) => JSON.parse(text));
-}
-
-async function invoke(drivenRun, cmd, args = {}) {
-  const [r] = await invokeAll(drivenRun, [[cmd, args]]);
-  return r;
-}
+import { invoke, invokeAll } from './lib/page.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const INTEGRATION_KEY = join(repo, 'tests/keys/integration.key');

@@ -5,21 +5,7 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
-
-const INVOKE = `
-  const [cmd, a] = args;
-  try { return { ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }; }
-  catch (e) { return { ok: false, error: String(e) }; }`;
-
-const RECORD = `
-  const [names] = args;
-  const host = window.__CORVEL_HOST__;
-  window.__e2eEvents ??= [];
-  for (const name of names) {
-    const id = host.__register(name, (e) => window.__e2eEvents.push({ event: e.event, payload: e.payload }));
-    await host.invoke('plugin:event|listen', { event: name, handler: id });
-  }
-  return true;`;
+import { invoke, record } from './lib/page.mjs';
 
 class Driven {
   constructor(desk, run) {
@@ -30,7 +16,7 @@ class Driven {
   }
 
   async invoke(cmd, args = {}) {
-    return this.wd.executeAsync(INVOKE, cmd, args);
+    return invoke(this, cmd, args);
   }
 
   async emit(event, payload) {
@@ -81,7 +67,7 @@ describe('overlay pages in their windows (one run)', { timeout: 240_000 }, () =>
     await run.waitLoaded();
     d = new Driven(desk, run);
     d.mainHandle = await d.switchTo('main');
-    await d.wd.executeAsync(RECORD, ['overlay://ready', 'chatov://hello', 'chatov://open', 'chatov://send']);
+    await record(d, ['overlay://ready', 'chatov://hello', 'chatov://open', 'chatov://send']);
   }, { timeout: 90_000 });
 
   after(async () => {

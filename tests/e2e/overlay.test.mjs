@@ -5,27 +5,7 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, run, waitFor, sleep } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
-
-/** Invokes [command, args] pairs one after another (or together) from the current page. */
-const INVOKE = `
-  const [calls, together] = args;
-  const host = window.__CORVEL_HOST__;
-  const one = ([cmd, a]) => host.invoke(cmd, a).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }));
-  if (together) return Promise.all(calls.map(one));
-  const out = [];
-  for (const c of calls) out.push(await one(c));
-  return out;`;
-
-/** Starts recording bus events of the given names in the current page. */
-const RECORD = `
-  const [names] = args;
-  const host = window.__CORVEL_HOST__;
-  window.__e2eEvents ??= [];
-  for (const name of names) {
-    const id = host.__register(name, (e) => window.__e2eEvents.push({ event: e.event, payload: e.payload }));
-    await host.invoke('plugin:event|listen', { event: name, handler: id });
-  }
-  return true;`;
+import { invoke, invokeAll, record } from './lib/page.mjs';
 
 const positioning = (corner, w = 400, h = 300) =>
   `[Overlay] Positioning '${corner}': area=(0,0)\u2192(1920,1080) overlay=${w}x${h} margin=20\n`;
@@ -38,8 +18,7 @@ class Session {
   }
 
   async call(cmd, args = {}) {
-    const [r] = await this.wd.executeAsync(INVOKE, [[cmd, args]], false);
-    return r;
+    return invoke(this, cmd, args);
   }
 
   async value(cmd, args = {}) {
@@ -103,7 +82,7 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
     s = await startSession('overlay');
     // Not the first "Corvel" window: the launch update screen bears the same title.
     main = s.main;
-    await s.wd.executeAsync(RECORD, ['overlay://set-position']);
+    await record(s, ['overlay://set-position']);
   }, { timeout: 90_000 });
 
   after(async () => {
@@ -112,13 +91,13 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
   });
 
   it('before any show, the commands answer without building the window', async () => {
-    assert.deepEqual(await s.wd.executeAsync(INVOKE, [
+    assert.deepEqual(await invokeAll(s, [
       ['position_overlay', { position: 'top-left' }],
       ['position_overlay', {}],
       ['hide_overlay', {}],
       ['set_overlay_clickthrough', { ignore: true }],
       ['toggle_overlay', {}],
-    ], false), [
+    ]), [
       { ok: true, value: null },
       { ok: true, value: null },
       { ok: true, value: null },
@@ -131,11 +110,11 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
   });
 
   it('malformed arguments are refused before the command runs', async () => {
-    const bad = await s.wd.executeAsync(INVOKE, [
+    const bad = await invokeAll(s, [
       ['show_overlay', { position: 5 }],
       ['set_overlay_clickthrough', {}],
       ['set_overlay_clickthrough', { ignore: 'true' }],
-    ], false);
+    ]);
     assert.equal(bad[0].ok, false);
     assert.match(bad[0].error, /^invalid args `position` for command `show_overlay`: \S/);
     assert.equal(bad[1].error, 'command set_overlay_clickthrough missing required key ignore');
@@ -144,10 +123,10 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
   });
 
   it('two first shows at once build one window, top-right at 1500,20, on top, out of the task bar, unfocused', async () => {
-    const answers = await s.wd.executeAsync(INVOKE, [
+    const answers = await invokeAll(s, [
       ['show_overlay', { position: 'top-right' }],
       ['show_overlay', { position: 'top-right' }],
-    ], true);
+    ], { together: true });
     assert.deepEqual(answers, [{ ok: true, value: null }, { ok: true, value: null }]);
     overlay = await s.windowTitled('Corvel Overlay');
     assert.equal((await x.windowsOf(s.desk, s.run.pid, 'Corvel Overlay')).length, 1);
@@ -234,7 +213,7 @@ describe('chat overlay window and commands (one run)', { timeout: 240_000 }, () 
 
   before(async () => {
     s = await startSession('chat-overlay');
-    await s.wd.executeAsync(RECORD, ['chatov://shown', 'chatov://hidden']);
+    await record(s, ['chatov://shown', 'chatov://hidden']);
   }, { timeout: 90_000 });
 
   after(async () => {

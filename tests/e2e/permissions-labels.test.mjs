@@ -1,10 +1,11 @@
 // The same shell commands called from every kind of window: the grants follow the label.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, writeFile, chmod, readFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { readFile } from 'node:fs/promises';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import { stubOpener } from './lib/desktop.mjs';
+import { invokeAll } from './lib/page.mjs';
 
 const ACL = (key) => `Command ${key} not allowed by ACL`;
 const LABELS = ['main', 'overlay', 'chat-overlay', 'updater', 'x'];
@@ -26,14 +27,6 @@ const TABLE = [
   ['plugin:window-state|save_window_state', {}, []],
 ];
 
-const CALL_ALL = `
-  const out = [];
-  for (const [cmd, a] of args[0]) {
-    try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
-    catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
-  }
-  return out;`;
-
 describe('grants by window label', { timeout: 120_000 }, () => {
   let desk, run, opened;
   const results = new Map();
@@ -41,13 +34,9 @@ describe('grants by window label', { timeout: 120_000 }, () => {
   before(
     async () => {
       desk = await DesktopEnv.create({ name: 'labels' });
-      // The desktop opener, stubbed: records every address it is handed.
-      const bin = join(desk.root, 'bin');
-      opened = join(desk.root, 'opened.txt');
-      await mkdir(bin, { recursive: true });
-      await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-      await chmod(join(bin, 'xdg-open'), 0o755);
-      run = await launchDriven(desk, corvelBin(), { env: { PATH: `${bin}:${desk.vars.PATH}` } });
+      const opener = await stubOpener(desk);
+      opened = opener.opened;
+      run = await launchDriven(desk, corvelBin(), { env: opener.env });
       await run.waitLoaded();
       for (const label of LABELS.slice(1)) {
         // The launch update screen may still hold its label for a moment at start-up.
@@ -73,7 +62,7 @@ describe('grants by window label', { timeout: 120_000 }, () => {
           { timeoutMs: 15_000, what: 'the page of a window' },
         );
         const table = [...TABLE.map(([key, a]) => [key, a]), ['greet', { name: label }]];
-        results.set(label, await run.wd.executeAsync(CALL_ALL, table));
+        results.set(label, await invokeAll(run, table));
       }
     },
     { timeout: 180_000 },

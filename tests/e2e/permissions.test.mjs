@@ -2,27 +2,21 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { mkdir, writeFile, readFile, chmod, stat } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, run as runCmd, waitFor, sleep } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import { stubOpener } from './lib/desktop.mjs';
+import { invokeAll } from './lib/page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ACL = (key) => `Command ${key} not allowed by ACL`;
 const SCOPE = (url) => `url not allowed on the configured scope: ${url}`;
 
 // Each call's outcome: {ok, value} or {ok: false, error}.
-const CALL_ALL = `
-  const out = [];
-  for (const [cmd, a] of args[0]) {
-    try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
-    catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
-  }
-  return out;`;
-
 async function callAll(run, table) {
-  return run.wd.executeAsync(CALL_ALL, table.map(([cmd, a]) => [cmd, a ?? {}]));
+  return invokeAll(run, table.map(([cmd, a]) => [cmd, a ?? {}]));
 }
 
 function check(table, got) {
@@ -46,12 +40,8 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
   before(
     async () => {
       desk = await DesktopEnv.create({ name: 'permissions' });
-      // The desktop opener, stubbed: records every address it is handed.
-      const bin = join(desk.root, 'bin');
-      opened = join(desk.root, 'opened.txt');
-      await mkdir(bin, { recursive: true });
-      await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-      await chmod(join(bin, 'xdg-open'), 0o755);
+      const opener = await stubOpener(desk);
+      opened = opener.opened;
 
       notifier = desk.spawn('/usr/bin/python3', [join(here, 'permissions_notifications.py'), 'markup'], { name: 'notifications' });
       await waitFor(() => notifier.stdout.includes('ready'), { timeoutMs: 10_000, what: 'the notification service' });
@@ -71,7 +61,7 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
       await new Promise((r) => server.listen(0, '127.0.0.1', r));
       port = server.address().port;
 
-      run = await launchDriven(desk, corvelBin(), { env: { PATH: `${bin}:${desk.vars.PATH}` } });
+      run = await launchDriven(desk, corvelBin(), { env: opener.env });
       await run.waitLoaded();
     },
     { timeout: 90_000 },

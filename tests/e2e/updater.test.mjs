@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
+import { invoke } from './lib/page.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const SERVER = join(repo, 'tests/updater-server/server.py');
@@ -81,23 +82,6 @@ async function appImage(desk) {
   await chmod(file, 0o750);
   return file;
 }
-
-/** Page calls, each answered as JSON text so nothing is reordered on the way. */
-function invokeAll(drivenRun, calls) {
-  return drivenRun.wd
-    .executeAsync(
-      `const [calls] = args;
-       const out = [];
-       for (const [cmd, a] of calls) {
-         try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
-         catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
-       }
-       return JSON.stringify(out);`,
-      calls,
-    )
-    .then((t) => JSON.parse(t));
-}
-const invoke = (r, cmd, a = {}) => invokeAll(r, [[cmd, a]]).then(([v]) => v);
 
 const LISTEN = `
   const [event] = args;

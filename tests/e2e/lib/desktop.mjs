@@ -1,11 +1,26 @@
-// Shared pieces of the desktop e2e tests: the settings file, bridge calls from the page, a
-// stand-in status-notifier tray and a shim that hides the indicator library.
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+// Shared pieces of the desktop e2e tests: desktops made per test, the settings file, a
+// stubbed desktop opener, a stand-in status-notifier tray and a shim that hides the
+// indicator library.
+import { after } from 'node:test';
+import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { run, waitFor } from './lib/env.mjs';
+import { DesktopEnv, run, waitFor } from './env.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
+const tests = join(dirname(fileURLToPath(import.meta.url)), '..');
+
+/** Called in a describe block: `desktop(name)` makes a desktop, all torn down after the block. */
+export function desktopsPerTest() {
+  const desks = [];
+  after(async () => {
+    for (const d of desks) await d.teardown();
+  });
+  return async (name) => {
+    const d = await DesktopEnv.create({ name });
+    desks.push(d);
+    return d;
+  };
+}
 
 export const configDir = (desk) => join(desk.dirs.config, 'com.corvel.app');
 export const settingsFile = (desk) => join(configDir(desk), 'desktop_settings.json');
@@ -20,23 +35,17 @@ export async function writeSettings(desk, text) {
 
 export const readText = (path) => readFile(path, 'utf8').catch(() => null);
 
-/** Runs each [command, args] through the page's bridge, in order: [{ok, value|error}]. */
-export function invokeAll(drivenRun, calls) {
-  return drivenRun.wd.executeAsync(
-    `const [calls] = args;
-     const out = [];
-     for (const [cmd, a] of calls) {
-       try { out.push({ ok: true, value: await window.__CORVEL_HOST__.invoke(cmd, a) }); }
-       catch (e) { out.push({ ok: false, error: typeof e === 'string' ? e : String(e) }); }
-     }
-     return out;`,
-    calls,
-  );
-}
-
-export async function invoke(drivenRun, cmd, args = {}) {
-  const [r] = await invokeAll(drivenRun, [[cmd, args]]);
-  return r;
+/**
+ * The desktop opener, stubbed: records every address it is handed in `opened`, one a line;
+ * `env` puts it first on the program's PATH.
+ */
+export async function stubOpener(desk) {
+  const bin = join(desk.root, 'bin');
+  const opened = join(desk.root, 'opened.txt');
+  await mkdir(bin, { recursive: true });
+  await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await chmod(join(bin, 'xdg-open'), 0o755);
+  return { opened, env: { PATH: `${bin}:${desk.vars.PATH}` } };
 }
 
 /** Waits until text() contains needle; returns the whole text. */
@@ -50,7 +59,7 @@ export function waitText(text, needle, { timeoutMs = 15_000, what } = {}) {
 /** A status-notifier watcher on the desktop's bus; `items()` counts registered items. */
 export async function startTray(desk) {
   // Debian's interpreter: python3-gi lives there, whatever python3 comes first on PATH.
-  const p = desk.spawn('/usr/bin/python3', [join(here, 'desktop_tray_watcher.py')], { name: 'tray', stdin: 'pipe' });
+  const p = desk.spawn('/usr/bin/python3', [join(tests, 'desktop_tray_watcher.py')], { name: 'tray', stdin: 'pipe' });
   await waitText(() => Promise.resolve(p.stdout), 'ready\n', { what: `the tray stand-in (${p.stderr})` });
   return {
     proc: p,
