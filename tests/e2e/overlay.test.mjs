@@ -189,20 +189,34 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
     assert.equal(await s.activeWindow(), main);
   });
 
-  it('click-through lets the pointer reach what lies below, and takes it back', async () => {
+  /** Moves the pointer to (px, 150) and waits until it is over the overlay or not, as wanted. */
+  async function pointerProbe() {
     const env = { env: s.desk.vars };
     // The pointer lands on the window manager's frame around the overlay, or passes to the root.
     const tree = await run('xwininfo', ['-tree', '-id', String(overlay)], env);
     const frame = Number(/Parent window id: (0x[0-9a-f]+)/.exec(tree)[1]);
     const under = async () => Number(/WINDOW=(\d+)/.exec(await run('xdotool', ['getmouselocation', '--shell'], env))?.[1]);
-    const pointerAt = async (px, want, what) => {
+    return async (px, want, what) => {
       await run('xdotool', ['mousemove', String(px), '150'], env);
       await waitFor(async () => ((await under()) === frame) === want, { what });
     };
+  }
+
+  it('click-through lets the pointer reach what lies below, and takes it back', async () => {
+    const pointerAt = await pointerProbe();
     await pointerAt(200, true, 'the pointer over the overlay');
     assert.equal(await s.value('set_overlay_clickthrough', { ignore: true }), null);
     await pointerAt(201, false, 'the pointer to pass through');
     assert.equal(await s.value('set_overlay_clickthrough', { ignore: false }), null);
+    await pointerAt(200, true, 'the overlay to take the pointer again');
+  });
+
+  it('the window add-on turns click-through on and off for the overlay the same way', async () => {
+    const pointerAt = await pointerProbe();
+    await pointerAt(200, true, 'the pointer over the overlay');
+    assert.equal(await s.value('plugin:window|set_ignore_cursor_events', { label: 'overlay', value: true }), null);
+    await pointerAt(201, false, 'the pointer to pass through');
+    assert.equal(await s.value('plugin:window|set_ignore_cursor_events', { label: 'overlay', value: false }), null);
     await pointerAt(200, true, 'the overlay to take the pointer again');
   });
 });

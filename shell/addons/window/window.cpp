@@ -217,7 +217,7 @@ class WindowAddon final : public Addon {
       } else if (cmd == "set_fullscreen") {
         *v ? gtk_window_fullscreen(w) : gtk_window_unfullscreen(w);
       } else {
-        set_ignore_cursor(w, *v);
+        target->set_ignore_cursor_events(*v);
       }
     } else if (cmd == "set_position") {
       auto p = logical_pair(call.args, "x", "y", s);
@@ -287,20 +287,6 @@ class WindowAddon final : public Addon {
     for (auto k : known)
       if (k == cmd) return true;
     return false;
-  }
-
-  // An empty input shape lets the pointer through to whatever lies below.
-  static void set_ignore_cursor(GtkWindow* w, bool ignore) {
-    gtk_widget_realize(GTK_WIDGET(w));
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
-    if (!gw) return;
-    if (ignore) {
-      cairo_region_t* empty = cairo_region_create();
-      gdk_window_input_shape_combine_region(gw, empty, 0, 0);
-      cairo_region_destroy(empty);
-    } else {
-      gdk_window_input_shape_combine_region(gw, nullptr, 0, 0);
-    }
   }
 };
 
