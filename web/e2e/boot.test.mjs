@@ -1,16 +1,8 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
+import { control, setUpRig } from "./harness.mjs";
 
-let browser, site, platform;
-before(async () => {
-  [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-  platform?.kill();
-});
+const rig = setUpRig({ platform: true });
 
 const splashState = (page) =>
   page.evaluate(() => {
@@ -21,9 +13,9 @@ const splashState = (page) =>
 describe("main page boot", () => {
   it("shows the splash, mounts the root, then hides the splash", async (t) => {
     await control("/reset", {});
-    const { page, errors } = await openPage(browser, site.origin, t);
+    const { page, errors } = await rig.open(t);
     await page.clock.install();
-    await page.goto(`${site.origin}/servers/abc`);
+    await page.goto(`${rig.origin}/servers/abc`);
     assert.deepEqual(await splashState(page), { shown: true, art: true });
     await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
     assert.equal(await page.locator("html").getAttribute("lang"), "en");
@@ -33,8 +25,8 @@ describe("main page boot", () => {
   });
 
   it("a render error under the root shows the boundary's screen", async (t) => {
-    const { page } = await openPage(browser, site.origin, t);
-    await page.goto(site.origin);
+    const { page } = await rig.open(t);
+    await page.goto(rig.origin);
     await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
     await page.evaluate(() => window.__corvelTest.throwInRender());
     await page.getByRole("heading", { name: "Something went wrong" }).waitFor();
@@ -43,20 +35,20 @@ describe("main page boot", () => {
   });
 
   it("a page without the root element shows the fatal screen in the body", async (t) => {
-    const { page } = await openPage(browser, site.origin, t, {
+    const { page } = await rig.open(t, {
       init: () => document.addEventListener("readystatechange", () => document.getElementById("root")?.remove(), { once: true }),
     });
-    await page.goto(site.origin);
+    await page.goto(rig.origin);
     const alert = page.getByRole("alert").filter({ hasText: "Corvel could not start" });
     await alert.waitFor();
     assert.match(await alert.innerText(), /Root element not found[\s\S]*Check the console for more details\./);
   });
 
   it("a stored zoom is applied through the web view, and the sign-in paths stay in the shell", async (t) => {
-    const { page } = await openPage(browser, site.origin, t, {
+    const { page } = await rig.open(t, {
       init: () => localStorage.setItem("corvel_zoom_v1", "1.2"),
     });
-    await page.goto(`${site.origin}/login`);
+    await page.goto(`${rig.origin}/login`);
     await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
     assert.equal(new URL(page.url()).pathname, "/login");
     const calls = await page.evaluate(() => window.__bridgeCalls);
@@ -66,8 +58,8 @@ describe("main page boot", () => {
   });
 
   it("outside the shell the sign-in paths hand over to the sign-in page", async (t) => {
-    const { page } = await openPage(browser, site.origin, t, { desktop: false });
-    await page.goto(`${site.origin}/invite/AbC?x=1#frag`);
+    const { page } = await rig.open(t, { desktop: false });
+    await page.goto(`${rig.origin}/invite/AbC?x=1#frag`);
     await page.waitForURL(/auth\.html/);
     const u = new URL(page.url());
     assert.equal(u.pathname, "/auth.html");

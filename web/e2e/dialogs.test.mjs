@@ -1,19 +1,12 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, startStaticServer } from "./harness.mjs";
+import { setUpRig } from "./harness.mjs";
 
-let browser, site;
-before(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const rig = setUpRig();
 
 async function booted(t) {
-  const { page } = await openPage(browser, site.origin, t);
-  await page.goto(site.origin);
+  const { page } = await rig.open(t);
+  await page.goto(rig.origin);
   await page.waitForFunction(() => window.__corvelTest?.dialogs);
   // The boot splash covers the page for its minimum time: clicks and focus go to it until then.
   await page.waitForFunction(() => {

@@ -1,16 +1,8 @@
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
+import { control, setUpRig } from "./harness.mjs";
 
-let browser, site, platform;
-before(async () => {
-  [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-  platform?.kill();
-});
+const rig = setUpRig({ platform: true });
 
 const ALICE = ["alice@example.com", "correct-horse-9"];
 
@@ -66,7 +58,7 @@ async function straddle(page, delay, happened, { before = delay, after = delay }
 }
 
 async function signIn(page, { watch = [], listen = [] } = {}) {
-  await page.goto(site.origin);
+  await page.goto(rig.origin);
   await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
   if (watch.length) await page.evaluate((w) => window.__corvelTest.gateway.watch(...w), watch);
   for (const event of listen) await page.evaluate((e) => window.__corvelTest.gateway.listen(e), event);
@@ -77,7 +69,7 @@ async function signIn(page, { watch = [], listen = [] } = {}) {
 describe("gateway connection", () => {
   it("connects after sign-in, authenticates with the session's token and routes SESSION_READY", async (t) => {
     await control("/reset", {});
-    const { page, errors } = await openPage(browser, site.origin, t);
+    const { page, errors } = await rig.open(t);
     await signIn(page, { watch: ["SESSION_READY"] });
     const jwt = await page.evaluate(() => window.__corvelTest.session.state().jwt);
     const [auth] = await received("authenticate");
@@ -93,7 +85,7 @@ describe("gateway connection", () => {
 
   it("a dropped socket reconnects after the back-off and resumes; injected events reach their processor once", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signInPaused(page, { watch: ["TASK_CREATE", "SOCKET_RECONNECTED"] });
     await inject("TASK_CREATE", { id: "t1" });
     await until("t1", async () => (await seenOf(page, "TASK_CREATE")).length === 1);
@@ -119,7 +111,7 @@ describe("gateway connection", () => {
   it("withheld heartbeat acks: 15 s after the latest heartbeat the connection is replaced and resumed", async (t) => {
     await control("/reset", {});
     await control("/gateway/config", { withholdHeartbeatAck: true });
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signInPaused(page);
     const before = await gw(page);
     const replaced = async () => (await gw(page)).generation > before.generation;
@@ -145,7 +137,7 @@ describe("gateway connection", () => {
     await control("/gateway/engine", { pingInterval: 600000, pingTimeout: 600000 });
     t.after(() => control("/gateway/engine", { pingInterval: 25000, pingTimeout: 20000 }));
     await control("/gateway/config", { withholdReady: true });
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signInPaused(page, { watch: ["SESSION_READY_FAILED"], listen: ["authenticated"] });
     const [auth] = await page.evaluate(() => window.__corvelTest.gateway.heard());
     const requests = async () => (await received("request_session_ready")).length;
@@ -168,7 +160,7 @@ describe("gateway connection", () => {
 
   it("rejected authentications are retried after growing delays and the persistent failure is shown", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signInPaused(page);
     // Without jitter the delays are exact (a jittered 2 s one may fall inside the 2 s cool-down).
     await page.evaluate(() => (Math.random = () => 0.5));
@@ -214,7 +206,7 @@ describe("gateway connection", () => {
 describe("gateway events and sign-out", () => {
   it("SESSION_REVOKED for another session is ignored; for this session it signs out and closes the connection", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signIn(page);
     await inject("SESSION_REVOKED", { sessionId: "s_someone_else", reason: "admin" });
     await settle(500);
@@ -231,7 +223,7 @@ describe("gateway events and sign-out", () => {
 
   it("FORCE_LOGOUT signs out, marking an under-age sign-out for the sign-in page", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signIn(page);
     await inject("FORCE_LOGOUT", { reason: "account_underage" });
     await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
@@ -241,7 +233,7 @@ describe("gateway events and sign-out", () => {
 
   it("sign-out closes the connection and nothing reconnects", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signInPaused(page);
     await page.evaluate(() => window.__corvelTest.session.logout());
     await until("the socket to close", async () => (await liveSockets()).length === 0);
@@ -253,7 +245,7 @@ describe("gateway events and sign-out", () => {
 
   it("a server ping is answered through its acknowledgement and with pong and a heartbeat", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signIn(page);
     const beats = (await received("heartbeat")).length;
     const [answer] = await control("/gateway/ping", {});
@@ -270,7 +262,7 @@ describe("gateway events and sign-out", () => {
     await control("/reset", {});
     await control("/gateway/engine", { transports: ["polling"] });
     t.after(() => control("/gateway/engine", { transports: ["polling", "websocket"] }));
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await signIn(page);
     const [conn] = await connections();
     assert.equal(conn.transport, "polling");

@@ -5,6 +5,7 @@ import { spawn } from "node:child_process";
 import { readFileSync, existsSync, statSync } from "node:fs";
 import { extname, join, resolve } from "node:path";
 import { connect } from "node:net";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const DIST = process.env.CORVEL_E2E_DIST ?? resolve(import.meta.dirname, ".dist");
@@ -148,4 +149,35 @@ export async function openPage(browser, origin, t, { desktop = true, init } = {}
     if (foreign.length) throw new Error(`requests to foreign hosts: ${foreign.join(", ")}`);
   });
   return { page, context, errors };
+}
+
+/**
+ * The browser and the static site for a whole test file, and the test platform with
+ * `platform: true`; started before its first test, stopped after its last.
+ */
+export function setUpRig({ platform: withPlatform = false } = {}) {
+  let browser, site, platform;
+  before(async () => {
+    [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), withPlatform ? startPlatform() : undefined]);
+  });
+  after(async () => {
+    await browser?.close();
+    site?.server.close();
+    platform?.kill();
+  });
+  return {
+    get origin() {
+      return site.origin;
+    },
+    open: (t, opts) => openPage(browser, site.origin, t, opts),
+  };
+}
+
+/** Drives a page's bridge stub: delivers host events, reads and clears the recorded calls. */
+export function bridgeOf(page) {
+  return {
+    deliver: (event, payload) => page.evaluate(([e, p]) => window.__bridgeDeliver(e, p), [event, payload]),
+    calls: () => page.evaluate(() => window.__bridgeCalls.map((c) => ({ command: c.command, args: c.args }))),
+    clearCalls: () => page.evaluate(() => (window.__bridgeCalls.length = 0)),
+  };
 }

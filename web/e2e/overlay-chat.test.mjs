@@ -1,31 +1,22 @@
 // The chat overlay page in Chromium, with the bridge stub standing in for the host and feed.
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, startStaticServer } from "./harness.mjs";
+import { bridgeOf, setUpRig } from "./harness.mjs";
 
-let browser, site;
-before(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const rig = setUpRig();
 
 async function chatPage(t) {
-  const { page, errors } = await openPage(browser, site.origin, t, {
+  const { page, errors } = await rig.open(t, {
     init: () => {
       window.__CORVEL_HOST__ = { ...window.__CORVEL_HOST__, label: "chat-overlay" };
     },
   });
   await page.setViewportSize({ width: 400, height: 560 });
-  await page.goto(`${site.origin}/src/overlay/chat/chat.html`);
+  await page.goto(`${rig.origin}/src/overlay/chat/chat.html`);
   await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.args?.event === "chatov://hello"));
-  const deliver = (event, payload) => page.evaluate(([e, p]) => window.__bridgeDeliver(e, p), [event, payload]);
-  const calls = () => page.evaluate(() => window.__bridgeCalls.map((c) => ({ command: c.command, args: c.args })));
-  const emitted = async () => (await calls()).filter((c) => c.command === "plugin:event|emit").map((c) => [c.args.event, c.args.payload]);
-  const clearCalls = () => page.evaluate(() => (window.__bridgeCalls.length = 0));
-  return { page, errors, deliver, calls, emitted, clearCalls };
+  const bridge = bridgeOf(page);
+  const emitted = async () => (await bridge.calls()).filter((c) => c.command === "plugin:event|emit").map((c) => [c.args.event, c.args.payload]);
+  return { page, errors, ...bridge, emitted };
 }
 
 const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";

@@ -1,29 +1,19 @@
 // The voice overlay page in Chromium, with the bridge stub standing in for the host.
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, startStaticServer } from "./harness.mjs";
+import { bridgeOf, setUpRig } from "./harness.mjs";
 
-let browser, site;
-before(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const rig = setUpRig();
 
 const asOverlay = () => {
   window.__CORVEL_HOST__ = { ...window.__CORVEL_HOST__, label: "overlay" };
 };
 
 async function overlayPage(t, opts = {}) {
-  const { page, errors } = await openPage(browser, site.origin, t, { init: asOverlay, ...opts });
-  await page.goto(`${site.origin}/src/overlay/overlay.html`);
+  const { page, errors } = await rig.open(t, { init: asOverlay, ...opts });
+  await page.goto(`${rig.origin}/src/overlay/overlay.html`);
   if (opts.desktop !== false) await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.args?.event === "overlay://ready"));
-  const deliver = (event, payload) => page.evaluate(([e, p]) => window.__bridgeDeliver(e, p), [event, payload]);
-  const calls = () => page.evaluate(() => window.__bridgeCalls.map((c) => ({ command: c.command, args: c.args })));
-  const clearCalls = () => page.evaluate(() => (window.__bridgeCalls.length = 0));
-  return { page, errors, deliver, calls, clearCalls };
+  return { page, errors, ...bridgeOf(page) };
 }
 
 const rows = (page) =>

@@ -1,18 +1,10 @@
 // Session flows in Chromium against the test platform: sign-in, restore on reload,
 // refresh rules, and two pages sharing tokens and sign-outs.
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
+import { control, setUpRig } from "./harness.mjs";
 
-let browser, site, platform;
-before(async () => {
-  [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-  platform?.kill();
-});
+const rig = setUpRig({ platform: true });
 
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
 const requests = (route) => control(`/requests?route=${encodeURIComponent(route)}`);
@@ -21,12 +13,12 @@ const stored = (page) => page.evaluate(() => ({ refresh: localStorage.getItem("c
 const view = (page, name) => page.waitForSelector(`[data-view="${name}"]`, { state: "attached" });
 
 async function load(page) {
-  await page.goto(site.origin);
+  await page.goto(rig.origin);
   await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
 }
 
 async function signedInPage(t) {
-  const opened = await openPage(browser, site.origin, t);
+  const opened = await rig.open(t);
   await load(opened.page);
   assert.equal(await opened.page.evaluate((a) => window.__corvelTest.session.login(...a), ALICE), true);
   await view(opened.page, "signed-in");
@@ -182,7 +174,7 @@ describe("session", () => {
 
   it("two-factor, unverified e-mail and pending deletion answers, and the restore", async (t) => {
     await control("/reset", {});
-    const { page } = await openPage(browser, site.origin, t);
+    const { page } = await rig.open(t);
     await load(page);
     const call = (fn, ...args) => page.evaluate(([fn, args]) => window.__corvelTest.session[fn](...args), [fn, args]);
 
