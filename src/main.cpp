@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "addons.hpp"
 #include "app_context.hpp"
@@ -138,6 +139,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   auto app = builder.build(std::move(shell_ctx));
   if (!app) fatal("error while building the application: " + app.error());
   (*app)->run();
+  std::unreachable();  // the attribute on a virtual call is not seen through
 }
 
 }  // namespace
