@@ -71,9 +71,13 @@ def click(label):
     ident = find_id(layout, label)
     if ident is None:
         return say(f"error no entry {label}")
-    bus.call_sync(name, menu, "com.canonical.dbusmenu", "Event",
-                  GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)),
-                  None, 0, 5000, None)
+    # Sent as a tray host does, expecting no answer: an entry such as "Quit" ends the
+    # program before it could reply.
+    msg = Gio.DBusMessage.new_method_call(name, menu, "com.canonical.dbusmenu", "Event")
+    msg.set_body(GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)))
+    msg.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    bus.send_message(msg, Gio.DBusSendMessageFlags.NONE)
+    bus.flush_sync(None)
     say(f"clicked {label}")
 
 
