@@ -1,6 +1,8 @@
 // Asset serving from the main page (decompression included), and the sizes of the
 // executable, of dist/ and of dist/ brotli-compressed file by file.
-import { readdir, readFile, stat } from 'node:fs/promises';
+import { readdir, readFile, rm, stat } from 'node:fs/promises';
+import { spawnSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { DesktopEnv, launchDriven, median, ms, line, parseArgs } from '../startup/common.mjs';
@@ -55,6 +57,15 @@ try {
 }
 
 line('executable', `${((await stat(corvel)).size / 2 ** 20).toFixed(2)} MiB`);
+// Test builds carry debug info; what ships is the stripped program.
+{
+  const out = join(tmpdir(), `corvel-stripped-${process.pid}`);
+  const r = spawnSync('strip', ['-o', out, corvel]);
+  if (r.status === 0) {
+    line('executable, stripped', `${((await stat(out)).size / 2 ** 20).toFixed(2)} MiB`);
+    await rm(out, { force: true });
+  } else line('executable, stripped', `(strip failed: ${r.stderr})`);
+}
 try {
   let raw = 0;
   let br = 0;
