@@ -1,30 +1,8 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { emit, invoke, isDesktopHost, listen } from "./index";
+import { installHost, removeHost } from "./testHost";
 
-type Handler = (e: { event: string; id: number; payload: unknown }) => void;
-
-function installHost(invokeImpl: (cmd: string, args: Record<string, unknown>) => Promise<unknown>) {
-  const handlers = new Map<number, { event: string; fn: Handler }>();
-  let next = 1;
-  const host = {
-    label: "main",
-    invoke: vi.fn(invokeImpl),
-    __register: (event: string, fn: Handler) => {
-      handlers.set(next, { event, fn });
-      return next++;
-    },
-    __unregister: (id: number) => handlers.delete(id),
-    fire(event: string, payload: unknown) {
-      for (const [id, h] of handlers) if (h.event === event) h.fn({ event, id, payload });
-    },
-  };
-  (window as unknown as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__ = host;
-  return host;
-}
-
-afterEach(() => {
-  delete (window as unknown as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__;
-});
+afterEach(removeHost);
 
 describe("host bridge client", () => {
   it("rejects at once without the host", async () => {

@@ -1,19 +1,10 @@
 // The overlay pages' operations on their own window, through the shell's window add-on.
-import { invoke } from "../host";
+import { hostWindow } from "../host/window";
+
+const own = hostWindow();
 
 /** Inner size in logical pixels. */
-export function setWindowSize(width: number, height: number): Promise<unknown> {
-  return invoke("plugin:window|set_size", { value: { type: "Logical", width, height } });
-}
-
-export function setAlwaysOnTop(value: boolean): Promise<unknown> {
-  return invoke("plugin:window|set_always_on_top", { value });
-}
-
-export function hideWindow(): Promise<unknown> {
-  return invoke("plugin:window|hide");
-}
-
-export function startDragging(): Promise<unknown> {
-  return invoke("plugin:window|start_dragging");
-}
+export const setWindowSize = (width: number, height: number) => own.setSize(width, height);
+export const setAlwaysOnTop = (value: boolean) => own.setAlwaysOnTop(value);
+export const hideWindow = () => own.hide();
+export const startDragging = () => own.startDragging();
