@@ -87,6 +87,8 @@ async function handleRest(req, res) {
 const controlRoutes = {
   "POST /reset": () => {
     ctx.model = structuredClone(seed);
+    // A test that changed engine.io's timing or transports must not leak it into the next.
+    Object.assign(ctx.io.engine.opts, structuredClone(engineDefaults));
     control.scenarios.length = 0;
     control.requests.length = 0;
     control.received.length = 0;
@@ -100,6 +102,7 @@ const controlRoutes = {
     const route = url.searchParams.get("route");
     return control.requests.filter((r) => !route || r.route === route);
   },
+  // `to` is a user id: every socket authenticated as that user.
   "POST /gateway/emit": (body) => {
     const payload = body.seq !== undefined ? { ...body.payload, _seq: body.seq } : body.payload;
     (body.to ? ctx.io.to(body.to) : ctx.io).emit(body.event, payload);
@@ -115,6 +118,11 @@ const controlRoutes = {
 const gatewayHttp = createServer();
 ctx.io = new Server(gatewayHttp, {
   cors: { origin: (origin, cb) => cb(null, !origin || allowedOrigin(origin)), allowedHeaders: ["Authorization", "Content-Type"], credentials: true },
+});
+const engineDefaults = structuredClone({
+  pingInterval: ctx.io.engine.opts.pingInterval,
+  pingTimeout: ctx.io.engine.opts.pingTimeout,
+  transports: ctx.io.engine.opts.transports,
 });
 const controlServer = createServer(async (req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");

@@ -110,7 +110,7 @@ describe("gateway connection", () => {
 
   it("withheld heartbeat acks: 15 s after the latest heartbeat the connection is replaced and resumed", async (t) => {
     await control("/reset", {});
-    await control("/gateway/config", { withholdHeartbeatAck: true });
+    await control("/gateway/mode", { withholdAck: true });
     const { page } = await rig.open(t);
     await signInPaused(page);
     const before = await gw(page);
@@ -134,9 +134,7 @@ describe("gateway connection", () => {
   it("withheld SESSION_READY: re-requested at 20, 40 and 60 s, SESSION_READY_FAILED at 80 s", async (t) => {
     await control("/reset", {});
     // The page clock jumps further than engine.io's own ping timeout would allow.
-    await control("/gateway/engine", { pingInterval: 600000, pingTimeout: 600000 });
-    t.after(() => control("/gateway/engine", { pingInterval: 25000, pingTimeout: 20000 }));
-    await control("/gateway/config", { withholdReady: true });
+    await control("/gateway/mode", { withholdReady: true, pingIntervalMs: 600000, pingTimeoutMs: 600000 });
     const { page } = await rig.open(t);
     await signInPaused(page, { watch: ["SESSION_READY_FAILED"], listen: ["authenticated"] });
     const [auth] = await page.evaluate(() => window.__corvelTest.gateway.heard());
@@ -164,7 +162,7 @@ describe("gateway connection", () => {
     await signInPaused(page);
     // Without jitter the delays are exact (a jittered 2 s one may fall inside the 2 s cool-down).
     await page.evaluate(() => (Math.random = () => 0.5));
-    await control("/gateway/config", { rejectAuth: 1000 });
+    await control("/gateway/mode", { rejectAuth: 1000 });
     await control("/gateway/drop", {});
     // Each delay runs from the rejection's handling to the next connection, in 100 ms steps.
     const delays = [];
@@ -256,6 +254,36 @@ describe("gateway events and sign-out", () => {
     assert.deepEqual(Object.keys(pong.payload).sort(), ["jwt", "timestamp", "userId"]);
     assert.equal(pong.payload.timestamp, answer.timestamp);
     await until("a heartbeat", async () => (await received("heartbeat")).length > beats);
+  });
+
+  it("an event emitted to this user arrives once with its sequence number; one to another user never does", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await signIn(page);
+    await page.evaluate(() => {
+      window.__emitted = [];
+      window.__corvelTest.eventRouter.register("TASK_UPDATE", (p) => void window.__emitted.push(p));
+    });
+    await control("/gateway/emit", { event: "TASK_UPDATE", payload: { id: "bob's" }, to: "u_bob" });
+    await control("/gateway/emit", { event: "TASK_UPDATE", payload: { id: "alice's" }, seq: 40, to: "u_alice" });
+    await until("alice's event", () => page.evaluate(() => window.__emitted.length > 0));
+    await settle();
+    assert.deepEqual(await page.evaluate(() => window.__emitted), [{ id: "alice's", _seq: 40 }]);
+    assert.equal(await page.evaluate(() => window.__corvelTest.socketService._lastGlobalSeq), 40);
+  });
+
+  it("a reset puts back the engine timing a test changed", async (t) => {
+    await control("/reset", {});
+    await control("/gateway/mode", { pingIntervalMs: 600000, pingTimeoutMs: 600000 });
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await signIn(page);
+    const timing = await page.evaluate(() => {
+      // What the handshake announced, as engine.io's client keeps it.
+      const engine = window.__corvelTest.socketService.socket.io.engine;
+      return [engine._pingInterval, engine._pingTimeout];
+    });
+    assert.deepEqual(timing, [25000, 20000]);
   });
 
   it("falls back to long polling when WebSocket is blocked", async (t) => {

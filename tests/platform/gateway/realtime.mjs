@@ -70,6 +70,7 @@ export function register(ctx) {
       const session = { id: `gw_${randomBytes(6).toString("hex")}`, userId: user.id, authSessionId: claimsOf(payload.jwt).sid ?? null, seq: 0, buffer: [], socket, frozen: false };
       sessions.set(session.id, session);
       socket.data.session = session;
+      socket.join(user.id);
       socket.emit("authenticated", { success: true, sessionId: session.id, userId: user.id });
       if (!config.withholdReady) deliver(session, "SESSION_READY", { servers: {}, userId: user.id });
     });
@@ -135,8 +136,18 @@ export function control(ctx) {
       const answers = await Promise.all(live.map((s) => s.socket.timeout(5000).emitWithAck("ping", body ?? {}).catch((e) => ({ error: String(e) }))));
       return answers;
     },
+    // The gateway's behaviour in one call: { withholdReady, withholdAck, rejectAuth,
+    // pingIntervalMs, pingTimeoutMs }; fields left out keep their value.
+    "POST /gateway/mode": (body) => {
+      const { config } = state(ctx);
+      if (typeof body?.withholdReady === "boolean") config.withholdReady = body.withholdReady;
+      if (typeof body?.withholdAck === "boolean") config.withholdHeartbeatAck = body.withholdAck;
+      if (Number.isInteger(body?.rejectAuth) && body.rejectAuth >= 0) config.rejectAuth = body.rejectAuth;
+      if (Number.isFinite(body?.pingIntervalMs)) ctx.io.engine.opts.pingInterval = body.pingIntervalMs;
+      if (Number.isFinite(body?.pingTimeoutMs)) ctx.io.engine.opts.pingTimeout = body.pingTimeoutMs;
+      return { ok: true };
+    },
     "POST /gateway/engine": (body) => {
-      for (const k of ["pingInterval", "pingTimeout"]) if (Number.isFinite(body?.[k])) ctx.io.engine.opts[k] = body[k];
       // Leaving "websocket" out makes the server refuse WebSocket handshakes, as a blocking network would.
       if (Array.isArray(body?.transports)) ctx.io.engine.opts.transports = body.transports;
       return { ok: true };

@@ -1,8 +1,7 @@
-// Sign-in, token rotation, account status and user lookup. Access tokens are signed
-// JWTs with a lifetime set per test; refresh tokens are used once each.
+// Sign-in, token rotation, account status and user lookup. Access tokens are JWTs signed
+// with the seed's `tokenKey`, with a lifetime set per test; refresh tokens are used once each.
 import { createHmac, randomBytes } from "node:crypto";
 
-const SECRET = "corvel-test-platform";
 const USERS = [
   { id: "u_alice", email: "alice@example.com", username: "alice", password: "correct-horse-9", avatarUrl: "/avatars/alice.png" },
   { id: "u_bob", email: "bob@example.com", username: "bob", password: "battery-staple-7", avatarUrl: "" },
@@ -25,14 +24,20 @@ function state(ctx) {
   return ctx.model.auth;
 }
 
-function sign(payload) {
-  const head = `${b64url({ alg: "HS256", typ: "JWT" })}.${b64url(payload)}`;
-  return `${head}.${createHmac("sha256", SECRET).update(head).digest("base64url")}`;
+function tokenKey(ctx) {
+  const key = ctx.model.tokenKey;
+  if (typeof key !== "string" || !key) throw new Error("the seed has no tokenKey");
+  return key;
 }
 
-function verify(token) {
+function sign(ctx, payload) {
+  const head = `${b64url({ alg: "HS256", typ: "JWT" })}.${b64url(payload)}`;
+  return `${head}.${createHmac("sha256", tokenKey(ctx)).update(head).digest("base64url")}`;
+}
+
+function verify(ctx, token) {
   const [h, p, s] = String(token).split(".");
-  if (!s || createHmac("sha256", SECRET).update(`${h}.${p}`).digest("base64url") !== s) return null;
+  if (!s || createHmac("sha256", tokenKey(ctx)).update(`${h}.${p}`).digest("base64url") !== s) return null;
   const claims = JSON.parse(Buffer.from(p, "base64url").toString("utf8"));
   return claims.exp * 1000 > Date.now() ? claims : null;
 }
@@ -41,7 +46,7 @@ function issue(ctx, user, sessionId, aal = "aal1") {
   const st = state(ctx);
   st.serial += 1;
   const now = Math.floor(Date.now() / 1000);
-  const accessToken = sign({ uid: user.id, sub: user.id, email: user.email, username: user.username, sid: sessionId, aal, iat: now, exp: now + st.config.accessTtlSec, n: st.serial });
+  const accessToken = sign(ctx, { uid: user.id, sub: user.id, email: user.email, username: user.username, sid: sessionId, aal, iat: now, exp: now + st.config.accessTtlSec, n: st.serial });
   const refreshToken = `rt_${randomBytes(12).toString("hex")}`;
   st.refresh[refreshToken] = { userId: user.id, sessionId, used: false };
   return { success: true, accessToken, refreshToken, sessionId, profile: { avatarUrl: user.avatarUrl } };
@@ -57,7 +62,7 @@ function newSession(ctx, user, aal) {
 /** The signed-in user of a request, or null. */
 export function bearerUser(ctx, req) {
   const m = /^Bearer (.+)$/.exec(req.headers.authorization ?? "");
-  const claims = m && verify(m[1]);
+  const claims = m && verify(ctx, m[1]);
   if (!claims || state(ctx).sessions[claims.sid]?.revoked) return null;
   return state(ctx).users.find((u) => u.id === claims.uid) ?? null;
 }
@@ -66,6 +71,7 @@ const unauthorized = { status: 401, body: { success: false, error: "UNAUTHORIZED
 
 export function register(ctx) {
   const { app } = ctx;
+  tokenKey(ctx);
 
   app.post("/api/auth/login", ({ body }) => {
     const st = state(ctx);

@@ -8,6 +8,8 @@ export function registerGatewayTestHooks(): void {
   const seen: Array<{ event: string; payload: unknown; at: number }> = [];
   const watched = new Set<string>();
   const direct: Array<{ event: string; payload: unknown; at: number }> = [];
+  registerTestHook("socketService", socketService);
+  registerTestHook("eventRouter", eventRouter);
   registerTestHook("gateway", {
     state: () => ({
       connected: socketService.connected,

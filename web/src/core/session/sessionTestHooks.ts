@@ -10,6 +10,7 @@ import { authState } from "./authState";
 import { processForceLogout, processSessionRevoked } from "./revocation";
 
 export function registerSessionTestHooks(): void {
+  registerTestHook("authActions", AuthActions);
   registerTestHook("session", {
     ...AuthActions,
     state: () => {
