@@ -66,16 +66,24 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     assert.deepEqual(await first.wd.execute('return window.__links'), [['corvel://dm/42']]);
   });
 
-  it('saves the window state at exit and restores it at the next start', async () => {
+  it('at exit saves the window state and gives the bus name back; the next start restores the state', async () => {
     await runCmd('xdotool', ['windowsize', String(win), '1100', '750'], { env: desk.vars });
     await runCmd('xdotool', ['windowmove', String(win), '200', '100'], { env: desk.vars });
     await waitFor(async () => {
       const g = await x.geometry(desk, win);
       return g.width === 1100 && g.height === 750 && g.x === 200 && g.y === 100;
     }, { what: 'the moved window' });
+    const monitor = desk.spawn('dbus-monitor', ['--session', "type='method_call',member='ReleaseName'"]);
+    await waitFor(() => monitor.stdout.includes('NameLost'), { what: 'dbus-monitor to start' });
     await first.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
     assert.equal(await first.waitExit(15_000), 0);
     await first.close().catch(() => {});
+    // Released by the program itself, not only dropped with its connection.
+    await waitFor(() => /member=ReleaseName\n\s+string "com\.corvel\.app\.SingleInstance"/.test(monitor.stdout), {
+      what: 'ReleaseName of the single-instance name',
+      timeoutMs: 3_000,
+    });
+    await monitor.stop();
     assert.deepEqual(JSON.parse(await readText(windowStateFile(desk))), {
       main: { width: 1100, height: 750, x: 200, y: 100, maximized: false },
     });

@@ -121,9 +121,22 @@ void SingleInstanceAddon::setup(App&) {
   guint32 reply = 0;
   g_variant_get(r, "(u)", &reply);
   g_variant_unref(r);
-  if (reply == 1 || reply == 4) return;  // primary owner (or already)
+  if (reply == 1 || reply == 4) {  // primary owner (or already)
+    owner_ = true;
+    return;
+  }
   if (reg) g_dbus_connection_unregister_object(bus_, reg);
   hand_over(bus_);
+}
+
+void SingleInstanceAddon::on_exit(App&) {
+  if (!owner_ || !bus_) return;
+  owner_ = false;
+  GVariant* r = g_dbus_connection_call_sync(
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", kSingleInstanceBusName), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+      1000, nullptr, nullptr);
+  if (r) g_variant_unref(r);
 }
 
 }  // namespace shell

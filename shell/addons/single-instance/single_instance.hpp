@@ -24,6 +24,8 @@ class SingleInstanceAddon final : public Addon {
   std::string_view name() const override { return "single-instance"; }
   // Runs before the declared windows exist: a second launch ends here.
   void setup(App& app) override;
+  // Gives the name back before the process ends, so a launch right after finds it free.
+  void on_exit(App& app) override;
 
   void deliver(App& app, std::vector<std::string> argv, std::string cwd) {
     if (callback_) callback_(app, std::move(argv), std::move(cwd));
@@ -32,6 +34,7 @@ class SingleInstanceAddon final : public Addon {
  private:
   SecondInstanceCallback callback_;
   GDBusConnection* bus_ = nullptr;
+  bool owner_ = false;
 };
 
 }  // namespace shell
