@@ -367,9 +367,11 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   if (e->width != w->last_width_ || e->height != w->last_height_) {
     w->last_width_ = e->width;
     w->last_height_ = e->height;
+    // GDK reports the size in logical pixels; the page is told physical ones, as inner_size.
+    const int s = gtk_widget_get_scale_factor(GTK_WIDGET(w->window_));
     OrderedJson p;
-    p["width"] = e->width;
-    p["height"] = e->height;
+    p["width"] = e->width * s;
+    p["height"] = e->height * s;
     std::string body = p.dump();
     // Only when the page listens: keeps resizes cheap.
     if (w->listeners_.contains("window://resized")) g_app->deliver(*w, "window://resized", body);

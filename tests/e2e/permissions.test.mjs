@@ -19,6 +19,24 @@ async function callAll(run, table) {
   return invokeAll(run, table.map(([cmd, a]) => [cmd, a ?? {}]));
 }
 
+// Sets the calling window's logical size; answers the window://resized payloads seen until
+// the new size arrived (physical pixels), inner_size and the scale factor.
+async function resizeSeen(run, width, height) {
+  return run.wd.executeAsync(
+    `const [width, height] = args;
+     const h = window.__CORVEL_HOST__;
+     const seen = [];
+     const id = h.__register('window://resized', (e) => seen.push(e.payload));
+     await h.invoke('plugin:event|listen', { event: 'window://resized', handler: id });
+     const scale = await h.invoke('plugin:window|scale_factor', {});
+     await h.invoke('plugin:window|set_size', { value: { type: 'Logical', width, height } });
+     for (let i = 0; i < 50 && !seen.some((s) => s.width === width * scale); i++) await new Promise((r) => setTimeout(r, 100));
+     return { scale, size: await h.invoke('plugin:window|inner_size', {}), seen };`,
+    width,
+    height,
+  );
+}
+
 function check(table, got) {
   table.forEach(([cmd, a, expected], i) => {
     const what = `${cmd} ${JSON.stringify(a ?? {})} -> ${JSON.stringify(got[i])}`;
@@ -133,21 +151,14 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
   });
 
   it('resizes the window, which tells its own page the new inner size', async () => {
-    const got = await run.wd.executeAsync(`
-      const h = window.__CORVEL_HOST__;
-      const seen = [];
-      const id = h.__register('window://resized', (e) => seen.push(e.payload));
-      await h.invoke('plugin:event|listen', { event: 'window://resized', handler: id });
-      await h.invoke('plugin:window|set_size', { value: { type: 'Logical', width: 1000, height: 700 } });
-      for (let i = 0; i < 50 && !seen.some((s) => s.width === 1000); i++) await new Promise((r) => setTimeout(r, 100));
-      const size = await h.invoke('plugin:window|inner_size', {});
-      await h.invoke('plugin:window|set_size', { value: { type: 'Physical', width: 1280, height: 720 } });
-      let bad = null;
-      try { await h.invoke('plugin:window|set_size', { value: { width: 'wide' } }); } catch (e) { bad = String(e); }
-      return { seen: seen.filter((s) => s.width === 1000), size, bad };`);
-    assert.deepEqual(got.seen[0], { width: 1000, height: 700 });
+    const got = await resizeSeen(run, 1000, 700);
+    assert.deepEqual(got.seen.at(-1), { width: 1000, height: 700 });
     assert.deepEqual(got.size, { width: 1000, height: 700 });
-    assert.match(got.bad, /invalid args `value` for command `set_size`/);
+    const bad = await run.wd.executeAsync(`
+      const h = window.__CORVEL_HOST__;
+      await h.invoke('plugin:window|set_size', { value: { type: 'Physical', width: 1280, height: 720 } });
+      try { await h.invoke('plugin:window|set_size', { value: { width: 'wide' } }); } catch (e) { return String(e); }`);
+    assert.match(bad, /invalid args `value` for command `set_size`/);
   });
 
   it('fetches from the loopback interface and refuses addresses outside the scope', async () => {
@@ -250,5 +261,31 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
     assert.deepEqual(got[0], { ok: false, error: 'BadAccess (attempt to access private resource denied)' });
     assert.deepEqual(got.slice(1, 3), [{ ok: true, value: null }, { ok: true, value: null }]);
     assert.equal(got[3].ok, false);
+  });
+});
+
+describe('window sizes on a display scaled by two', { timeout: 120_000 }, () => {
+  let desk, run;
+
+  before(
+    async () => {
+      desk = await DesktopEnv.create({ name: 'permissions-scaled' });
+      run = await launchDriven(desk, corvelBin(), { env: { GDK_SCALE: '2' } });
+      await run.waitLoaded();
+    },
+    { timeout: 90_000 },
+  );
+
+  after(async () => {
+    await run?.close();
+    await desk?.teardown();
+  });
+
+  it('tells the page its new size in physical pixels, as inner_size answers it', async () => {
+    // Not below the main window's minimum of 800 x 600.
+    const got = await resizeSeen(run, 900, 600);
+    assert.equal(got.scale, 2);
+    assert.deepEqual(got.size, { width: 1800, height: 1200 });
+    assert.deepEqual(got.seen.at(-1), got.size);
   });
 });
