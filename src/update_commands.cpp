@@ -45,6 +45,12 @@ class Screen final : public updater::LaunchScreen {
     cfg.focus = true;
     auto w = shell::app()->create_window(cfg);
     if (!w) return std::unexpected(w.error());
+    // Nor minimizable or maximizable: the window manager may move and close it, no more.
+    if (GtkWindow* gw = (*w)->gtk_window()) {
+      gtk_widget_realize(GTK_WIDGET(gw));
+      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gw)))
+        gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    }
     (*w)->focus();
     return {};
   }

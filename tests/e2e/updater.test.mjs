@@ -117,7 +117,9 @@ describe('update flow against the local update server (one run)', { timeout: 300
         async () => {
           const ws = await windows(desk, app.pid);
           for (const w of ws) {
-            if (isScreen(w) && !seen.length) seen.push({ kind: 'screen', name: w.name });
+            if (isScreen(w) && !seen.length) {
+              seen.push({ kind: 'screen', name: w.name, hints: await x.motifHints(desk, w.id).catch(() => null) });
+            }
           }
           return ws.some(isMain) && !ws.some(isScreen);
         },
@@ -135,7 +137,9 @@ describe('update flow against the local update server (one run)', { timeout: 300
   });
 
   it('shows the update screen at launch, then reveals the main window; the status is current', async () => {
-    assert.deepEqual(seen, [{ kind: 'screen', name: 'Corvel' }], 'the 300×300 screen was shown');
+    // Motif hints: functions and decorations given (3); move and close only (4 | 32); no frame.
+    const hints = { flags: 3, functions: 36, decorations: 0, inputMode: 0, status: 0 };
+    assert.deepEqual(seen, [{ kind: 'screen', name: 'Corvel', hints }], 'the 300×300 screen was shown');
     assert.match(await requests(root), new RegExp(`^GET ${MANIFEST}\n`));
     const s = await invoke(app, 'get_update_status');
     assert.deepEqual(s, {
