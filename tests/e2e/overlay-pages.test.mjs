@@ -57,17 +57,23 @@ class Driven {
   }
 }
 
+/** A fresh program in a desktop of its own, driven from its main page, recording these events. */
+async function launch(name, events) {
+  const desk = await DesktopEnv.create({ name });
+  const run = await launchDriven(desk, corvelBin());
+  await run.waitLoaded();
+  const d = new Driven(desk, run);
+  d.mainHandle = await d.switchTo('main');
+  await record(d, events);
+  return { desk, d };
+}
+
 describe('overlay pages in their windows (one run)', { timeout: 240_000 }, () => {
   let desk;
   let d;
 
   before(async () => {
-    desk = await DesktopEnv.create({ name: 'overlay-pages' });
-    const run = await launchDriven(desk, corvelBin());
-    await run.waitLoaded();
-    d = new Driven(desk, run);
-    d.mainHandle = await d.switchTo('main');
-    await record(d, ['overlay://ready', 'chatov://hello', 'chatov://open', 'chatov://send']);
+    ({ desk, d } = await launch('overlay-pages', ['overlay://ready', 'chatov://hello', 'chatov://open', 'chatov://send']));
   }, { timeout: 90_000 });
 
   after(async () => {
@@ -161,5 +167,38 @@ describe('overlay pages in their windows (one run)', { timeout: 240_000 }, () =>
     const r = await d.invoke('plugin:window|set_always_on_top', { value: true });
     assert.deepEqual(r, { ok: true, value: null });
     await d.switchTo('main');
+  });
+});
+
+describe('a voice overlay page built for a corner other than the default', { timeout: 120_000 }, () => {
+  let desk;
+  let d;
+
+  before(async () => {
+    ({ desk, d } = await launch('overlay-corner', ['overlay://ready']));
+  }, { timeout: 90_000 });
+
+  after(async () => {
+    await d?.run.close();
+    await desk?.teardown();
+  });
+
+  it('keeps the stored corner when it draws and re-anchors, though it missed the first set-position', async () => {
+    await d.wd.execute('localStorage.setItem("corvel-overlay-position", "bottom-left")');
+    assert.deepEqual(await d.invoke('show_overlay', { position: 'bottom-left' }), { ok: true, value: null });
+    await waitFor(async () => (await d.events('overlay://ready')).length === 1, { timeoutMs: 20_000, what: 'overlay://ready' });
+    await d.emit('overlay://call-state', { isInCall: true, channelName: 'Lobby', participants: [{ identity: 'u1', userName: 'Ann' }] });
+    const win = (await x.windowsOf(desk, d.run.pid, 'Corvel Overlay'))[0];
+    const atCorner = async () => {
+      const g = await x.geometry(desk, win);
+      return g.width < 400 && g.x === 20 && g.y + g.height === 1060 && g;
+    };
+    await waitFor(atCorner, { timeoutMs: 15_000, what: 'the sized overlay at the bottom-left corner' }).catch(async (e) => {
+      e.message += ` (now ${JSON.stringify(await x.geometry(desk, win))})`;
+      throw e;
+    });
+    // Past the page's own re-anchoring: still there.
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.ok(await atCorner(), JSON.stringify(await x.geometry(desk, win)));
   });
 });

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState, type JSX, type MouseEvent } f
 import { t } from "@lingui/core/macro";
 import { emit, invoke, isDesktopHost, listen, type HostEvent } from "../../host";
 import { createLogger } from "../../core/logger";
-import { isOverlayCorner, DEFAULT_OVERLAY_CORNER } from "../overlaySettings";
+import { isOverlayCorner, readOverlayPosition } from "../overlaySettings";
 import { hideWindow, setAlwaysOnTop, setWindowSize, startDragging } from "../overlayWindow";
 import {
   CALL_STATE_EVENT,
@@ -39,7 +39,9 @@ export function OverlayApp() {
   const [speakers, setSpeakers] = useState<SpeakerState>(INITIAL_SPEAKER_STATE);
   const [media, setMedia] = useState<MediaMap>({});
   const [pinned, setPinned] = useState(true);
-  const [corner, setCorner] = useState<string>(DEFAULT_OVERLAY_CORNER);
+  // A page built by the first show missed that show's set-position; the main window shows the
+  // overlay at the stored corner, so the page starts from it too.
+  const [corner, setCorner] = useState<string>(readOverlayPosition);
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const cornerRef = useRef(corner);
   cornerRef.current = corner;
