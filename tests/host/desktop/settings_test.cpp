@@ -91,6 +91,11 @@ TEST(FrameColor, ValidationTexts) {
       {"#12345g", "invalid digit found in string"},
       {"#+12345", "invalid digit found in string"},
       {"#1234\xc3\xa9", "invalid digit found in string"},  // six bytes, not ASCII
+      // No-break, ideographic and line-separator spaces are white space too.
+      {"\xc2\xa0#1b0b18\xe3\x80\x80", ""},
+      {"#1b0b18\xe2\x80\xa8\n", ""},
+      {"#1b0b1\xc2\xa0", "expected #rrggbb, got #1b0b1\xc2\xa0"},
+      {"#1b0b18\xe2\x80\x8b", "expected #rrggbb, got #1b0b18\xe2\x80\x8b"},  // zero width: not space
   };
   for (const auto& c : cases) {
     auto r = validate_frame_color(c.color);
