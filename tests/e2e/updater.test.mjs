@@ -5,6 +5,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile, readFile, copyFile, chmod, stat, rename, rm } from 'node:fs/promises';
 import { join, dirname } from 'node:path';
+import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
@@ -15,6 +16,7 @@ const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const SERVER = join(repo, 'tests/updater-server/server.py');
 const CERT = join(repo, 'tests/updater-server/server-cert.pem');
 const KEY = join(repo, 'tests/updater-server/server-key.pem');
+const GRAB = join(repo, 'tests/e2e/updater_grab.py');
 const UPDATE_KEY = join(repo, 'tests/keys/updater.key');
 const PORT = 4610;
 const MANIFEST = '/update/stable/linux-x86_64.json';
@@ -72,6 +74,25 @@ async function windows(desk, pid) {
 
 const isMain = (w) => w.width === 1280 && w.height === 720 && w.mapState === 'IsViewable';
 const isScreen = (w) => w.width === 300 && w.height === 300 && w.mapState === 'IsViewable';
+
+/** The window's pixels as [r, g, b] rows, grabbed from the X server. */
+async function grab(desk, id) {
+  const ppm = await new Promise((ok, fail) =>
+    execFile('python3', [GRAB, String(id)], { env: desk.vars, encoding: 'buffer', maxBuffer: 1 << 24 }, (err, out) =>
+      err ? fail(err) : ok(out),
+    ),
+  );
+  const [, w, h] = /^P6\n(\d+) (\d+)\n255\n/.exec(ppm.toString('latin1', 0, 32));
+  const start = ppm.length - w * h * 3;
+  return Array.from({ length: h }, (_, y) =>
+    Array.from({ length: w }, (_, i) => [...ppm.subarray(start + (y * w + i) * 3, start + (y * w + i) * 3 + 3)]),
+  );
+}
+
+const near = (px, hex) => [0, 1, 2].every((k) => Math.abs(px[k] - parseInt(hex.slice(1 + 2 * k, 3 + 2 * k), 16)) <= 3);
+
+/** Per row of a grab: how many pixels come near each colour. */
+const rowCounts = (rows, colours) => rows.map((row) => Object.fromEntries(colours.map((c) => [c, row.filter((px) => near(px, c)).length])));
 
 /** A copy of the program standing in as the AppImage, with a mode of its own. */
 async function appImage(desk) {
@@ -268,6 +289,42 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
       assert.match(await readFile(log, 'utf8'), /^started /);
       assert.equal(await readFile(image, 'utf8'), await readFile(join(root, 'pkg.bin'), 'utf8'));
       assert.equal((await stat(image)).mode & 0o7777, 0o750);
+    } finally {
+      await prog.stop();
+    }
+  });
+
+  it('the screen shows the wordmark and the download filling its bar while an update loads at launch', async () => {
+    // Ten pieces a second apart, so the bar stands part filled for a while.
+    const pkg = recorder(join(desk.root, 'screen-restart.log')).padEnd(2000, '#');
+    await offer(root, NEWER, { pkg });
+    const routes = JSON.parse(await readFile(join(root, 'routes.json'), 'utf8'));
+    await setRoutes(root, { ...routes, '/pkg.bin': { file: 'pkg.bin', chunk_size: 200, chunk_delay_ms: 1000 } });
+    const image = await appImage(desk);
+    const prog = launchDirect(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    try {
+      const screen = await waitFor(async () => (await windows(desk, prog.pid)).find(isScreen), {
+        timeoutMs: 30_000,
+        what: 'the update screen',
+      });
+      const ACCENT = '#d63f45';
+      const TRACK = '#23262d';
+      const BACKGROUND = '#0f1114';
+      // A row of the bar holds its 168 pixels of fill and track (less a few blended at the rounded
+      // ends and the fill's edge); part filled, it holds both.
+      const partBar = await waitFor(
+        async () => {
+          const counts = rowCounts(await grab(desk, screen.id), [ACCENT, TRACK, '#ffffff', BACKGROUND]);
+          const bar = counts.findIndex((c) => c[TRACK] > 0 && c[ACCENT] > 0 && c[TRACK] + c[ACCENT] >= 150 && c[TRACK] + c[ACCENT] <= 168);
+          return bar >= 0 && { counts, bar };
+        },
+        { timeoutMs: 20_000, intervalMs: 200, what: 'the bar part filled' },
+      );
+      const { counts, bar } = partBar;
+      const above = counts.slice(0, bar);
+      assert.ok(above.some((c) => c['#ffffff'] > 0) && above.some((c) => c[ACCENT] > 0), 'the wordmark, white and accent, above the bar');
+      assert.ok(counts.every((c) => c[BACKGROUND] > 0), 'the dark background across the window');
+      assert.deepEqual(await prog.waitExit(30_000), { code: 0, signal: null });
     } finally {
       await prog.stop();
     }
