@@ -25,7 +25,26 @@ const TABLE = [
   ['plugin:shell|execute', { program: 'sh', args: [] }, []],
   ['plugin:updater|check', {}, []],
   ['plugin:window-state|save_window_state', {}, []],
+  ['plugin:path|basename', { path: '/a/b.txt' }, ALL3],
+  ['plugin:image|size', { rid: 4294967295 }, ALL3],
+  ['plugin:menu|text', { rid: 4294967295 }, ALL3],
+  ['plugin:tray|get_by_id', { id: 'e2e-none' }, ALL3],
+  ['plugin:resources|close', { rid: 4294967295 }, ALL3],
+  ['plugin:webview|webview_size', {}, ALL3],
+  ['plugin:webview|set_webview_zoom', { value: 1 }, MAIN2],
+  ['plugin:http|fetch', { clientConfig: { method: 'GET', url: 'http://example.com/' } }, MAIN2],
+  ['plugin:notification|is_permission_granted', {}, MAIN2],
+  ['plugin:global-shortcut|unregister', { shortcuts: ['F20'] }, MAIN2],
+  ['plugin:shell|open', { path: 'javascript:void 0' }, MAIN2],
+  ['plugin:autostart|is_enabled', {}, MAIN2],
+  ['plugin:deep-link|get_current', {}, MAIN2],
 ];
+// Granted calls that would open a dialog or end the program: made only where they must be refused.
+const REFUSED_ONLY = [
+  ['plugin:dialog|message', { message: 'e2e' }, MAIN2],
+  ['plugin:process|exit', { code: 3 }, MAIN2],
+];
+const tableFor = (label) => [...TABLE, ...REFUSED_ONLY.filter(([, , granted]) => !granted.includes(label))];
 
 describe('grants by window label', { timeout: 120_000 }, () => {
   let desk, run, opened;
@@ -61,7 +80,7 @@ describe('grants by window label', { timeout: 120_000 }, () => {
           async () => run.wd.execute('return window.__CORVEL_HOST__ ? window.__CORVEL_HOST__.label : null'),
           { timeoutMs: 15_000, what: 'the page of a window' },
         );
-        const table = [...TABLE.map(([key, a]) => [key, a]), ['greet', { name: label }]];
+        const table = [...tableFor(label).map(([key, a]) => [key, a]), ['greet', { name: label }]];
         results.set(label, await invokeAll(run, table));
       }
     },
@@ -77,7 +96,7 @@ describe('grants by window label', { timeout: 120_000 }, () => {
     it(`from ${label}`, () => {
       const got = results.get(label);
       assert.ok(got, `no results from ${label}`);
-      TABLE.forEach(([key, a, granted], i) => {
+      tableFor(label).forEach(([key, a, granted], i) => {
         const what = `${label}: ${key} ${JSON.stringify(a)} -> ${JSON.stringify(got[i])}`;
         if (granted.includes(label)) assert.ok(got[i].ok || got[i].error !== ACL(key), what);
         else assert.deepEqual(got[i], { ok: false, error: ACL(key) }, what);
@@ -87,9 +106,17 @@ describe('grants by window label', { timeout: 120_000 }, () => {
     });
   }
 
-  it('the file add-on refuses every path after the grant', () => {
-    const i = TABLE.findIndex(([key]) => key === 'plugin:fs|exists');
-    assert.deepEqual(results.get('main')[i], { ok: false, error: 'forbidden path: /tmp' });
+  it('the file add-on refuses every path after the grant, and the others what their scopes do not admit', () => {
+    for (const label of MAIN2) {
+      for (const [key, error] of [
+        ['plugin:fs|exists', 'forbidden path: /tmp'],
+        ['plugin:http|fetch', 'url not allowed on the configured scope: http://example.com/'],
+        ['plugin:shell|open', 'url not allowed by the open pattern: javascript:void 0'],
+      ]) {
+        const i = TABLE.findIndex(([k]) => k === key);
+        assert.deepEqual(results.get(label)[i], { ok: false, error }, `${label}: ${key}`);
+      }
+    }
   });
 
   it('links that would leave the program reach the desktop opener; the window stays', async () => {
