@@ -6,6 +6,12 @@ import { DesktopEnv, launchDriven, launchDirect, waitFor, median, ms, ratio, lin
 const { corvel, baseline, runs = '5' } = parseArgs();
 const N = Number(runs);
 
+/** Milliseconds from navigation to the root's first render, NaN when it never came. */
+function rootRender(run) {
+  const read = () => run.wd.execute(`const e = performance.getEntriesByName('corvel:root-render')[0]; return e ? e.startTime : null;`);
+  return waitFor(read, { timeoutMs: 10_000, what: 'the root render' }).catch(() => NaN);
+}
+
 async function driven(bin) {
   const desk = await DesktopEnv.create({ name: 'bench-startup' });
   try {
@@ -27,7 +33,9 @@ async function driven(bin) {
       }, { timeoutMs: 3_000, what: 'a paint entry' }).catch(read);
       const start = await run.launchTime();
       const map = await Promise.race([watch.mapped, sleep(5_000).then(() => NaN)]);
-      return { load: t.load - start, paint: t.paint === null ? NaN : t.paint - start, map: map - start, nav: t.origin - start };
+      // The web client marks its root's first render; the baseline has no such page.
+      const root = bin === corvel ? await rootRender(run) : NaN;
+      return { load: t.load - start, paint: t.paint === null ? NaN : t.paint - start, map: map - start, nav: t.origin - start, root };
     } finally {
       await run.close();
     }
@@ -71,6 +79,7 @@ const med = (name, mode, key) => median(results[name][mode].map((r) => r[key]));
 console.log(`Start-up (median of ${N} runs; from process start)`);
 line('corvel: to load event (driven)', ms(med('corvel', 'driven', 'load')));
 line('corvel: to first paint (driven)', ms(med('corvel', 'driven', 'paint')));
+line('corvel: navigation to root render (driven)', ms(med('corvel', 'driven', 'root')));
 line('corvel: to mapped window (driven)', ms(med('corvel', 'driven', 'map')));
 line('corvel: to mapped window (direct)', ms(med('corvel', 'direct', 'map')));
 line('baseline: to load event (driven)', ms(med('baseline', 'driven', 'load')));
