@@ -31,6 +31,15 @@ std::shared_ptr<updater::App> updater_app() {
 
 // The `updater` window on updater.html; every call tolerates a window that is gone.
 class Screen final : public updater::LaunchScreen {
+  static gboolean begin_move(GtkWidget* widget, GdkEventButton* e, gpointer) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (e->type != GDK_BUTTON_PRESS || e->button != GDK_BUTTON_PRIMARY || !GTK_IS_WINDOW(top))
+      return FALSE;
+    gtk_window_begin_move_drag(GTK_WINDOW(top), static_cast<gint>(e->button),
+                               static_cast<gint>(e->x_root), static_cast<gint>(e->y_root), e->time);
+    return TRUE;
+  }
+
  public:
   std::expected<void, std::string> open() override {
     shell::WindowConfig cfg;
@@ -50,6 +59,10 @@ class Screen final : public updater::LaunchScreen {
       gtk_widget_realize(GTK_WIDGET(gw));
       if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gw)))
         gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    }
+    // No frame to hold: a press anywhere on the page moves the window.
+    if (WebKitWebView* view = (*w)->web_view()) {
+      g_signal_connect(view, "button-press-event", G_CALLBACK(begin_move), nullptr);
     }
     (*w)->focus();
     return {};

@@ -294,7 +294,7 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
     }
   });
 
-  it('the screen shows the wordmark and the download filling its bar while an update loads at launch', async () => {
+  it('the screen shows the wordmark and the download filling its bar while an update loads at launch, and moves when dragged', async () => {
     // Ten pieces a second apart, so the bar stands part filled for a while.
     const pkg = recorder(join(desk.root, 'screen-restart.log')).padEnd(2000, '#');
     await offer(root, NEWER, { pkg });
@@ -324,6 +324,15 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
       const above = counts.slice(0, bar);
       assert.ok(above.some((c) => c['#ffffff'] > 0) && above.some((c) => c[ACCENT] > 0), 'the wordmark, white and accent, above the bar');
       assert.ok(counts.every((c) => c[BACKGROUND] > 0), 'the dark background across the window');
+
+      // The frameless screen moves when dragged by its page.
+      const from = await x.geometry(desk, screen.id);
+      const [px, py] = [from.x + 150, from.y + 40];
+      await run('xdotool', ['mousemove', String(px), String(py), 'mousedown', '1', 'sleep', '0.2', 'mousemove', String(px + 60), String(py + 40), 'sleep', '0.2', 'mouseup', '1'], { env: desk.vars });
+      await waitFor(async () => {
+        const to = await x.geometry(desk, screen.id);
+        return to.x === from.x + 60 && to.y === from.y + 40;
+      }, { timeoutMs: 5_000, what: 'the screen moved by the drag' });
       assert.deepEqual(await prog.waitExit(30_000), { code: 0, signal: null });
     } finally {
       await prog.stop();
