@@ -166,12 +166,18 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
     const got = await run.wd.executeAsync(
       `const h = window.__CORVEL_HOST__;
        const fetchOne = async (url) => {
+         let rid;
          try {
-           const rid = await h.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
+           rid = await h.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
            const res = await h.invoke('plugin:http|fetch_send', { rid });
            const body = await h.invoke('plugin:http|fetch_read_body', { rid: res.rid });
            return { ok: true, status: res.status, url: res.url, body: String.fromCharCode(...body) };
-         } catch (e) { return { ok: false, error: String(e) }; }
+         } catch (e) {
+           const out = { ok: false, error: String(e) };
+           // What is left of a request that failed once it was sent.
+           if (rid !== undefined) out.after = await h.invoke('plugin:http|fetch_read_body', { rid }).then(() => 'kept', String);
+           return out;
+         }
        };
        const out = {};
        for (const u of args[0]) out[u] = await fetchOne(u);
@@ -183,12 +189,20 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
         `${base}/redirect-away`,
         'http://example.com/',
         'http://localhost:1@example.com/',
+        'http://127.0.0.1:1/',
       ],
     );
     assert.deepEqual(got[`${base}/hello`], { ok: true, status: 200, url: `${base}/hello`, body: 'hello /hello' });
     assert.equal(got[`http://localhost:${port}/hello`].body, 'hello /hello');
     assert.deepEqual(got[`${base}/redirect-home`], { ok: true, status: 200, url: `${base}/hello`, body: 'hello /hello' });
-    assert.deepEqual(got[`${base}/redirect-away`], { ok: false, error: SCOPE('http://example.com/') });
+    const gone = /^no request with the id \d+$/;
+    const away = got[`${base}/redirect-away`];
+    assert.deepEqual([away.ok, away.error], [false, SCOPE('http://example.com/')]);
+    assert.match(away.after, gone);
+    const refused = got['http://127.0.0.1:1/'];
+    assert.equal(refused.ok, false);
+    assert.match(refused.error, /connect/i);
+    assert.match(refused.after, gone);
     assert.deepEqual(got['http://example.com/'], { ok: false, error: SCOPE('http://example.com/') });
     assert.deepEqual(got['http://localhost:1@example.com/'], { ok: false, error: SCOPE('http://localhost:1@example.com/') });
     const jar = await stat(join(desk.dirs.cache, 'com.corvel.app', '.cookies'));

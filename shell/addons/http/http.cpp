@@ -117,10 +117,19 @@ class HttpAddon final : public Addon {
     SoupMessage* msg;
   };
 
+  // A request that ended without an answer has no body to read: its entry goes at once.
+  void fail(int rid, Responder& r, const std::string& error) {
+    if (auto it = fetches_.find(rid); it != fetches_.end()) {
+      if (it->second.cancel) g_clear_object(&it->second.cancel);
+      fetches_.erase(it);
+    }
+    r.reject(error);
+  }
+
   void send(int rid, Responder r) {
     Fetch& f = fetches_.at(rid);
     SoupMessage* msg = soup_message_new(f.method.c_str(), f.url.c_str());
-    if (!msg) return r.reject("invalid url: " + f.url);
+    if (!msg) return fail(rid, r, "invalid url: " + f.url);
     soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* h = soup_message_get_request_headers(msg);
     for (const auto& [k, v] : f.headers) soup_message_headers_append(h, k.c_str(), v.c_str());
@@ -139,11 +148,11 @@ class HttpAddon final : public Addon {
     GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &err);
     auto it = p->self->fetches_.find(p->rid);
     if (!bytes || it == p->self->fetches_.end()) {
-      p->responder.reject(err ? err->message : "the request was cancelled");
+      const std::string error = err ? err->message : "the request was cancelled";
       g_clear_error(&err);
       if (bytes) g_bytes_unref(bytes);
       g_object_unref(p->msg);
-      return;
+      return p->self->fail(p->rid, p->responder, error);
     }
     Fetch& f = it->second;
     const guint status = soup_message_get_status(p->msg);
@@ -161,8 +170,9 @@ class HttpAddon final : public Addon {
       }
       g_bytes_unref(bytes);
       g_object_unref(p->msg);
-      if (!url_in_scope(f.scopes, target)) return p->responder.reject(refused(target));
-      if (f.redirects_left-- <= 0) return p->responder.reject("too many redirects: " + target);
+      if (!url_in_scope(f.scopes, target)) return p->self->fail(p->rid, p->responder, refused(target));
+      if (f.redirects_left-- <= 0)
+        return p->self->fail(p->rid, p->responder, "too many redirects: " + target);
       if (status == 303 || ((status == 301 || status == 302) && f.method == "POST")) {
         f.method = "GET";
         f.body.clear();
