@@ -23,9 +23,19 @@ std::shared_ptr<updater::App>& updater_slot() {
 std::shared_ptr<updater::App> updater_app() {
   auto& slot = updater_slot();
   if (!slot)
-    slot = std::make_shared<updater::App>([](std::string_view name, const OrderedJson& payload) {
-      shell::emit(std::string(name), payload);
-    });
+    slot = std::make_shared<updater::App>(
+        [](std::string_view name, const OrderedJson& payload) {
+          shell::emit(std::string(name), payload);
+        },
+        updater::default_config(),
+        [] {
+          // The exec skips the exit hooks: keep the window's size and place as an orderly
+          // exit would, so the new version opens where the user left it.
+          shell::query_main([] {
+            if (shell::App* a = shell::app()) save_main_window_state(*a);
+          });
+          return updater::restart_appimage();
+        });
   return slot;
 }
 

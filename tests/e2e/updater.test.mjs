@@ -11,6 +11,7 @@ import { DesktopEnv, waitFor, run } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
+import { windowStateFile } from './lib/desktop.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const SERVER = join(repo, 'tests/updater-server/server.py');
@@ -213,6 +214,14 @@ describe('update flow against the local update server (one run)', { timeout: 300
 
   it('installs the downloaded update over $APPIMAGE, keeping its mode, and restarts it', async () => {
     const pkg = await readFile(join(root, 'pkg.bin'), 'utf8');
+    // Moved since start, the window is to open where it was left.
+    const win = (await windows(desk, app.pid)).find(isMain).id;
+    await run('xdotool', ['windowsize', String(win), '1000', '700'], { env: desk.vars });
+    await run('xdotool', ['windowmove', String(win), '150', '120'], { env: desk.vars });
+    await waitFor(async () => {
+      const g = await x.geometry(desk, win);
+      return g.width === 1000 && g.x === 150 && g.y === 120;
+    }, { what: 'the window at 150,120 1000×700' });
     // The call never answers: the program restarts. Fire it and watch the outcome.
     await app.wd.execute("window.__CORVEL_HOST__.invoke('install_update_now').catch(() => {}); return true;");
     const log = await waitFor(() => readFile(startLog, 'utf8').catch(() => ''), {
@@ -222,6 +231,9 @@ describe('update flow against the local update server (one run)', { timeout: 300
     assert.match(log, /^started /);
     assert.equal(await readFile(image, 'utf8'), pkg);
     assert.equal((await stat(image)).mode & 0o7777, 0o750);
+    assert.deepEqual(JSON.parse(await readFile(windowStateFile(desk), 'utf8')), {
+      main: { width: 1000, height: 700, x: 150, y: 120, maximized: false },
+    });
     // The program's process became the new version, which exited 0.
     assert.equal(await app.waitExit(15_000), 0);
   });
