@@ -1,5 +1,6 @@
 // Web-view zoom of the desktop program (module "AppZoom"); in a browser its own zoom applies.
-import { invoke, isDesktopHost } from "../host";
+import { isDesktopHost } from "../host";
+import { setWebviewZoom } from "../host/webview";
 import { createLogger } from "./logger";
 
 const log = createLogger("AppZoom");
@@ -33,7 +34,7 @@ const subscribers = new Set<(level: number) => void>();
 
 function apply(level: number): void {
   if (!isZoomAvailable()) return;
-  invoke("plugin:webview|set_webview_zoom", { value: level }).catch((e: unknown) =>
+  setWebviewZoom(level).catch((e: unknown) =>
     log.warn("Could not set the webview zoom:", e),
   );
 }

@@ -1,7 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
 import { t } from "@lingui/core/macro";
-import { invoke, isDesktopHost } from "../../host";
+import { isDesktopHost } from "../../host";
+import { hostWindow } from "../../host/window";
 import { isTopModal, pushModal, removeModal } from "./modalStack";
 import "./modal.css";
 
@@ -119,7 +120,7 @@ function ModalFrame({
     if (e.target !== e.currentTarget) return;
     if (isDesktopHost() && e.button === 0 && overDragRegion(e.currentTarget, e.clientX, e.clientY)) {
       e.preventDefault();
-      invoke("plugin:window|start_dragging").catch(() => {});
+      hostWindow().startDragging().catch(() => {});
       return;
     }
     if (dismissable) onClose();
