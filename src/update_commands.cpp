@@ -58,18 +58,14 @@ class Screen final : public updater::LaunchScreen {
     cfg.title = "Corvel";
     cfg.width = cfg.height = 300;
     cfg.resizable = false;
+    // The window manager may move and close it, no more.
+    cfg.minimizable = cfg.maximizable = false;
     cfg.decorations = false;
     cfg.center = true;
     cfg.visible = true;
     cfg.focus = true;
     auto w = shell::app()->create_window(cfg);
     if (!w) return std::unexpected(w.error());
-    // Nor minimizable or maximizable: the window manager may move and close it, no more.
-    if (GtkWindow* gw = (*w)->gtk_window()) {
-      gtk_widget_realize(GTK_WIDGET(gw));
-      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gw)))
-        gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-    }
     // No frame to hold: a press anywhere on the page moves the window.
     if (WebKitWebView* view = (*w)->web_view()) {
       g_signal_connect(view, "button-press-event", G_CALLBACK(begin_move), nullptr);

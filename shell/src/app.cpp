@@ -543,6 +543,18 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
     gtk_window_set_position(w->window_, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(w->window_, cfg.decorations);
   gtk_window_set_resizable(w->window_, cfg.resizable);
+  if (!cfg.minimizable || !cfg.maximizable) {
+    // What the window manager may do with the window, set once it has an X window.
+    int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    if (cfg.resizable) functions |= GDK_FUNC_RESIZE;
+    if (cfg.minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (cfg.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+    g_signal_connect(win, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                       gdk_window_set_functions(gtk_widget_get_window(widget),
+                                                static_cast<GdkWMFunction>(GPOINTER_TO_INT(data)));
+                     }),
+                     GINT_TO_POINTER(functions));
+  }
   gtk_window_set_keep_above(w->window_, cfg.always_on_top);
   gtk_window_set_skip_taskbar_hint(w->window_, cfg.skip_taskbar);
   gtk_window_set_skip_pager_hint(w->window_, cfg.skip_taskbar);

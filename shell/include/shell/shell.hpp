@@ -43,6 +43,8 @@ struct WindowConfig {
   bool visible = true;
   bool decorations = true;
   bool resizable = true;
+  bool minimizable = true;  // offered by the window manager
+  bool maximizable = true;
   bool focus = true;
   bool transparent = false;
   bool always_on_top = false;
