@@ -112,10 +112,6 @@ export function register(ctx) {
 
 export function control(ctx) {
   return {
-    "POST /gateway/config": (body) => {
-      Object.assign(state(ctx).config, body);
-      return { ok: true };
-    },
     // To every gateway session of `to` (a user id), or of everyone: live sessions get it
     // at once, dropped ones keep it for their resume. `count` sends it that many times,
     // each copy numbered in `i`.
