@@ -12,6 +12,7 @@ import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
+import { PORTS, URLS } from '../platform/ports.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const SERVER = join(repo, 'tests/updater-server/server.py');
@@ -19,7 +20,6 @@ const CERT = join(repo, 'tests/updater-server/server-cert.pem');
 const KEY = join(repo, 'tests/updater-server/server-key.pem');
 const GRAB = join(repo, 'tests/e2e/updater_grab.py');
 const UPDATE_KEY = join(repo, 'tests/keys/updater.key');
-const PORT = 4610;
 const MANIFEST = '/update/stable/linux-x86_64.json';
 const RUNNING = '1.7.21';
 const NEWER = '1.7.22';
@@ -28,10 +28,10 @@ const NOT_DOWNLOADED = 'No update has been downloaded yet.';
 /** The local update server on the baked port, serving from `root`. */
 async function startServer(desk, root) {
   await mkdir(root, { recursive: true });
-  const p = desk.spawn('python3', [SERVER, '--root', root, '--cert', CERT, '--key', KEY, '--port', String(PORT)], {
+  const p = desk.spawn('python3', [SERVER, '--root', root, '--cert', CERT, '--key', KEY, '--port', String(PORTS.update)], {
     name: 'update-server',
   });
-  await waitFor(() => p.stdout.startsWith(`PORT ${PORT}\n`) || (!p.running && Promise.reject(new Error(p.stderr))), {
+  await waitFor(() => p.stdout.startsWith(`PORT ${PORTS.update}\n`) || (!p.running && Promise.reject(new Error(p.stderr))), {
     what: 'the update server',
   });
   return p;
@@ -53,9 +53,9 @@ async function offer(root, version, { pkg, manifestRoute = {} } = {}) {
       env: { PATH: process.env.PATH },
     });
     const sig = await readFile(`${file}.minisig`);
-    manifest.platforms['linux-x86_64'] = { url: `https://127.0.0.1:${PORT}/pkg.bin`, signature: sig.toString('base64') };
+    manifest.platforms['linux-x86_64'] = { url: `${URLS.update}/pkg.bin`, signature: sig.toString('base64') };
   } else {
-    manifest.platforms['linux-x86_64'] = { url: `https://127.0.0.1:${PORT}/none.bin`, signature: '' };
+    manifest.platforms['linux-x86_64'] = { url: `${URLS.update}/none.bin`, signature: '' };
   }
   await writeFile(join(root, 'manifest.json'), JSON.stringify(manifest));
   await setRoutes(root, { [MANIFEST]: { file: 'manifest.json', ...manifestRoute }, '/pkg.bin': { file: 'pkg.bin' } });

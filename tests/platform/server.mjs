@@ -10,12 +10,11 @@ import * as authRoutes from "./routes/auth.mjs";
 import * as backends from "./routes/backends.mjs";
 import * as realtime from "./gateway/realtime.mjs";
 import * as tls from "./routes/tls.mjs";
+import { HOST, PORTS } from "./ports.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const seedArg = args.includes("--seed") ? args[args.indexOf("--seed") + 1] : "fixtures/default.json";
-const base = Number(process.env.PORT ?? 4600);
-const ports = { rest: base, gateway: base + 1, control: base + 9 };
 
 function allowedOrigin(origin) {
   return origin === "app://localhost" || /^http:\/\/127\.0\.0\.1:\d+$/.test(origin ?? "");
@@ -63,7 +62,13 @@ function router() {
 
 const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
 const control = { scenarios: [], requests: [], received: [] };
-const ctx = { app: router(), io: null, model: structuredClone(seed), tokens: {}, control, ports };
+const ctx = { app: router(), io: null, model: structuredClone(seed), tokens: {}, control };
+// Every listener, the areas' own included: "ready" waits for them all, and a port in use fails
+// the start rather than a request later.
+const listening = [];
+ctx.listen = (server, port) => {
+  listening.push(new Promise((ok, fail) => server.once("error", fail).listen(port, HOST, ok)));
+};
 
 async function handleRest(req, res) {
   cors(req, res);
@@ -141,9 +146,11 @@ ctx.restServer = rest;
 for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls]) area.register(ctx);
 for (const area of [authRoutes, backends, realtime, tls]) Object.assign(controlRoutes, area.control(ctx));
 
-const listen = (server, port) => new Promise((ok, fail) => server.once("error", fail).listen(port, "127.0.0.1", ok));
-await Promise.all([listen(rest, ports.rest), listen(gatewayHttp, ports.gateway), listen(controlServer, ports.control)]);
-console.log(`platform ready rest=${ports.rest} gateway=${ports.gateway} control=${ports.control}`);
+ctx.listen(rest, PORTS.rest);
+ctx.listen(gatewayHttp, PORTS.gateway);
+ctx.listen(controlServer, PORTS.control);
+await Promise.all(listening);
+console.log(`platform ready rest=${PORTS.rest} gateway=${PORTS.gateway} control=${PORTS.control}`);
 const stop = () => {
   ctx.io.close();
   for (const s of [rest, controlServer]) s.close();

@@ -3,11 +3,11 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { PLATFORM_PORT, control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
+import { PORTS, URLS, control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
 
-const PRIMARY = `http://127.0.0.1:${PLATFORM_PORT}`;
-const ALTERNATE = `http://127.0.0.1:${PLATFORM_PORT + 2}`;
-const STRAY = `http://127.0.0.1:${PLATFORM_PORT + 3}`;
+const PRIMARY = URLS.rest;
+const ALTERNATE = URLS.alternate;
+const STRAY = URLS.stray;
 
 let browser, site, platform, stray;
 const strayHits = [];
@@ -17,7 +17,7 @@ before(async () => {
     strayHits.push(req.url);
     res.end("{}");
   });
-  await new Promise((ok) => stray.listen(PLATFORM_PORT + 3, "127.0.0.1", ok));
+  await new Promise((ok) => stray.listen(PORTS.stray, "127.0.0.1", ok));
   [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
 });
 after(async () => {

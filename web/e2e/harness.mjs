@@ -7,9 +7,10 @@ import { extname, join, resolve } from "node:path";
 import { connect } from "node:net";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
+import { LISTENING, PLATFORM_PORTS, PORTS, URLS } from "../../tests/platform/ports.mjs";
 
 export const DIST = process.env.CORVEL_E2E_DIST ?? resolve(import.meta.dirname, ".dist");
-export const PLATFORM_PORT = Number(process.env.CORVEL_E2E_PLATFORM_PORT ?? 4600);
+export { PORTS, URLS };
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".json": "application/json", ".woff2": "font/woff2", ".svg": "image/svg+xml", ".png": "image/png" };
 
 // Resolves like the shell's asset set: exact, then .html, then /index.html, else the main page.
@@ -46,13 +47,12 @@ function portFree(port) {
 export async function startPlatform() {
   const dir = resolve(import.meta.dirname, "../../tests/platform");
   for (const end = Date.now() + 10_000; Date.now() < end; ) {
-    const free = await Promise.all([0, 1, 2, 6, 9].map((d) => portFree(PLATFORM_PORT + d)));
+    const free = await Promise.all(LISTENING.map(portFree));
     if (free.every(Boolean)) break;
     await new Promise((r) => setTimeout(r, 100));
   }
   const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json"], {
     cwd: dir,
-    env: { ...process.env, PORT: String(PLATFORM_PORT) },
     stdio: ["ignore", "pipe", "inherit"],
   });
   await new Promise((ok, fail) => {
@@ -63,7 +63,7 @@ export async function startPlatform() {
 }
 
 export async function control(path, body) {
-  const r = await fetch(`http://127.0.0.1:${PLATFORM_PORT + 9}${path}`, {
+  const r = await fetch(`${URLS.control}${path}`, {
     method: body === undefined ? "GET" : "POST",
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -130,7 +130,7 @@ export async function openPage(browser, origin, t, { desktop = true, init } = {}
   const foreign = [];
   await context.route("**/*", (route) => {
     const u = new URL(route.request().url());
-    const local = u.origin === origin || (u.hostname === "127.0.0.1" && Number(u.port) >= PLATFORM_PORT && Number(u.port) <= PLATFORM_PORT + 9);
+    const local = u.origin === origin || (u.hostname === "127.0.0.1" && PLATFORM_PORTS.includes(Number(u.port)));
     if (local || u.protocol === "data:") return route.continue();
     foreign.push(u.href);
     return route.abort();

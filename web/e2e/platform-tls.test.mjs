@@ -1,7 +1,7 @@
 // The platform's https listener answers the named test hosts with the REST routes.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { control, launchBrowser, startPlatform, PLATFORM_PORT } from "./harness.mjs";
+import { control, launchBrowser, startPlatform, PORTS } from "./harness.mjs";
 
 describe("test platform over https", () => {
   let platform, browser;
@@ -16,7 +16,7 @@ describe("test platform over https", () => {
 
   it("serves the status document on each named host", async () => {
     const { port, hosts, cert } = await control("/tls");
-    assert.equal(port, PLATFORM_PORT + 6);
+    assert.equal(port, PORTS.tls);
     assert.match(cert, /BEGIN CERTIFICATE/);
     const page = await browser.newPage();
     for (const host of hosts) {

@@ -3,23 +3,11 @@
 import { spawnSync } from "node:child_process";
 import { readdirSync } from "node:fs";
 import { resolve } from "node:path";
+import { SETTINGS } from "../../tests/platform/ports.mjs";
 
 const web = resolve(import.meta.dirname, "..");
 const out = resolve(import.meta.dirname, ".dist");
-const port = Number(process.env.CORVEL_E2E_PLATFORM_PORT ?? 4600);
-const env = {
-  ...process.env,
-  CORVEL_TEST_HOOKS: "ON",
-  CORVEL_WEB_OUT_DIR: out,
-  CORVEL_API_URL: `http://127.0.0.1:${port}`,
-  CORVEL_ALTERNATE_API_URLS: `http://127.0.0.1:${port + 2}`,
-  CORVEL_GATEWAY_URL: `http://127.0.0.1:${port + 1}`,
-  CORVEL_APP_URL: `http://127.0.0.1:${port}`,
-  CORVEL_PREVIEW_URL: `http://127.0.0.1:${port}`,
-  CORVEL_CONNECTIVITY_TRACE_URL: `http://127.0.0.1:${port + 4}/cdn-cgi/trace`,
-  CORVEL_CONNECTIVITY_EMPTY_URL: `http://127.0.0.1:${port + 5}/generate_204`,
-  CORVEL_COOKIE_DOMAIN: "127.0.0.1",
-};
+const env = { ...process.env, CORVEL_TEST_HOOKS: "ON", CORVEL_WEB_OUT_DIR: out, ...SETTINGS };
 const run = (cmd, args, opts = {}) => {
   const r = spawnSync(cmd, args, { cwd: web, env, stdio: "inherit", ...opts });
   if (r.status !== 0) process.exit(r.status ?? 1);

@@ -2,7 +2,7 @@
 // refresh rules, and two pages sharing tokens and sign-outs.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig } from "./harness.mjs";
+import { URLS, control, setUpRig } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -135,7 +135,7 @@ describe("session", () => {
     await control("/auth/config", { reuse: "invalid" });
     // Another client used this refresh token first: the platform now refuses it outright.
     const token = (await stored(page)).refresh;
-    await fetch(`http://127.0.0.1:${Number(process.env.CORVEL_E2E_PLATFORM_PORT ?? 4600)}/api/auth/refresh`, {
+    await fetch(`${URLS.rest}/api/auth/refresh`, {
       method: "POST",
       body: JSON.stringify({ refreshToken: token }),
     });
@@ -165,8 +165,7 @@ describe("session", () => {
     const { page } = await signedInPage(t);
     await control("/auth/config", { reuse: "invalid" });
     const token = (await stored(page)).refresh;
-    const port = Number(process.env.CORVEL_E2E_PLATFORM_PORT ?? 4600);
-    await fetch(`http://127.0.0.1:${port}/api/auth/refresh`, { method: "POST", body: JSON.stringify({ refreshToken: token }) });
+    await fetch(`${URLS.rest}/api/auth/refresh`, { method: "POST", body: JSON.stringify({ refreshToken: token }) });
     await page.reload();
     await view(page, "signed-out");
     assert.deepEqual(await stored(page), { refresh: null, session: null });

@@ -1,7 +1,8 @@
-// A second backend of the same platform (a built-in alternate of the test build) on
-// PORT+2, the two connectivity-check stand-ins on PORT+4 and PORT+5, and per-test
-// control of each backend's status document and latency.
+// A second backend of the same platform (a built-in alternate of the test build), the two
+// connectivity-check stand-ins, and per-test control of each backend's status document and
+// latency.
 import { createServer } from "node:http";
+import { PORTS, URLS } from "../ports.mjs";
 
 const TAG = "backends";
 
@@ -32,12 +33,9 @@ function corsHeaders(req) {
   };
 }
 
-const listen = (server, port) => server.listen(port, "127.0.0.1");
-
 export function register(ctx) {
-  const { ports } = ctx;
-  const primaryBase = `http://127.0.0.1:${ports.rest}`;
-  const alternateBase = `http://127.0.0.1:${ports.rest + 2}`;
+  const primaryBase = URLS.rest;
+  const alternateBase = URLS.alternate;
 
   // The alternate answers its own status document and serves everything else from the
   // same platform, as a mirror would.
@@ -60,7 +58,7 @@ export function register(ctx) {
     res.writeHead(upstream.status, Object.fromEntries(upstream.headers));
     res.end(Buffer.from(await upstream.arrayBuffer()));
   });
-  listen(alternate, ports.rest + 2);
+  ctx.listen(alternate, PORTS.alternate);
 
   const standIn = (status, text) =>
     createServer((req, res) => {
@@ -68,12 +66,12 @@ export function register(ctx) {
       res.writeHead(status, { "Content-Type": "text/plain", "Cache-Control": "no-store" });
       res.end(text);
     });
-  listen(standIn(200, "fl=1\nip=127.0.0.1\n"), ports.rest + 4);
-  listen(standIn(204, ""), ports.rest + 5);
+  ctx.listen(standIn(200, "fl=1\nip=127.0.0.1\n"), PORTS.trace);
+  ctx.listen(standIn(204, ""), PORTS.empty);
 }
 
 export function control(ctx) {
-  const primaryBase = `http://127.0.0.1:${ctx.ports.rest}`;
+  const primaryBase = URLS.rest;
   return {
     // { primary?: {delayMs, status, announce, down}, alternate?: {...}, connectivity?: "up"|"down" }
     "POST /backends": (body) => {

@@ -1,8 +1,10 @@
 // GET /api/status: the backend status document the client probes.
-export function register({ app, model, ports }) {
+import { URLS } from "../ports.mjs";
+
+export function register({ app, model }) {
   app.get("/api/status", () => ({
     status: model.status?.status ?? "ok",
-    backendUrl: `http://127.0.0.1:${ports.rest}`,
+    backendUrl: URLS.rest,
     alternateBackendUrls: [],
     checks: model.status?.checks ?? {},
   }));

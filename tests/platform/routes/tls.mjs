@@ -1,10 +1,11 @@
-// An https listener on PORT+6 for the test build's named hosts: a certificate made at start for
+// An https listener for the test build's named hosts: a certificate made at start for
 // a few `.test` names (the browser tests map them to 127.0.0.1), serving the same REST routes.
 import { createServer } from "node:https";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { PORTS } from "../ports.mjs";
 
 export const TLS_HOSTS = ["api.corvel.test", "mirror.corvel.test", "cdn.corvel.test"];
 
@@ -26,10 +27,10 @@ function makeCertificate() {
 
 export function register(ctx) {
   const credentials = makeCertificate();
-  ctx.tls = { port: ctx.ports.rest + 6, hosts: TLS_HOSTS, cert: credentials.cert.toString() };
+  ctx.tls = { port: PORTS.tls, hosts: TLS_HOSTS, cert: credentials.cert.toString() };
   // Requests are handed to the REST listener, so every route answers here too.
   const server = createServer(credentials, (req, res) => ctx.restServer.emit("request", req, res));
-  server.listen(ctx.tls.port, "127.0.0.1");
+  ctx.listen(server, ctx.tls.port);
   ctx.closers ??= [];
   ctx.closers.push(() => server.close());
 }
