@@ -7,14 +7,17 @@ import { DesktopEnv, waitFor, sleep, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { readText, waitText, windowStateFile } from './lib/desktop.mjs';
-import { invoke } from './lib/page.mjs';
+import { invoke, requestClose } from './lib/page.mjs';
 
-const LISTEN = `
+async function listenForLinks() {
   const h = window.__CORVEL_HOST__;
   window.__links = [];
   const id = h.__register('deep-link://new-url', (e) => window.__links.push(e.payload));
   await h.invoke('plugin:event|listen', { event: 'deep-link://new-url', handler: id });
-  return true;`;
+  return true;
+}
+
+const links = () => window.__links;
 
 describe('single instance and deep links', { timeout: 300_000 }, () => {
   let desk;
@@ -27,7 +30,7 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     first = await launchDriven(desk, bin, { args: ['--automation', 'corvel://invite/abc'] });
     await first.waitLoaded();
     win = await x.waitForWindow(desk, first.pid);
-    assert.equal(await first.wd.executeAsync(LISTEN), true);
+    assert.equal(await first.wd.inPage(listenForLinks), true);
   }, { timeout: 90_000 });
 
   after(async () => {
@@ -46,11 +49,11 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     assert.equal((await second.waitExit(15_000)).code, 0, second.stderr);
     const line = `[Deep Link] Second-instance argv: ["${bin}", "corvel://dm/42", "say \\"hi\\"\\nthere", "https://example.com/x"]\n`;
     await waitText(() => first.stdout(), line);
-    const links = await waitFor(async () => {
-      const l = await first.wd.execute('return window.__links');
+    const got = await waitFor(async () => {
+      const l = await first.wd.inPage(links);
       return l.length && l;
     }, { what: 'deep-link://new-url in the page' });
-    assert.deepEqual(links, [['corvel://dm/42']]);
+    assert.deepEqual(got, [['corvel://dm/42']]);
     // Shown and focused again; still the one window, and the second process made none.
     const shown = await x.waitForWindow(desk, first.pid, { timeoutMs: 5_000 });
     assert.equal(shown, win);
@@ -63,7 +66,7 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     assert.equal((await second.waitExit(15_000)).code, 0, second.stderr);
     await waitText(() => first.stdout(), `[Deep Link] Second-instance argv: ["${bin}", "https://example.com/y", "--flag"]\n`);
     await sleep(500);
-    assert.deepEqual(await first.wd.execute('return window.__links'), [['corvel://dm/42']]);
+    assert.deepEqual(await first.wd.inPage(links), [['corvel://dm/42']]);
   });
 
   it('at exit saves the window state and gives the bus name back; the next start restores the state', async () => {
@@ -75,7 +78,7 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     }, { what: 'the moved window' });
     const monitor = desk.spawn('dbus-monitor', ['--session', "type='method_call',member='ReleaseName'"]);
     await waitFor(() => monitor.stdout.includes('NameLost'), { what: 'dbus-monitor to start' });
-    await first.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
+    await requestClose(first);
     assert.equal(await first.waitExit(15_000), 0);
     await first.close().catch(() => {});
     // Released by the program itself, not only dropped with its connection.
@@ -99,7 +102,7 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
   });
 
   it('a saved position off every monitor is not restored', async () => {
-    await first.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
+    await requestClose(first);
     assert.equal(await first.waitExit(15_000), 0);
     await first.close().catch(() => {});
     const { writeFile } = await import('node:fs/promises');

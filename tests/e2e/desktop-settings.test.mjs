@@ -9,7 +9,7 @@ import { waitFor, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { desktopsPerTest, readText, settingsFile, waitText, writeSettings } from './lib/desktop.mjs';
-import { invoke, invokeAll } from './lib/page.mjs';
+import { invoke, invokeAll, requestClose } from './lib/page.mjs';
 
 const READY = '[Linux] WebKit MediaStream + WebRTC enabled\n';
 
@@ -46,7 +46,7 @@ describe('desktop settings and commands', { timeout: 400_000 }, () => {
     );
     assert.ok((await run.stdout()).includes('[Desktop] Start minimized set to: true\n'));
     assert.equal(await readText(settingsFile(desk)), '{\n  "close_to_tray": false,\n  "start_minimized": true\n}');
-    await run.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
+    await requestClose(run);
     assert.equal(await run.waitExit(15_000), 0);
     await run.close().catch(() => {});
 
@@ -91,10 +91,11 @@ describe('desktop settings and commands', { timeout: 400_000 }, () => {
     assert.equal(existsSync(entry), false);
 
     // Two samples at once both answer, with the keys in order.
-    const stats = await run.wd.executeAsync(`
+    const stats = await run.wd.inPage(async () => {
       const h = window.__CORVEL_HOST__;
       const all = await Promise.all([h.invoke('get_resource_stats', {}), h.invoke('get_resource_stats', {})]);
-      return all.map((s) => ({ keys: Object.keys(s), memory: s.app_memory_mb }));`);
+      return all.map((s) => ({ keys: Object.keys(s), memory: s.app_memory_mb }));
+    });
     for (const s of stats) {
       assert.deepEqual(s.keys, ['cpu_percent', 'app_memory_mb', 'net_rx_kbps', 'net_tx_kbps']);
       assert.ok(s.memory > 0, JSON.stringify(s));
@@ -139,11 +140,12 @@ describe('desktop settings and commands', { timeout: 400_000 }, () => {
     ]);
 
     // The mock capture devices: the main page gets a microphone.
-    const tracks = await run.wd.executeAsync(`
+    const tracks = await run.wd.inPage(async () => {
       const s = await navigator.mediaDevices.getUserMedia({ audio: true });
       const kinds = s.getTracks().map((t) => t.kind);
       s.getTracks().forEach((t) => t.stop());
-      return kinds;`);
+      return kinds;
+    });
     assert.deepEqual(tracks, ['audio']);
     const out = await run.stdout();
     assert.ok(out.includes('[Linux] WebKit MediaStream + WebRTC enabled\n'), out);

@@ -8,7 +8,7 @@ import {
   NO_LIBRARY, NO_TRAY, desktopsPerTest, indicatorShim, readText, settingsFile, startTray,
   waitText, windowStateFile, writeSettings,
 } from './lib/desktop.mjs';
-import { invokeAll } from './lib/page.mjs';
+import { invokeAll, requestClose } from './lib/page.mjs';
 
 const STRANDED = (err) => `[Desktop] Tray create-on-close failed: ${err} — closing normally to avoid stranding the window\n`;
 
@@ -97,7 +97,7 @@ describe('close to tray', { timeout: 300_000 }, () => {
     ]);
     assert.ok((await run.stderr()).includes(`[Desktop] Failed to create tray icon on enable: ${NO_TRAY}\n`));
     assert.deepEqual(JSON.parse(await readText(settingsFile(desk))), { close_to_tray: true, start_minimized: false });
-    await run.wd.execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true").catch(() => {});
+    await requestClose(run);
     assert.equal(await run.waitExit(15_000), 0);
     assert.ok((await run.stderr()).includes(STRANDED(NO_TRAY)), await run.stderr());
     assert.ok(!(await run.stdout()).includes('hidden to tray'));

@@ -34,8 +34,7 @@ const NO_CFG = "The game's config folder wasn't found. Try verifying the game fi
 const BAD_REQ = /^invalid args `req` for command `integration_install_gsi`: \S/;
 
 /** Listens to `event` through the page's bridge; events land in window.__e2eEvents[event], emptied on each call. */
-const LISTEN = `
-  const [event] = args;
+async function listen(event) {
   const host = window.__CORVEL_HOST__;
   window.__e2eEvents = window.__e2eEvents || {};
   const listening = event in window.__e2eEvents;
@@ -43,7 +42,8 @@ const LISTEN = `
   if (listening) return null; // one listener per event; its list starts afresh
   const id = host.__register(event, (e) => window.__e2eEvents[event].push(e));
   await host.invoke('plugin:event|listen', { event, handler: id });
-  return id;`;
+  return id;
+}
 
 describe('game and integration commands (one run)', { timeout: 300_000 }, () => {
   let desk;
@@ -117,7 +117,7 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     assert.deepEqual(state.installed, { cs2: { steamAppId: APP, cfgPath, cfgPresent: true } });
     const livePort = state.port;
 
-    await app.wd.executeAsync(LISTEN, 'integration://gsi');
+    await app.wd.inPage(listen, 'integration://gsi');
     const report = { provider: { name: 'Counter-Strike 2', appid: 730 }, auth: { token }, map: { name: 'de_dust2' } };
     const post = (body, id = 'cs2') =>
       fetch(`http://127.0.0.1:${livePort}/gsi/${id}`, {
@@ -132,8 +132,8 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     assert.equal(await post(report), 200);
     const events = await waitFor(
       async () => {
-        const got = await app.wd.execute("return JSON.stringify((window.__e2eEvents || {})['integration://gsi'] || [])");
-        return JSON.parse(got).length && JSON.parse(got);
+        const got = await app.wd.inPage(() => (window.__e2eEvents || {})['integration://gsi'] || []);
+        return got.length && got;
       },
       { timeoutMs: 10_000, what: 'integration://gsi in the page' },
     );
@@ -158,7 +158,7 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     const cfgPath = r.value.cfgPath;
     const token = /"token"\s+"([^"]+)"/.exec(await readFile(cfgPath, 'utf8'))[1];
     const port = (await invoke(app, 'integrations_state')).value.port;
-    await app.wd.executeAsync(LISTEN, 'integration://gsi');
+    await app.wd.inPage(listen, 'integration://gsi');
     // Raw requests: fetch would upper-case a lower-case method.
     const send = (method, path, body) =>
       new Promise((resolve, reject) => {
@@ -190,7 +190,7 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     assert.equal(await send('POST', '/gsi/probe/', JSON.stringify({ auth: { token }, player: { auth: 'kept' } })), 200);
     const events = await waitFor(
       async () => {
-        const got = JSON.parse(await app.wd.execute("return JSON.stringify(window.__e2eEvents['integration://gsi'])"));
+        const got = await app.wd.inPage(() => window.__e2eEvents['integration://gsi']);
         return got.length && got;
       },
       { what: 'the accepted report in the page' },

@@ -5,14 +5,14 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, SCREEN, waitFor, sleep, descendants } from './lib/env.mjs';
 import { corvelBin, launchDriven, waitGone } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
+import { requestClose } from './lib/page.mjs';
 
 const GREETING = (name) => `Hello, ${name}! This greeting comes from the native host.`;
 const MISSING_NAME = 'command greet missing required key name';
 const BAD_NAME = /^invalid args `name` for command `greet`: \S/;
 
-/** Invokes each [command, args] through the page's bridge object, in order. */
-const INVOKE_ALL = `
-  const [calls] = args;
+/** Invokes each [command, args, omit the argument object] through the page's bridge object, in order. */
+async function invokeEach(calls) {
   const host = window.__CORVEL_HOST__;
   const out = [];
   for (const [cmd, a, omit] of calls) {
@@ -23,60 +23,84 @@ const INVOKE_ALL = `
       out.push({ ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) });
     }
   }
-  return out;`;
+  return out;
+}
+
+const greet = async (name) => window.__CORVEL_HOST__.invoke('greet', { name });
 
 /**
  * Learns this view's bridge key by watching one ordinary call go out (fetch, XHR or the
  * resource timeline); null when the page cannot see it.
  */
-const CAPTURE_KEY = `
+async function captureKey() {
   const seen = [];
   const realFetch = window.fetch;
   const realOpen = XMLHttpRequest.prototype.open;
-  window.fetch = function (input, init) { seen.push(String(input && input.url || input)); return realFetch.apply(this, arguments); };
-  XMLHttpRequest.prototype.open = function (m, u) { seen.push(String(u)); return realOpen.apply(this, arguments); };
-  try { await window.__CORVEL_HOST__.invoke('greet', { name: 'key' }); }
-  finally { window.fetch = realFetch; XMLHttpRequest.prototype.open = realOpen; }
+  window.fetch = function (input) {
+    seen.push(String((input && input.url) || input));
+    return realFetch.apply(this, arguments);
+  };
+  XMLHttpRequest.prototype.open = function (m, u) {
+    seen.push(String(u));
+    return realOpen.apply(this, arguments);
+  };
+  try {
+    await window.__CORVEL_HOST__.invoke('greet', { name: 'key' });
+  } finally {
+    window.fetch = realFetch;
+    XMLHttpRequest.prototype.open = realOpen;
+  }
   const urls = [...seen, ...performance.getEntriesByType('resource').map((e) => e.name)];
   const url = urls.find((u) => u.startsWith('ipc://'));
-  return url ? new URL(url).searchParams.get('k') : null;`;
+  return url ? new URL(url).searchParams.get('k') : null;
+}
 
 /** A raw bridge request from the top page: {status, body} or {networkError}. */
-const RAW_CALL = `
-  const [url, method, body] = args;
+async function rawCall(url, method, body) {
   try {
     const res = await fetch(url, method === 'GET' ? { method } : { method, body, headers: { 'content-type': 'text/plain' } });
     return { status: res.status, body: await res.text() };
   } catch (e) {
     return { networkError: String(e) };
-  }`;
+  }
+}
 
 /** The same request from a data: iframe, whose origin is opaque. */
-const CALL_FROM_DATA_FRAME = `
-  const [url, body] = args;
-  const frameScript = 'addEventListener("message", async (ev) => {' +
-    'let r; try { const res = await fetch(ev.data.url, { method: "POST", body: ev.data.body, headers: { "content-type": "text/plain" } });' +
-    ' r = { status: res.status, body: await res.text() }; } catch (e) { r = { networkError: String(e) }; }' +
-    ' parent.postMessage({ corvelE2e: r, origin: String(self.origin) }, "*"); });';
+async function callFromDataFrame(url, body) {
+  // Runs inside the frame, so it goes there as source text.
+  const inFrame = () =>
+    addEventListener('message', async (ev) => {
+      let r;
+      try {
+        const res = await fetch(ev.data.url, { method: 'POST', body: ev.data.body, headers: { 'content-type': 'text/plain' } });
+        r = { status: res.status, body: await res.text() };
+      } catch (e) {
+        r = { networkError: String(e) };
+      }
+      parent.postMessage({ corvelE2e: r, origin: String(self.origin) }, '*');
+    });
   const frame = document.createElement('iframe');
-  frame.src = 'data:text/html,' + encodeURIComponent('<script>' + frameScript + '<' + '/script>');
+  frame.src = 'data:text/html,' + encodeURIComponent('<script>(' + inFrame + ')()<' + '/script>');
   const loaded = new Promise((r) => frame.addEventListener('load', r, { once: true }));
   document.body.appendChild(frame);
   await loaded;
   const answer = new Promise((resolve) => {
     addEventListener('message', function on(ev) {
-      if (ev.data && ev.data.corvelE2e) { removeEventListener('message', on); resolve(ev.data); }
+      if (ev.data && ev.data.corvelE2e) {
+        removeEventListener('message', on);
+        resolve(ev.data);
+      }
     });
     setTimeout(() => resolve({ corvelE2e: { timedOut: true } }), 10000);
   });
   frame.contentWindow.postMessage({ url, body }, '*');
   const got = await answer;
   frame.remove();
-  return { ...got.corvelE2e, frameOrigin: got.origin };`;
+  return { ...got.corvelE2e, frameOrigin: got.origin };
+}
 
 /** Whether a child frame loading `src` (or `srcdoc`) sees the bridge object. */
-const FRAME_SEES_HOST = `
-  const [attr, value] = args;
+async function frameSeesHost(attr, value) {
   const frame = document.createElement('iframe');
   frame[attr] = value;
   const loaded = new Promise((r) => frame.addEventListener('load', r, { once: true }));
@@ -84,7 +108,8 @@ const FRAME_SEES_HOST = `
   await loaded;
   const seen = typeof frame.contentWindow.__CORVEL_HOST__;
   frame.remove();
-  return seen;`;
+  return seen;
+}
 
 const refused = (r) => !(r.status >= 200 && r.status < 300) && !String(r.body ?? '').includes('Hello');
 
@@ -120,17 +145,40 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
       { width: 1280, height: 720, x: (SCREEN.width - 1280) / 2, y: (SCREEN.height - 720) / 2 },
     );
     // The web view fills the window: no title bar drawn inside it either.
-    const inner = await run.wd.execute('return [innerWidth, innerHeight, devicePixelRatio]');
+    const inner = await run.wd.inPage(() => [innerWidth, innerHeight, devicePixelRatio]);
     assert.deepEqual(inner, [1280, 720, 1]);
   });
 
   it('loads app://localhost/index.html, whose top frame gets the bridge object labelled main', async () => {
     assert.equal(await run.wd.url(), 'app://localhost/index.html');
     assert.equal(await run.wd.title(), 'Corvel');
-    const host = await run.wd.execute(
-      'const h = window.__CORVEL_HOST__; return h ? { label: h.label, invoke: typeof h.invoke } : null',
-    );
+    const host = await run.wd.inPage(() => {
+      const h = window.__CORVEL_HOST__;
+      return h ? { label: h.label, invoke: typeof h.invoke } : null;
+    });
     assert.deepEqual(host, { label: 'main', invoke: 'function' });
+  });
+
+  it('page functions: results keep their key order; a failure in the page fails the call', async () => {
+    const got = await run.wd.inPage(async (n) => ({ z: n, a: [null, 'é'], m: undefined }), 1);
+    assert.deepEqual(Object.entries(got), [['z', 1], ['a', [null, 'é']]]);
+    assert.equal(await run.wd.inPage(() => undefined), undefined);
+    for (const [what, fn, want] of [
+      ['a throw', () => {
+        throw new Error('thrown in the page');
+      }, /thrown in the page/],
+      ['an async rejection', async () => Promise.reject(new Error('rejected in the page')), /rejected in the page/],
+      ['a promise from a plain function', () => Promise.resolve(1), /make it async/],
+      ["a name from the test's scope", () => GREETING('x'), /GREETING/],
+      ['an async result that is no JSON', async () => {
+        const o = {};
+        o.o = o;
+        return o;
+      }, /cyclic|circular/i],
+      ['a method, whose source is no expression', { m() {} }.m, /function or arrow expression/],
+    ]) {
+      await assert.rejects(run.wd.inPage(fn), want, what);
+    }
   });
 
   it('answers greet and reports argument and name errors', async () => {
@@ -156,8 +204,8 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
       ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { error: 'forbidden path: /etc/passwd' }],
       ['plugin:updater|check', {}, { error: 'Command plugin:updater|check not allowed by ACL' }],
     ];
-    const got = await run.wd.executeAsync(
-      INVOKE_ALL,
+    const got = await run.wd.inPage(
+      invokeEach,
       table.map(([cmd, args, , omit]) => [cmd, args ?? null, !!omit]),
     );
     table.forEach(([cmd, args, expected], i) => {
@@ -175,9 +223,13 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
   });
 
   it('serves the main page for a router path', async () => {
-    const r = await run.wd.executeAsync(`
-      const get = async (p) => { const res = await fetch(p); return { status: res.status, type: res.headers.get('content-type'), body: await res.text() }; };
-      return { route: await get('/servers/abc'), module: await get('/assets/no-such-module-12345678.js'), index: await get('/index.html') };`);
+    const r = await run.wd.inPage(async () => {
+      const get = async (p) => {
+        const res = await fetch(p);
+        return { status: res.status, type: res.headers.get('content-type'), body: await res.text() };
+      };
+      return { route: await get('/servers/abc'), module: await get('/assets/no-such-module-12345678.js'), index: await get('/index.html') };
+    });
     assert.ok(r.index.body.includes('<title>Corvel</title>'));
     for (const [what, got] of [['router path', r.route], ['missing module', r.module]]) {
       assert.equal(got.status, 200, what);
@@ -189,21 +241,18 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
     await run.waitLoaded();
     assert.equal(await run.wd.url(), 'app://localhost/servers/abc');
     assert.equal(await run.wd.title(), 'Corvel');
-    assert.equal(await run.wd.execute('return document.contentType'), 'text/html');
-    assert.equal(await run.wd.execute('return window.__CORVEL_HOST__ && window.__CORVEL_HOST__.label'), 'main');
-    assert.equal(
-      await run.wd.executeAsync("return await window.__CORVEL_HOST__.invoke('greet', { name: 'route' })"),
-      GREETING('route'),
-    );
+    assert.equal(await run.wd.inPage(() => document.contentType), 'text/html');
+    assert.equal(await run.wd.inPage(() => window.__CORVEL_HOST__ && window.__CORVEL_HOST__.label), 'main');
+    assert.equal(await run.wd.inPage(greet, 'route'), GREETING('route'));
     await run.wd.navigate('app://localhost/index.html');
     await run.waitLoaded();
   });
 
   it('refuses bridge requests without the view key, other than POST, or from a foreign origin', async (t) => {
-    let key = await run.wd.executeAsync(CAPTURE_KEY);
+    let key = await run.wd.inPage(captureKey);
     if (key) {
       // Control: the same raw request with the view's own key is answered.
-      const ok = await run.wd.executeAsync(RAW_CALL, `ipc://localhost/greet?k=${key}`, 'POST', '{"name":"raw"}');
+      const ok = await run.wd.inPage(rawCall, `ipc://localhost/greet?k=${key}`, 'POST', '{"name":"raw"}');
       assert.equal(ok.status, 200, `control call: ${JSON.stringify(ok)}`);
       assert.equal(JSON.parse(ok.body), GREETING('raw'));
     } else {
@@ -218,26 +267,23 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
       ['GET with the key', `ipc://localhost/greet?k=${key}`, 'GET'],
     ];
     for (const [what, url, method] of fromPage) {
-      const r = await run.wd.executeAsync(RAW_CALL, url, method, '{"name":"x"}');
+      const r = await run.wd.inPage(rawCall, url, method, '{"name":"x"}');
       assert.ok(refused(r), `${what}: ${JSON.stringify(r)}`);
     }
-    const framed = await run.wd.executeAsync(CALL_FROM_DATA_FRAME, `ipc://localhost/greet?k=${key}`, '{"name":"x"}');
+    const framed = await run.wd.inPage(callFromDataFrame, `ipc://localhost/greet?k=${key}`, '{"name":"x"}');
     assert.ok(!framed.timedOut, 'the data: frame answered');
     assert.ok(refused(framed), `data: frame with the key: ${JSON.stringify(framed)}`);
 
     // Refused calls do not run: closing requests like these would end the program.
-    await run.wd.executeAsync(RAW_CALL, `ipc://localhost/handle_close_request?k=${wrong}`, 'POST', '{}');
-    await run.wd.executeAsync(CALL_FROM_DATA_FRAME, `ipc://localhost/handle_close_request?k=${key}`, '{}');
+    await run.wd.inPage(rawCall, `ipc://localhost/handle_close_request?k=${wrong}`, 'POST', '{}');
+    await run.wd.inPage(callFromDataFrame, `ipc://localhost/handle_close_request?k=${key}`, '{}');
     await sleep(1_000);
     assert.ok(run.alive(), 'a refused handle_close_request ended the program');
-    assert.equal(
-      await run.wd.executeAsync("return await window.__CORVEL_HOST__.invoke('greet', { name: 'after' })"),
-      GREETING('after'),
-    );
+    assert.equal(await run.wd.inPage(greet, 'after'), GREETING('after'));
 
     // Only the top frame of an app:// page gets the bridge object.
-    assert.equal(await run.wd.executeAsync(FRAME_SEES_HOST, 'src', 'app://localhost/index.html'), 'undefined');
-    assert.equal(await run.wd.executeAsync(FRAME_SEES_HOST, 'srcdoc', '<p>child</p>'), 'undefined');
+    assert.equal(await run.wd.inPage(frameSeesHost, 'src', 'app://localhost/index.html'), 'undefined');
+    assert.equal(await run.wd.inPage(frameSeesHost, 'srcdoc', '<p>child</p>'), 'undefined');
   });
 
   it('keeps at least 800×600 when asked for less, and resizes above it', async () => {
@@ -261,7 +307,7 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
       assert.ok(g);
       const inner = await waitFor(
         async () => {
-          const [iw, ih] = await run.wd.execute('return [innerWidth, innerHeight]');
+          const [iw, ih] = await run.wd.inPage(() => [innerWidth, innerHeight]);
           return iw === want.width && ih === want.height && [iw, ih];
         },
         { timeoutMs: 5_000, what: 'the page to follow the window size' },
@@ -272,10 +318,7 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
 
   it('handle_close_request prints the custom close line and exits 0', async () => {
     const children = await descendants(run.pid);
-    // The program may end before the driver's answer gets out; the exit is what counts.
-    await run.wd
-      .execute("window.__CORVEL_HOST__.invoke('handle_close_request', {}); return true")
-      .catch(() => {});
+    await requestClose(run);
     assert.equal(await run.waitExit(15_000), 0);
     const out = await run.stdout();
     assert.ok(out.includes('[Desktop] Custom close → exiting app\n'), `stdout: ${JSON.stringify(out)}`);

@@ -30,7 +30,7 @@ class Driven {
       async () => {
         for (const handle of await this.wd.s('GET', '/window/handles')) {
           await this.wd.s('POST', '/window', { handle });
-          const ready = await this.wd.execute('return document.readyState === "complete" && window.__CORVEL_HOST__?.label');
+          const ready = await this.wd.inPage(() => document.readyState === 'complete' && window.__CORVEL_HOST__?.label);
           if (ready === label) return handle;
         }
         return null;
@@ -49,11 +49,11 @@ class Driven {
 
   async text(css) {
     await this.element(css);
-    return this.wd.execute('return document.querySelector(arguments[0]).textContent', css);
+    return this.wd.inPage((selector) => document.querySelector(selector).textContent, css);
   }
 
   async events(name) {
-    return this.wd.execute('return (window.__e2eEvents ?? []).filter((e) => e.event === arguments[0])', name);
+    return this.wd.inPage((event) => (window.__e2eEvents ?? []).filter((e) => e.event === event), name);
   }
 }
 
@@ -110,12 +110,21 @@ describe('overlay pages in their windows (one run)', { timeout: 240_000 }, () =>
 
     await d.switchTo('overlay');
     assert.equal(await d.text('.overlay-channel'), 'Raid night');
-    const rows = await d.wd.execute(`return [...document.querySelectorAll('.overlay-row')].map((r) => [r.querySelector('.overlay-name').textContent, r.classList.contains('speaking'), [...r.querySelectorAll('.overlay-status-icon')].map((i) => i.title)])`);
+    const rows = await d.wd.inPage(() =>
+      [...document.querySelectorAll('.overlay-row')].map((r) => [
+        r.querySelector('.overlay-name').textContent,
+        r.classList.contains('speaking'),
+        [...r.querySelectorAll('.overlay-status-icon')].map((i) => i.title),
+      ]),
+    );
     assert.deepEqual(rows, [
       ['Ann Lee', false, ['Muted']],
       ['Bob', true, []],
     ]);
-    const size = await d.wd.execute('const b = document.querySelector(".overlay-container").getBoundingClientRect(); return [innerWidth, innerHeight, Math.ceil(b.width), Math.ceil(b.height)]');
+    const size = await d.wd.inPage(() => {
+      const b = document.querySelector('.overlay-container').getBoundingClientRect();
+      return [innerWidth, innerHeight, Math.ceil(b.width), Math.ceil(b.height)];
+    });
     assert.ok(Math.abs(size[0] - g.width) <= 1 && Math.abs(size[1] - g.height) <= 1, `page ${size} in window ${g.width}x${g.height}`);
     await d.switchTo('main');
   });
@@ -184,7 +193,7 @@ describe('a voice overlay page built for a corner other than the default', { tim
   });
 
   it('keeps the stored corner when it draws and re-anchors, though it missed the first set-position', async () => {
-    await d.wd.execute('localStorage.setItem("corvel-overlay-position", "bottom-left")');
+    await d.wd.inPage(() => localStorage.setItem('corvel-overlay-position', 'bottom-left'));
     assert.deepEqual(await d.invoke('show_overlay', { position: 'bottom-left' }), { ok: true, value: null });
     await waitFor(async () => (await d.events('overlay://ready')).length === 1, { timeoutMs: 20_000, what: 'overlay://ready' });
     await d.emit('overlay://call-state', { isInCall: true, channelName: 'Lobby', participants: [{ identity: 'u1', userName: 'Ann' }] });

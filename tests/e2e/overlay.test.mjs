@@ -28,7 +28,11 @@ class Session {
   }
 
   async events(clear = true) {
-    return this.wd.execute(`const e = window.__e2eEvents ?? []; if (arguments[0]) window.__e2eEvents = []; return e;`, clear);
+    return this.wd.inPage((empty) => {
+      const e = window.__e2eEvents ?? [];
+      if (empty) window.__e2eEvents = [];
+      return e;
+    }, clear);
   }
 
   /** The one window of the program with this title, mapped or not. */

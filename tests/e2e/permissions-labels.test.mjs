@@ -61,11 +61,13 @@ describe('grants by window label', { timeout: 120_000 }, () => {
         // The launch update screen may still hold its label for a moment at start-up.
         await waitFor(
           async () =>
-            (await run.wd.executeAsync(
-              `try { return await window.__CORVEL_HOST__.invoke('test_open_window', { label: args[0] }) === null; }
-               catch (e) { return false; }`,
-              label,
-            )) === true,
+            (await run.wd.inPage(async (l) => {
+              try {
+                return (await window.__CORVEL_HOST__.invoke('test_open_window', { label: l })) === null;
+              } catch (e) {
+                return false;
+              }
+            }, label)) === true,
           { timeoutMs: 20_000, what: `a window labelled ${label}` },
         );
       }
@@ -77,7 +79,7 @@ describe('grants by window label', { timeout: 120_000 }, () => {
       for (const handle of await run.wd.s('GET', '/window/handles')) {
         await run.wd.s('POST', '/window', { handle });
         const label = await waitFor(
-          async () => run.wd.execute('return window.__CORVEL_HOST__ ? window.__CORVEL_HOST__.label : null'),
+          async () => run.wd.inPage(() => (window.__CORVEL_HOST__ ? window.__CORVEL_HOST__.label : null)),
           { timeoutMs: 15_000, what: 'the page of a window' },
         );
         const table = [...tableFor(label).map(([key, a]) => [key, a]), ['greet', { name: label }]];
@@ -123,19 +125,28 @@ describe('grants by window label', { timeout: 120_000 }, () => {
     let found = false;
     for (const handle of await run.wd.s('GET', '/window/handles')) {
       await run.wd.s('POST', '/window', { handle });
-      if ((await run.wd.execute('return window.__CORVEL_HOST__.label')) === 'main') {
+      if ((await run.wd.inPage(() => window.__CORVEL_HOST__.label)) === 'main') {
         found = true;
         break;
       }
     }
     assert.ok(found, 'the main window has a driver handle');
-    await run.wd.execute(`const a = document.createElement('a');
-      a.id = 'ext'; a.href = 'https://example.com/blank'; a.target = '_blank'; a.textContent = 'out';
+    await run.wd.inPage(() => {
+      const a = document.createElement('a');
+      a.id = 'ext';
+      a.href = 'https://example.com/blank';
+      a.target = '_blank';
+      a.textContent = 'out';
       a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:99999;font-size:40px';
-      document.body.appendChild(a); return true;`);
+      document.body.appendChild(a);
+      return true;
+    });
     const el = await run.wd.s('POST', '/element', { using: 'css selector', value: '#ext' });
     await run.wd.s('POST', `/element/${Object.values(el)[0]}/click`, {});
-    await run.wd.execute("location.href = 'https://example.com/top'; return true;");
+    await run.wd.inPage(() => {
+      location.href = 'https://example.com/top';
+      return true;
+    });
     const lines = await waitFor(
       async () => {
         const t = await readFile(opened, 'utf8').catch(() => '');
@@ -145,7 +156,7 @@ describe('grants by window label', { timeout: 120_000 }, () => {
     );
     assert.deepEqual(lines.trim().split('\n').sort(), ['https://example.com/blank', 'https://example.com/top']);
     // The document stays the program's own page.
-    assert.match(await run.wd.execute('return location.href'), /^app:\/\/localhost\//);
-    assert.equal(await run.wd.execute('return typeof window.__CORVEL_HOST__'), 'object');
+    assert.match(await run.wd.inPage(() => location.href), /^app:\/\/localhost\//);
+    assert.equal(await run.wd.inPage(() => typeof window.__CORVEL_HOST__), 'object');
   });
 });

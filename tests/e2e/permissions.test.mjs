@@ -22,20 +22,23 @@ async function callAll(run, table) {
 // Sets the calling window's logical size; answers the window://resized payloads seen until
 // the new size arrived (physical pixels), inner_size and the scale factor.
 async function resizeSeen(run, width, height) {
-  return run.wd.executeAsync(
-    `const [width, height] = args;
-     const h = window.__CORVEL_HOST__;
-     const seen = [];
-     const id = h.__register('window://resized', (e) => seen.push(e.payload));
-     await h.invoke('plugin:event|listen', { event: 'window://resized', handler: id });
-     const scale = await h.invoke('plugin:window|scale_factor', {});
-     await h.invoke('plugin:window|set_size', { value: { type: 'Logical', width, height } });
-     for (let i = 0; i < 50 && !seen.some((s) => s.width === width * scale); i++) await new Promise((r) => setTimeout(r, 100));
-     return { scale, size: await h.invoke('plugin:window|inner_size', {}), seen };`,
+  return run.wd.inPage(
+    async (width, height) => {
+      const h = window.__CORVEL_HOST__;
+      const seen = [];
+      const id = h.__register('window://resized', (e) => seen.push(e.payload));
+      await h.invoke('plugin:event|listen', { event: 'window://resized', handler: id });
+      const scale = await h.invoke('plugin:window|scale_factor', {});
+      await h.invoke('plugin:window|set_size', { value: { type: 'Logical', width, height } });
+      for (let i = 0; i < 50 && !seen.some((s) => s.width === width * scale); i++) await new Promise((r) => setTimeout(r, 100));
+      return { scale, size: await h.invoke('plugin:window|inner_size', {}), seen };
+    },
     width,
     height,
   );
 }
+
+const shortcutEvents = () => window.__gs;
 
 function check(table, got) {
   table.forEach(([cmd, a, expected], i) => {
@@ -138,15 +141,20 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
     check(table, await callAll(run, table));
 
     // An image kept by id answers its size and pixels until it is closed.
-    const img = await run.wd.executeAsync(`
+    const img = await run.wd.inPage(async () => {
       const h = window.__CORVEL_HOST__;
       const rid = await h.invoke('plugin:image|new', { rgba: [9, 8, 7, 6], width: 1, height: 1 });
       const size = await h.invoke('plugin:image|size', { rid });
       const rgba = await h.invoke('plugin:image|rgba', { rid });
       await h.invoke('plugin:resources|close', { rid });
       let after = null;
-      try { await h.invoke('plugin:image|size', { rid }); } catch (e) { after = String(e); }
-      return { size, rgba, after };`);
+      try {
+        await h.invoke('plugin:image|size', { rid });
+      } catch (e) {
+        after = String(e);
+      }
+      return { size, rgba, after };
+    });
     assert.deepEqual(img, { size: { width: 1, height: 1 }, rgba: [9, 8, 7, 6], after: 'resource id is not an image' });
   });
 
@@ -154,34 +162,41 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
     const got = await resizeSeen(run, 1000, 700);
     assert.deepEqual(got.seen.at(-1), { width: 1000, height: 700 });
     assert.deepEqual(got.size, { width: 1000, height: 700 });
-    const bad = await run.wd.executeAsync(`
+    const bad = await run.wd.inPage(async () => {
       const h = window.__CORVEL_HOST__;
       await h.invoke('plugin:window|set_size', { value: { type: 'Physical', width: 1280, height: 720 } });
-      try { await h.invoke('plugin:window|set_size', { value: { width: 'wide' } }); } catch (e) { return String(e); }`);
+      try {
+        await h.invoke('plugin:window|set_size', { value: { width: 'wide' } });
+      } catch (e) {
+        return String(e);
+      }
+    });
     assert.match(bad, /invalid args `value` for command `set_size`/);
   });
 
   it('fetches from the loopback interface and refuses addresses outside the scope', async () => {
     const base = `http://127.0.0.1:${port}`;
-    const got = await run.wd.executeAsync(
-      `const h = window.__CORVEL_HOST__;
-       const fetchOne = async (url) => {
-         let rid;
-         try {
-           rid = await h.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
-           const res = await h.invoke('plugin:http|fetch_send', { rid });
-           const body = await h.invoke('plugin:http|fetch_read_body', { rid: res.rid });
-           return { ok: true, status: res.status, url: res.url, body: String.fromCharCode(...body) };
-         } catch (e) {
-           const out = { ok: false, error: String(e) };
-           // What is left of a request that failed once it was sent.
-           if (rid !== undefined) out.after = await h.invoke('plugin:http|fetch_read_body', { rid }).then(() => 'kept', String);
-           return out;
-         }
-       };
-       const out = {};
-       for (const u of args[0]) out[u] = await fetchOne(u);
-       return out;`,
+    const got = await run.wd.inPage(
+      async (urls) => {
+        const h = window.__CORVEL_HOST__;
+        const fetchOne = async (url) => {
+          let rid;
+          try {
+            rid = await h.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [], data: null } });
+            const res = await h.invoke('plugin:http|fetch_send', { rid });
+            const body = await h.invoke('plugin:http|fetch_read_body', { rid: res.rid });
+            return { ok: true, status: res.status, url: res.url, body: String.fromCharCode(...body) };
+          } catch (e) {
+            const out = { ok: false, error: String(e) };
+            // What is left of a request that failed once it was sent.
+            if (rid !== undefined) out.after = await h.invoke('plugin:http|fetch_read_body', { rid }).then(() => 'kept', String);
+            return out;
+          }
+        };
+        const out = {};
+        for (const u of urls) out[u] = await fetchOne(u);
+        return out;
+      },
       [
         `${base}/hello`,
         `http://localhost:${port}/hello`,
@@ -237,30 +252,37 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
   });
 
   it('delivers one Pressed and one Released for a held global shortcut', async () => {
-    const ready = await run.wd.executeAsync(`
+    const ready = await run.wd.inPage(async () => {
       const h = window.__CORVEL_HOST__;
       window.__gs = [];
       const id = h.__register('global-shortcut://triggered', (e) => window.__gs.push(e.payload));
       await h.invoke('plugin:event|listen', { event: 'global-shortcut://triggered', handler: id });
       await h.invoke('plugin:global-shortcut|register', { shortcuts: ['Shift+Backquote'] });
-      try { await h.invoke('plugin:global-shortcut|register', { shortcuts: ['Shift+Backquote'] }); return 'twice'; }
-      catch (e) { return String(e); }`);
+      try {
+        await h.invoke('plugin:global-shortcut|register', { shortcuts: ['Shift+Backquote'] });
+        return 'twice';
+      } catch (e) {
+        return String(e);
+      }
+    });
     assert.match(ready, /registered already/);
     await runCmd('xdotool', ['keydown', 'shift+grave'], { env: desk.vars });
     await sleep(1200);  // long enough for the server's auto-repeat
     await runCmd('xdotool', ['keyup', 'shift+grave'], { env: desk.vars });
     const events = await waitFor(async () => {
-      const e = await run.wd.execute('return window.__gs');
+      const e = await run.wd.inPage(shortcutEvents);
       return e.length >= 2 && e;
     }, { what: 'the shortcut events' });
     await sleep(300);
-    const all = await run.wd.execute('return window.__gs');
+    const all = await run.wd.inPage(shortcutEvents);
     assert.deepEqual(all.map((e) => [e.shortcut, e.state]), [['Shift+Backquote', 'Pressed'], ['Shift+Backquote', 'Released']]);
     assert.equal(typeof events[0].id, 'number');
-    await run.wd.executeAsync(`await window.__CORVEL_HOST__.invoke('plugin:global-shortcut|unregister', { shortcuts: ['Shift+Backquote'] });`);
+    await run.wd.inPage(async () => {
+      await window.__CORVEL_HOST__.invoke('plugin:global-shortcut|unregister', { shortcuts: ['Shift+Backquote'] });
+    });
     await runCmd('xdotool', ['key', 'shift+grave'], { env: desk.vars });
     await sleep(300);
-    assert.equal((await run.wd.execute('return window.__gs')).length, 2, 'an unregistered key is not delivered');
+    assert.equal((await run.wd.inPage(shortcutEvents)).length, 2, 'an unregistered key is not delivered');
   });
 
   it('refuses a key that another program holds with the X error text', async () => {

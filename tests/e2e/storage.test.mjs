@@ -35,19 +35,17 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
       });
       await new Promise((r) => server.listen(0, '127.0.0.1', r));
       const base = `http://127.0.0.1:${server.address().port}`;
-      const SEND = `const [url] = args; const r = await fetch(url, { credentials: 'include' }); return r.text();`;
+      const send = async (url) => (await fetch(url, { credentials: 'include' })).text();
       desk = await DesktopEnv.create({ name: 'storage' });
       const first = await launchDriven(desk, corvelBin());
       try {
         await first.waitLoaded();
-        written = await first.wd.execute(
-          `const [token] = arguments;
-           localStorage.setItem('corvel-e2e', token);
-           return { stored: localStorage.getItem('corvel-e2e') };`,
-          token,
-        );
-        await first.wd.executeAsync(SEND, `${base}/set`);
-        written.cookie = await first.wd.executeAsync(SEND, `${base}/echo`);
+        written = await first.wd.inPage((value) => {
+          localStorage.setItem('corvel-e2e', value);
+          return { stored: localStorage.getItem('corvel-e2e') };
+        }, token);
+        await first.wd.inPage(send, `${base}/set`);
+        written.cookie = await first.wd.inPage(send, `${base}/echo`);
         const win = await x.waitForWindow(desk, first.pid);
         const children = await descendants(first.pid);
         await x.closeByWindowManager(desk, win);
@@ -59,8 +57,8 @@ describe('storage across a restart', { timeout: 240_000 }, () => {
       const second = await launchDriven(desk, corvelBin());
       try {
         await second.waitLoaded();
-        read = await second.wd.execute("return { stored: localStorage.getItem('corvel-e2e') }");
-        read.cookie = await second.wd.executeAsync(SEND, `${base}/echo`);
+        read = await second.wd.inPage(() => ({ stored: localStorage.getItem('corvel-e2e') }));
+        read.cookie = await second.wd.inPage(send, `${base}/echo`);
       } finally {
         await second.close();
       }

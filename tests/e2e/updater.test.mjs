@@ -105,14 +105,15 @@ async function appImage(desk) {
   return file;
 }
 
-const LISTEN = `
-  const [event] = args;
+/** Listens to `event` through the page's bridge; its payloads land in window.__e2eEvents. */
+async function listen(event) {
   const host = window.__CORVEL_HOST__;
   window.__e2eEvents = [];
   const id = host.__register(event, (e) => window.__e2eEvents.push(e.payload));
   await host.invoke('plugin:event|listen', { event, handler: id });
-  return id;`;
-const events = async (r) => JSON.parse(await r.wd.execute('return JSON.stringify(window.__e2eEvents || [])'));
+  return id;
+}
+const events = (r) => r.wd.inPage(() => window.__e2eEvents || []);
 
 describe('update flow against the local update server (one run)', { timeout: 300_000 }, () => {
   let desk;
@@ -178,7 +179,7 @@ describe('update flow against the local update server (one run)', { timeout: 300
   it('downloads a newer version on check_for_update_now, reporting to the page, until ready', async () => {
     const pkg = `#!/bin/sh\nprintf 'started %s\\n' "$*" >>'${startLog}'\nexit 0\n`;
     await offer(root, NEWER, { pkg });
-    await app.wd.executeAsync(LISTEN, 'update-status');
+    await app.wd.inPage(listen, 'update-status');
     assert.deepEqual(await invoke(app, 'check_for_update_now'), { ok: true, value: null });
     const got = await waitFor(async () => {
       const list = await events(app);
@@ -223,7 +224,10 @@ describe('update flow against the local update server (one run)', { timeout: 300
       return g.width === 1000 && g.x === 150 && g.y === 120;
     }, { what: 'the window at 150,120 1000×700' });
     // The call never answers: the program restarts. Fire it and watch the outcome.
-    await app.wd.execute("window.__CORVEL_HOST__.invoke('install_update_now').catch(() => {}); return true;");
+    await app.wd.inPage(() => {
+      window.__CORVEL_HOST__.invoke('install_update_now').catch(() => {});
+      return true;
+    });
     const log = await waitFor(() => readFile(startLog, 'utf8').catch(() => ''), {
       timeoutMs: 20_000,
       what: 'the restarted program to record its start',
@@ -270,7 +274,7 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
       });
       await offer(root, NEWER, { pkg: recorder(join(desk.root, 'never.log')) });
       await writeFile(join(root, 'pkg.bin'), `${await readFile(join(root, 'pkg.bin'), 'utf8')}tampered\n`);
-      await app.wd.executeAsync(LISTEN, 'update-status');
+      await app.wd.inPage(listen, 'update-status');
       assert.deepEqual(await invoke(app, 'check_for_update_now'), { ok: true, value: null });
       const last = (await events(app)).at(-1);
       assert.equal(last.state, 'error', JSON.stringify(last));

@@ -75,7 +75,7 @@ export class DrivenRun {
 
   /** Waits until the main page has fired its load event. */
   async waitLoaded(timeoutMs = 30_000) {
-    await waitFor(async () => (await this.wd.execute('return document.readyState')) === 'complete', {
+    await waitFor(async () => (await this.wd.inPage(() => document.readyState)) === 'complete', {
       timeoutMs,
       intervalMs: 100,
       what: 'the page to load',

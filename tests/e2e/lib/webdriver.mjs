@@ -9,6 +9,47 @@ export class WebDriverError extends Error {
   }
 }
 
+// The function's source, checked here: a method or a bound or native function has no source
+// that reads back as an expression, and would fail only once in the page.
+const checked = new WeakMap();
+function pageFunction(fn) {
+  if (typeof fn !== 'function') throw new TypeError('inPage takes a function');
+  let known = checked.get(fn);
+  if (!known) {
+    const source = Function.prototype.toString.call(fn);
+    try {
+      new Function(`return (${source});`);
+    } catch (e) {
+      throw new TypeError(`inPage needs a function or arrow expression, not: ${source.slice(0, 80)} (${e.message})`);
+    }
+    known = { source, isAsync: Object.prototype.toString.call(fn) === '[object AsyncFunction]' };
+    checked.set(fn, known);
+  }
+  return known;
+}
+
+// The page side of inPage: {json} with the result as JSON text ({} for undefined) or {error}.
+// The engine's stack text leaves out the message, so the error carries both.
+const PAGE_REPLY = `const reply = (v) => (v === undefined ? {} : { json: JSON.stringify(v) });
+  const failure = (e) => ({ error: e && e.stack ? String(e) + '\\n' + e.stack : String(e) });`;
+
+const syncCall = (source) => `${PAGE_REPLY}
+  try {
+    const v = (${source})(...arguments);
+    if (v && typeof v.then === 'function') return { error: 'a plain function gave a promise: make it async' };
+    return reply(v);
+  } catch (e) {
+    return failure(e);
+  }`;
+
+const asyncCall = (source) => `${PAGE_REPLY}
+  const done = arguments[arguments.length - 1];
+  const args = Array.prototype.slice.call(arguments, 0, -1);
+  Promise.resolve()
+    .then(() => (${source})(...args))
+    .then(reply)
+    .then(done, (e) => done(failure(e)));`;
+
 export class WebDriver {
   constructor(port) {
     this.base = `http://127.0.0.1:${port}`;
@@ -55,11 +96,30 @@ export class WebDriver {
     return this.s('POST', '/execute/sync', { script, args });
   }
 
-  /** Runs an async function body: `script` is the body of an async function of `args`. */
+  /**
+   * Calls `fn(...args)` in the page and resolves to its result. `fn` travels as its source
+   * text, so it sees nothing of the test's scope: what it needs comes in `args` (JSON values).
+   * An async function runs as the driver's async script and is awaited in the page; a plain
+   * one runs as a sync script, which is how a call that navigates or ends the program must go.
+   * The result comes back as JSON text, so object keys keep the order the page gave them.
+   */
+  async inPage(fn, ...args) {
+    const { isAsync, source } = pageFunction(fn);
+    const reply = isAsync
+      ? await this.s('POST', '/execute/async', { script: asyncCall(source), args }, 90_000)
+      : await this.s('POST', '/execute/sync', { script: syncCall(source), args });
+    if (typeof reply?.error === 'string') throw new Error(`${fn.name || 'page function'} failed in the page: ${reply.error}`);
+    return typeof reply?.json === 'string' ? JSON.parse(reply.json) : undefined;
+  }
+
+  /**
+   * Runs an async function body given as text, as the benchmarks' scripts are: `script` is the
+   * body of an async function of `args`.
+   */
   executeAsync(script, ...args) {
     const wrapped = `const done = arguments[arguments.length - 1];
       (async (...args) => { ${script} })(...Array.prototype.slice.call(arguments, 0, -1))
-        .then((value) => done({ ok: true, value }), (e) => done({ ok: false, error: String(e && e.stack || e) }));`;
+        .then((value) => done({ ok: true, value }), (e) => done({ ok: false, error: e && e.stack ? String(e) + '\\n' + e.stack : String(e) }));`;
     return this.s('POST', '/execute/async', { script: wrapped, args }, 90_000).then((r) => {
       if (!r.ok) throw new Error(`script failed in the page: ${r.error}`);
       return r.value;
