@@ -1,5 +1,6 @@
 // The program's own command table.
-#include "host.hpp"
+#include "command_table.hpp"
+
 #include "shell/shell.hpp"
 
 namespace corvel {
@@ -8,11 +9,6 @@ namespace {
 Result greet(const CallContext& c) {
   CORVEL_TRY_ARG(name, c.args.required<std::string>("name"));
   return OrderedJson("Hello, " + name + "! This greeting comes from the native host.");
-}
-
-Result close_request(const CallContext&) {
-  handle_close_request(*shell::app());
-  return OrderedJson(nullptr);
 }
 
 #ifdef CORVEL_TEST_HOOKS
@@ -36,11 +32,10 @@ Result test_open_window(const CallContext& c) {
 std::vector<CommandRow> command_table() {
   std::vector<CommandRow> rows = {
       {"greet", false, greet},
-      {"handle_close_request", false, close_request},
   };
-  for (auto&& more : {game_commands(), overlay_commands(), update_commands()})
+  for (auto&& more : {game_commands(), scanner_commands(), overlay_commands(), update_commands(),
+                      desktop_commands()})
     rows.insert(rows.end(), more.begin(), more.end());
-  for (auto&& row : desktop_commands()) rows.push_back(row);
 #ifdef CORVEL_TEST_HOOKS
   rows.push_back({"test_open_window", false, test_open_window});
 #endif

@@ -1,13 +1,16 @@
-// The desktop switches, resource statistics and the commands that only another platform
-// backs with real work.
+// The page's close button, the desktop switches, resource statistics and the commands that
+// only another platform backs with real work.
 #include <cstdio>
 
 #include "autostart/autostart.hpp"
-#include "desktop_state.hpp"
-#include "host.hpp"
-#include "resource_monitor.hpp"
+#include "command_table.hpp"
+#include "desktop/desktop_settings.hpp"
+#include "desktop/desktop_state.hpp"
+#include "desktop/main_window.hpp"
+#include "desktop/resource_monitor.hpp"
+#include "desktop/tray.hpp"
+#include "desktop/window_manager.hpp"
 #include "shell/process.hpp"
-#include "window_manager.hpp"
 
 namespace corvel {
 namespace {
@@ -16,6 +19,11 @@ const OrderedJson kNull = OrderedJson(nullptr);
 
 const char* text(bool b) {
   return b ? "true" : "false";
+}
+
+Result close_request(const CallContext&) {
+  handle_close_request(*shell::app());
+  return kNull;
 }
 
 Result get_close_to_tray(const CallContext&) {
@@ -127,6 +135,7 @@ Result frame_color(const CallContext& c) {
 
 std::vector<CommandRow> desktop_commands() {
   return {
+      {"handle_close_request", false, close_request},
       {"get_autostart_enabled", false, get_autostart_enabled},
       {"set_autostart_enabled", false, set_autostart_enabled},
       {"get_close_to_tray", false, get_close_to_tray},

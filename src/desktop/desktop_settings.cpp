@@ -1,9 +1,10 @@
-#include "desktop_settings.hpp"
+#include "desktop/desktop_settings.hpp"
 
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/desktop_state.hpp"
 #include "shell/fs.hpp"
 
 namespace corvel {
@@ -43,6 +44,32 @@ std::expected<void, std::string> write_desktop_settings(const std::filesystem::p
   }
   return shell::write_file_atomic(path, format_desktop_settings(s), 0644,
                                   shell::LinkPolicy::follow);
+}
+
+void load_desktop_settings() {
+  auto path = desktop_settings_path();
+  if (!path) return;
+  auto text = shell::read_file(*path);
+  if (!text) return;
+  DesktopSettings s{CLOSE_TO_TRAY.load(std::memory_order_relaxed),
+                    START_MINIMIZED.load(std::memory_order_relaxed)};
+  if (!parse_desktop_settings(*text, s)) return;
+  CLOSE_TO_TRAY.store(s.close_to_tray, std::memory_order_relaxed);
+  START_MINIMIZED.store(s.start_minimized, std::memory_order_relaxed);
+  std::printf("[Desktop] Loaded settings: close_to_tray=%s, start_minimized=%s\n",
+              s.close_to_tray ? "true" : "false", s.start_minimized ? "true" : "false");
+  std::fflush(stdout);
+}
+
+void save_desktop_settings() {
+  auto path = desktop_settings_path();
+  if (!path) return;
+  DesktopSettings s{CLOSE_TO_TRAY.load(std::memory_order_relaxed),
+                    START_MINIMIZED.load(std::memory_order_relaxed)};
+  if (auto r = write_desktop_settings(*path, s); !r) {
+    std::fprintf(stderr, "[Desktop] Saving settings failed: %s\n", r.error().c_str());
+    std::fflush(stderr);
+  }
 }
 
 namespace {

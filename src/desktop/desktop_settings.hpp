@@ -28,6 +28,11 @@ std::string format_desktop_settings(const DesktopSettings& s);
 std::expected<void, std::string> write_desktop_settings(const std::filesystem::path& path,
                                                         const DesktopSettings& s);
 
+// Reads the file into CLOSE_TO_TRAY and START_MINIMIZED; a missing or unreadable file keeps them.
+void load_desktop_settings();
+// Writes both switches; a failure is reported on standard error.
+void save_desktop_settings();
+
 // "[", each argument double-quoted with backslash escapes, ", " between, "]".
 std::string format_argv(const std::vector<std::string>& argv);
 

@@ -1,4 +1,4 @@
-#include "resource_monitor.hpp"
+#include "desktop/resource_monitor.hpp"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "tray.hpp"
+#include "desktop/tray.hpp"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "desktop_state.hpp"
+#include "desktop/desktop_state.hpp"
 #include "shell/fs.hpp"
 
 namespace corvel {
@@ -137,6 +137,13 @@ std::expected<void, std::string> build_tray_icon(shell::App& app) {
   lib->set_status(ind, kStatusActive);
   // The item lives until the process ends.
   return {};
+}
+
+std::expected<void, std::string> create_tray_icon(shell::App& app) {
+  if (TRAY_CREATED.load(std::memory_order_relaxed)) return {};
+  auto r = build_tray_icon(app);
+  if (r) TRAY_CREATED.store(true, std::memory_order_relaxed);
+  return r;
 }
 
 void on_tray_menu_event(shell::App& app, std::string_view id) {

@@ -8,6 +8,10 @@
 
 namespace corvel {
 
+// Builds the icon once (TRAY_CREATED); later calls succeed at once. Fails when no tray host
+// watches the session bus, so no window is hidden with nothing to bring it back.
+std::expected<void, std::string> create_tray_icon(shell::App& app);
+
 // Builds and registers the icon with its show / quit menu; the caller keeps TRAY_CREATED.
 std::expected<void, std::string> build_tray_icon(shell::App& app);
 

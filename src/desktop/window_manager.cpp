@@ -1,4 +1,4 @@
-#include "window_manager.hpp"
+#include "desktop/window_manager.hpp"
 
 #include <string_view>
 

@@ -1,19 +1,9 @@
-// Command rows forwarded to game detection and the game-state integrations.
-#include "host.hpp"
+// Command rows forwarded to the game-state integrations.
+#include "command_table.hpp"
 #include "integrations/commands.hpp"
-#include "process_scanner/process_scanner.hpp"
-#include "shell/shell.hpp"
+#include "integrations/integrations_host.hpp"
 
 namespace corvel {
-
-const integrations::Host& integrations_host() {
-  static const integrations::Host host =
-      integrations::default_host([](std::string_view name, const nlohmann::ordered_json& payload) {
-        shell::emit(std::string(name), payload);
-      });
-  return host;
-}
-
 namespace {
 
 Result state(const CallContext&) { return integrations::integrations_state(); }
@@ -48,16 +38,6 @@ Result locate(const CallContext& c) {
   return dir ? OrderedJson(*dir) : OrderedJson(nullptr);
 }
 
-Result launch(const CallContext& c) {
-  CORVEL_TRY_ARG(id, c.args.required<std::string>("steamAppId"));
-  if (auto r = process_scanner::launch_steam_app(id); !r) return std::unexpected(r.error());
-  return OrderedJson(nullptr);
-}
-
-Result running_games(const CallContext&) {
-  return process_scanner::to_json(process_scanner::get_running_games());
-}
-
 }  // namespace
 
 std::vector<CommandRow> game_commands() {
@@ -67,8 +47,6 @@ std::vector<CommandRow> game_commands() {
       {"integration_install_gsi", true, install},
       {"integration_uninstall_gsi", false, uninstall},
       {"integration_locate_game", true, locate},
-      {"launch_steam_app", false, launch},
-      {"get_running_games", true, running_games},
   };
 }
 

@@ -1,11 +1,11 @@
-#include "chat_overlay.hpp"
+#include "overlay/chat_overlay.hpp"
 
 #include <cstdio>
 #include <expected>
 #include <string>
 
-#include "overlay.hpp"
-#include "overlay_core.hpp"
+#include "overlay/overlay.hpp"
+#include "overlay/placement.hpp"
 
 namespace corvel::chat_overlay {
 namespace {

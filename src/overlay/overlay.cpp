@@ -1,8 +1,8 @@
-#include "overlay.hpp"
+#include "overlay/overlay.hpp"
 
 #include <cstdio>
 
-#include "overlay_core.hpp"
+#include "overlay/placement.hpp"
 
 namespace corvel {
 

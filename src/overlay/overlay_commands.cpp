@@ -1,8 +1,8 @@
 // Command rows of the voice overlay and the chat overlay. Each runs as a task and does its
 // window work in one main-thread step, so two concurrent first calls build one window.
-#include "chat_overlay.hpp"
-#include "host.hpp"
-#include "overlay.hpp"
+#include "command_table.hpp"
+#include "overlay/chat_overlay.hpp"
+#include "overlay/overlay.hpp"
 #include "shell/shell.hpp"
 
 namespace corvel {

@@ -1,4 +1,4 @@
-#include "overlay_core.hpp"
+#include "overlay/placement.hpp"
 
 #include <cstdio>
 

@@ -1,16 +1,10 @@
-// The updater's commands, its shared state and the launch update screen.
+#include "updater/updater_host.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-
-#include "host.hpp"
-#include "shell/runtime.hpp"
-#include "shell/shell.hpp"
-#include "subsystems.hpp"
+#include "desktop/main_window.hpp"
 #include "updater/launch.hpp"
-#include "updater/updater.hpp"
 
 namespace corvel {
 namespace {
@@ -20,11 +14,13 @@ std::shared_ptr<updater::App>& updater_slot() {
   return app;
 }
 
+}  // namespace
+
 std::shared_ptr<updater::App> updater_app() {
   auto& slot = updater_slot();
   if (!slot)
     slot = std::make_shared<updater::App>(
-        [](std::string_view name, const OrderedJson& payload) {
+        [](std::string_view name, const nlohmann::ordered_json& payload) {
           shell::emit(std::string(name), payload);
         },
         updater::default_config(),
@@ -38,6 +34,8 @@ std::shared_ptr<updater::App> updater_app() {
         });
   return slot;
 }
+
+namespace {
 
 // The `updater` window on updater.html; every call tolerates a window that is gone.
 class Screen final : public updater::LaunchScreen {
@@ -89,20 +87,6 @@ class Screen final : public updater::LaunchScreen {
   }
 };
 
-void run_coroutine(asio::awaitable<std::expected<OrderedJson, std::string>> (*fn)(std::shared_ptr<updater::App>),
-                   Answer answer) {
-  asio::co_spawn(
-      shell::runtime(),
-      [fn, answer]() -> asio::awaitable<void> {
-        auto r = co_await fn(updater_app());
-        if (r)
-          answer(std::move(*r));
-        else
-          answer(std::unexpected(std::move(r.error())));
-      },
-      asio::detached);
-}
-
 }  // namespace
 
 void register_updater_state(shell::App&) { updater_app(); }
@@ -117,17 +101,6 @@ void run_launch_update(shell::App&, std::function<void(shell::App&)> continuatio
 
 void start_background_updates(shell::App&) {
   updater::start_background(updater_app(), std::chrono::seconds(0));
-}
-
-std::vector<CommandRow> update_commands() {
-  return {
-      {"get_update_status", false,
-       [](const CallContext&) -> Result { return updater::get_update_status(*updater_app()); }},
-      {"check_for_update_now", true, nullptr,
-       [](const CallContext&, Answer answer) { run_coroutine(updater::check_for_update_now, answer); }},
-      {"install_update_now", true, nullptr,
-       [](const CallContext&, Answer answer) { run_coroutine(updater::install_update_now, answer); }},
-  };
 }
 
 }  // namespace corvel

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "resource_monitor.hpp"
+#include "desktop/resource_monitor.hpp"
 
 namespace corvel {
 namespace {

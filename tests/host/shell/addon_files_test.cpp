@@ -74,7 +74,7 @@ TEST(DeepLinks, OnlyOwnSchemeAfterTheProgramPath) {
 TEST(DeepLinks, ProcessArgvStartsWithTheProgram) {
   auto argv = process_argv();
   ASSERT_FALSE(argv.empty());
-  EXPECT_NE(argv[0].find("desktop_tests"), std::string::npos);
+  EXPECT_NE(argv[0].find("shell_tests"), std::string::npos);
 }
 
 }  // namespace

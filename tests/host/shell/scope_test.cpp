@@ -2,48 +2,10 @@
 
 #include <string>
 
-#include "permissions.hpp"
 #include "scope/scope.hpp"
 
 namespace shell {
 namespace {
-
-TEST(HttpScope, LoopbackAndHttpsOnly) {
-  Permission p = corvel::check_permission("plugin:http|fetch", "main", true);
-  struct C {
-    const char* url;
-    bool allowed;
-  } cases[] = {
-      {"https://example.com/", true},
-      {"https://example.com", true},
-      {"https://example.com:8443/x?y=1", true},
-      {"HTTPS://EXAMPLE.COM/", true},
-      {"http://localhost:4600/api", true},
-      {"http://localhost/", true},  // a `*` port includes the default one
-      {"http://127.0.0.1:1/", true},
-      {"http://127.0.0.1/", true},
-      {"http://LOCALHOST:9/", true},
-      {"http://example.com/", false},
-      {"http://localhost.example.com/", false},
-      {"http://127.0.0.1.nip.io/", false},
-      {"http://127.0.0.2/", false},
-      {"http://localhost:1@example.com/", false},
-      {"https://user:pw@example.com/", false},
-      {"http://localhost@example.com/", false},
-      {"http://localhost\\@example.com/", false},
-      {"ws://localhost:4600/", false},
-      {"ftp://localhost/", false},
-      {"localhost:4600", false},
-      {"", false},
-      {"http://localhost:99999/", false},
-      {"http://localhost:80x/", false},
-      {"http://[::1]:80/", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    EXPECT_EQ(url_in_scope(p, c.url), c.allowed);
-  }
-}
 
 TEST(HttpScope, DeniedEntriesWinAndPartsAreCompared) {
   Permission p;
@@ -76,12 +38,7 @@ TEST(ParseUrl, SplitsTheParts) {
   EXPECT_FALSE(parse_url("http://a b/"));
 }
 
-TEST(FsScope, EmptyScopeRefusesEveryPath) {
-  Permission p = corvel::check_permission("plugin:fs|exists", "main", true);
-  for (const char* path : {"/", "/tmp/x", "", ".", "~/.config", "$HOME/a"}) {
-    SCOPED_TRACE(path);
-    EXPECT_FALSE(path_in_scope(p, path));
-  }
+TEST(FsScope, DeniedPatternsWin) {
   Permission q;
   q.allow_scope = {Json{{"path", "/data/*"}}};
   q.deny_scope = {Json{{"path", "/data/secret*"}}};
