@@ -18,6 +18,7 @@
 #include "desktop/media_permissions.hpp"
 #include "desktop/tray.hpp"
 #include "integrations/integrations_host.hpp"
+#include "labels.hpp"
 #include "permissions.hpp"
 #include "shell/runtime.hpp"
 #include "shell/shell.hpp"
@@ -71,7 +72,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   }
   register_updater_state(app);
   integrations_init(app);
-  shell::Window* main = app.window("main");
+  shell::Window* main = app.window(kMainLabel);
   if (!main || !main->web_view()) {
     std::fprintf(stderr, "[Setup] Failed to get main window for styling.\n");
     return {};

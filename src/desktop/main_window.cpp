@@ -8,12 +8,13 @@
 #include "desktop/desktop_settings.hpp"
 #include "desktop/desktop_state.hpp"
 #include "desktop/tray.hpp"
+#include "labels.hpp"
 #include "window-state/window_state.hpp"
 
 namespace corvel {
 
 void reveal_main_window(shell::App& app) {
-  shell::Window* w = app.window("main");
+  shell::Window* w = app.window(kMainLabel);
   if (!w) return;
   if (START_MINIMIZED.load(std::memory_order_relaxed)) {
     w->minimize();
@@ -36,7 +37,7 @@ void save_main_window_state(shell::App& app) {
   if (!addon) return;
   if (auto r = addon->save(app); !r) report_window_state_error(r.error());
   // Hidden and shown again, a centred window would be centred anew: pin where it is now.
-  if (shell::Window* w = app.window("main"); w && w->gtk_window() && w->is_visible()) {
+  if (shell::Window* w = app.window(kMainLabel); w && w->gtk_window() && w->is_visible()) {
     int x = 0, y = 0;
     gtk_window_get_position(w->gtk_window(), &x, &y);
     gtk_window_set_position(w->gtk_window(), GTK_WIN_POS_NONE);
@@ -44,14 +45,14 @@ void save_main_window_state(shell::App& app) {
   }
 }
 
-bool is_main_window_label(std::string_view label) { return label == "main"; }
+bool is_main_window_label(std::string_view label) { return label == kMainLabel; }
 
 void on_second_instance(shell::App& app, std::vector<std::string> argv, std::string) {
   // Only links of our scheme go on to the pages; nothing else of a second launch is used.
   if (auto* links = dynamic_cast<shell::DeepLinkAddon*>(app.addon("deep-link")))
     links->handle_args(argv);
   shell::post_main([] {
-    if (shell::Window* w = shell::app()->window("main")) {
+    if (shell::Window* w = shell::app()->window(kMainLabel)) {
       w->show();
       w->focus();
     }
@@ -72,7 +73,7 @@ void ensure_tray_before_hiding(shell::App& app) {
 }
 
 void on_main_window_event(shell::App& app, shell::Window& window, shell::WindowEvent& ev) {
-  if (ev.kind != shell::WindowEventKind::close_requested || window.label() != "main") return;
+  if (ev.kind != shell::WindowEventKind::close_requested || window.label() != kMainLabel) return;
   if (!CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
     std::printf("[Desktop] Main window closed, exiting app\n");
     shell::exit(0);
@@ -86,7 +87,7 @@ void on_main_window_event(shell::App& app, shell::Window& window, shell::WindowE
 }
 
 void handle_close_request(shell::App& app) {
-  shell::Window* w = app.window("main");
+  shell::Window* w = app.window(kMainLabel);
   if (!w) return;
   if (CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
     ensure_tray_before_hiding(app);

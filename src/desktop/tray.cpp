@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop/desktop_state.hpp"
+#include "labels.hpp"
 #include "shell/fs.hpp"
 
 namespace corvel {
@@ -148,7 +149,7 @@ std::expected<void, std::string> create_tray_icon(shell::App& app) {
 
 void on_tray_menu_event(shell::App& app, std::string_view id) {
   if (id == "show") {
-    if (shell::Window* w = app.window("main")) {
+    if (shell::Window* w = app.window(kMainLabel)) {
       w->show();
       w->unminimize();
       w->focus();

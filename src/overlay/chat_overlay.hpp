@@ -3,11 +3,10 @@
 // afterwards, destroyed by close. Main-thread functions.
 #include <string_view>
 
+#include "labels.hpp"
 #include "shell/shell.hpp"
 
 namespace corvel {
-
-inline constexpr std::string_view kChatOverlayLabel = "chat-overlay";
 
 namespace chat_overlay {
 

@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "labels.hpp"
 #include "shell/shell.hpp"
 
 namespace corvel {
-
-inline constexpr std::string_view kOverlayLabel = "overlay";
 
 // What both overlays share: built hidden, resizable, transparent, frameless, on top, out of the
 // task bar, and deaf to dropped files.

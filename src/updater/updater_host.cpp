@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "desktop/main_window.hpp"
+#include "labels.hpp"
 #include "updater/launch.hpp"
 
 namespace corvel {
@@ -51,7 +52,7 @@ class Screen final : public updater::LaunchScreen {
  public:
   std::expected<void, std::string> open() override {
     shell::WindowConfig cfg;
-    cfg.label = "updater";
+    cfg.label = kUpdaterLabel;
     cfg.url = "updater.html";
     cfg.title = "Corvel";
     cfg.width = cfg.height = 300;
@@ -74,7 +75,7 @@ class Screen final : public updater::LaunchScreen {
   void show(std::string text, std::optional<double> progress) override {
     std::string script = updater::splash_script(text, progress);
     shell::post_main([script = std::move(script)] {
-      shell::Window* w = shell::app()->window("updater");
+      shell::Window* w = shell::app()->window(kUpdaterLabel);
       if (!w || !w->web_view()) return;
       webkit_web_view_evaluate_javascript(w->web_view(), script.c_str(), -1, nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
@@ -82,7 +83,7 @@ class Screen final : public updater::LaunchScreen {
   }
   void close() override {
     shell::post_main([] {
-      if (shell::Window* w = shell::app()->window("updater")) w->close();
+      if (shell::Window* w = shell::app()->window(kUpdaterLabel)) w->close();
     });
   }
 };
