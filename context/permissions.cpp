@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "labels.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
@@ -468,7 +469,7 @@ std::expected<PermissionAuthority, std::string> build_permission_authority() {
   for (const auto& [key, grants] : a.allowed)
     for (const auto& g : grants)
       for (const auto& p : g.windows)
-        if (auto r = validate_glob(p); !r) return std::unexpected(r.error());
+        SHELL_TRY(validate_glob(p));
   return a;
 }
 

@@ -11,6 +11,7 @@
 #include "desktop/tray.hpp"
 #include "desktop/window_manager.hpp"
 #include "shell/process.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
@@ -31,7 +32,7 @@ Result get_close_to_tray(const CallContext&) {
 }
 
 Result set_close_to_tray(const CallContext& c) {
-  CORVEL_TRY_ARG(enabled, c.args.required<bool>("enabled"));
+  SHELL_TRY(enabled, c.args.required<bool>("enabled"));
   CLOSE_TO_TRAY.store(enabled, std::memory_order_relaxed);
   save_desktop_settings();
   std::printf("[Desktop] Close to tray set to: %s\n", text(enabled));
@@ -52,7 +53,7 @@ Result get_start_minimized(const CallContext&) {
 }
 
 Result set_start_minimized(const CallContext& c) {
-  CORVEL_TRY_ARG(enabled, c.args.required<bool>("enabled"));
+  SHELL_TRY(enabled, c.args.required<bool>("enabled"));
   START_MINIMIZED.store(enabled, std::memory_order_relaxed);
   save_desktop_settings();
   std::printf("[Desktop] Start minimized set to: %s\n", text(enabled));
@@ -67,24 +68,21 @@ shell::AutostartAddon* autostart() {
 Result get_autostart_enabled(const CallContext&) {
   auto* a = autostart();
   if (!a) return std::unexpected("the autostart add-on is not registered");
-  auto r = a->is_enabled();
-  if (!r) return std::unexpected(r.error());
-  return OrderedJson(*r);
+  SHELL_TRY(enabled, a->is_enabled());
+  return OrderedJson(enabled);
 }
 
 Result set_autostart_enabled(const CallContext& c) {
-  CORVEL_TRY_ARG(enabled, c.args.required<bool>("enabled"));
+  SHELL_TRY(enabled, c.args.required<bool>("enabled"));
   auto* a = autostart();
   if (!a) return std::unexpected("the autostart add-on is not registered");
-  auto r = enabled ? a->enable() : a->disable();
-  if (!r) return std::unexpected(r.error());
+  SHELL_TRY(enabled ? a->enable() : a->disable());
   return kNull;
 }
 
 Result resource_stats(const CallContext&) {
-  auto r = get_resource_stats();
-  if (!r) return std::unexpected(r.error());
-  return to_json(*r);
+  SHELL_TRY(stats, get_resource_stats());
+  return to_json(stats);
 }
 
 Result spotify_track(const CallContext&) {
@@ -92,10 +90,10 @@ Result spotify_track(const CallContext&) {
 }
 
 Result rich_notification(const CallContext& c) {
-  CORVEL_TRY_ARG(title, c.args.required<std::string>("title"));
-  CORVEL_TRY_ARG(body, c.args.required<std::string>("body"));
-  CORVEL_TRY_ARG(icon, c.args.optional<std::string>("iconUrl"));
-  CORVEL_TRY_ARG(link, c.args.optional<std::string>("deepLink"));
+  SHELL_TRY(title, c.args.required<std::string>("title"));
+  SHELL_TRY(body, c.args.required<std::string>("body"));
+  SHELL_TRY(icon, c.args.optional<std::string>("iconUrl"));
+  SHELL_TRY(link, c.args.optional<std::string>("deepLink"));
   (void)title, (void)body, (void)icon, (void)link;
   return OrderedJson(false);
 }
@@ -109,14 +107,14 @@ Result microphone_settings(const CallContext&) {
 }
 
 Result hotkey_set(const CallContext& c) {
-  CORVEL_TRY_ARG(vk, c.args.required<std::uint32_t>("vk"));
-  CORVEL_TRY_ARG(mods, c.args.required<std::uint32_t>("mods"));
+  SHELL_TRY(vk, c.args.required<std::uint32_t>("vk"));
+  SHELL_TRY(mods, c.args.required<std::uint32_t>("mods"));
   (void)vk, (void)mods;
   return std::unexpected("the keyboard hook is Windows-only");
 }
 
 Result ptt_start(const CallContext& c) {
-  CORVEL_TRY_ARG(vk, c.args.required<std::uint32_t>("vk"));
+  SHELL_TRY(vk, c.args.required<std::uint32_t>("vk"));
   (void)vk;
   return std::unexpected("the push-to-talk hook is Windows-only");
 }
@@ -126,8 +124,8 @@ Result nothing(const CallContext&) {
 }
 
 Result frame_color(const CallContext& c) {
-  CORVEL_TRY_ARG(color, c.args.required<std::string>("color"));
-  if (auto r = validate_frame_color(color); !r) return std::unexpected(r.error());
+  SHELL_TRY(color, c.args.required<std::string>("color"));
+  SHELL_TRY(validate_frame_color(color));
   return kNull;
 }
 

@@ -6,6 +6,7 @@
 
 #include "desktop/desktop_state.hpp"
 #include "shell/fs.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 
@@ -37,7 +38,7 @@ std::expected<void, std::string> write_desktop_settings(const std::filesystem::p
                                                         const DesktopSettings& s) {
   // The configuration folder is ours: created private like the other per-user folders.
   if (path.parent_path() == shell::xdg_base(shell::DirKind::config) / shell::kIdentifier) {
-    if (auto d = shell::private_dir(shell::DirKind::config); !d) return std::unexpected(d.error());
+    SHELL_TRY(shell::private_dir(shell::DirKind::config));
   } else {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -2,6 +2,7 @@
 #include "command_table.hpp"
 #include "integrations/commands.hpp"
 #include "integrations/integrations_host.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
@@ -9,31 +10,29 @@ namespace {
 Result state(const CallContext&) { return integrations::integrations_state(); }
 
 Result verify(const CallContext& c) {
-  CORVEL_TRY_ARG(content, c.args.required<std::string>("content"));
-  CORVEL_TRY_ARG(signature, c.args.required<std::string>("signature"));
+  SHELL_TRY(content, c.args.required<std::string>("content"));
+  SHELL_TRY(signature, c.args.required<std::string>("signature"));
   return OrderedJson(integrations::integration_verify(content, signature));
 }
 
 Result install(const CallContext& c) {
-  CORVEL_TRY_ARG(raw, c.args.required<Json>("req"));
+  SHELL_TRY(raw, c.args.required<Json>("req"));
   auto req = integrations::read_install_request(raw);
   if (!req)
     return std::unexpected("invalid args `req` for command `" + std::string(c.args.command()) +
                            "`: " + req.error());
-  auto r = integrations::integration_install_gsi(integrations_host(), *req);
-  if (!r) return std::unexpected(r.error());
-  return r->to_json();
+  SHELL_TRY(installed, integrations::integration_install_gsi(integrations_host(), *req));
+  return installed.to_json();
 }
 
 Result uninstall(const CallContext& c) {
-  CORVEL_TRY_ARG(id, c.args.required<std::string>("integrationId"));
-  if (auto r = integrations::integration_uninstall_gsi(integrations_host(), id); !r)
-    return std::unexpected(r.error());
+  SHELL_TRY(id, c.args.required<std::string>("integrationId"));
+  SHELL_TRY(integrations::integration_uninstall_gsi(integrations_host(), id));
   return OrderedJson(nullptr);
 }
 
 Result locate(const CallContext& c) {
-  CORVEL_TRY_ARG(id, c.args.required<std::string>("steamAppId"));
+  SHELL_TRY(id, c.args.required<std::string>("steamAppId"));
   auto dir = integrations::integration_locate_game(id);
   return dir ? OrderedJson(*dir) : OrderedJson(nullptr);
 }

@@ -4,26 +4,27 @@
 #include "overlay/chat_overlay.hpp"
 #include "overlay/overlay.hpp"
 #include "shell/shell.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
 
 Result done(std::expected<void, std::string> r) {
-  if (!r) return std::unexpected(r.error());
+  SHELL_TRY(std::move(r));
   return OrderedJson(nullptr);
 }
 
 Result show_overlay(const CallContext& c) {
-  CORVEL_TRY_ARG(position, c.args.optional<std::string>("position"));
+  SHELL_TRY(position, c.args.optional<std::string>("position"));
   return done(shell::query_main([&]() -> std::expected<void, std::string> {
     shell::App& app = *shell::app();
-    if (auto w = ensure_overlay(app); !w) return std::unexpected(w.error());
+    SHELL_TRY(ensure_overlay(app));
     return overlay_place(app, position, true);
   }));
 }
 
 Result position_overlay(const CallContext& c) {
-  CORVEL_TRY_ARG(position, c.args.optional<std::string>("position"));
+  SHELL_TRY(position, c.args.optional<std::string>("position"));
   return done(shell::query_main([&] { return overlay_place(*shell::app(), position, false); }));
 }
 
@@ -42,13 +43,13 @@ Result toggle_overlay(const CallContext&) {
       w->hide();
       return OrderedJson(false);
     }
-    if (auto r = show_overlay_without_stealing_focus(*w); !r) return std::unexpected(r.error());
+    SHELL_TRY(show_overlay_without_stealing_focus(*w));
     return OrderedJson(true);
   });
 }
 
 Result set_overlay_clickthrough(const CallContext& c) {
-  CORVEL_TRY_ARG(ignore, c.args.required<bool>("ignore"));
+  SHELL_TRY(ignore, c.args.required<bool>("ignore"));
   shell::query_main([ignore] {
     if (shell::Window* w = shell::app()->window(kOverlayLabel)) w->set_ignore_cursor_events(ignore);
   });

@@ -1,13 +1,14 @@
 // Command rows of game detection.
 #include "command_table.hpp"
 #include "process_scanner/process_scanner.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
 
 Result launch(const CallContext& c) {
-  CORVEL_TRY_ARG(id, c.args.required<std::string>("steamAppId"));
-  if (auto r = process_scanner::launch_steam_app(id); !r) return std::unexpected(r.error());
+  SHELL_TRY(id, c.args.required<std::string>("steamAppId"));
+  SHELL_TRY(process_scanner::launch_steam_app(id));
   return OrderedJson(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "desktop/main_window.hpp"
 #include "labels.hpp"
+#include "shell/try.hpp"
 #include "updater/launch.hpp"
 
 namespace corvel {
@@ -63,13 +64,12 @@ class Screen final : public updater::LaunchScreen {
     cfg.center = true;
     cfg.visible = true;
     cfg.focus = true;
-    auto w = shell::app()->create_window(cfg);
-    if (!w) return std::unexpected(w.error());
+    SHELL_TRY(w, shell::app()->create_window(cfg));
     // No frame to hold: a press anywhere on the page moves the window.
-    if (WebKitWebView* view = (*w)->web_view()) {
+    if (WebKitWebView* view = w->web_view()) {
       g_signal_connect(view, "button-press-event", G_CALLBACK(begin_move), nullptr);
     }
-    (*w)->focus();
+    w->focus();
     return {};
   }
   void show(std::string text, std::optional<double> progress) override {

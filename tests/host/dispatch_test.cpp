@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "dispatch.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
@@ -13,20 +14,20 @@ std::vector<CommandRow> rows(std::atomic<int>* ran) {
   return {
       {"set_close_to_tray", false,
        [ran](const CallContext& c) -> Result {
-         CORVEL_TRY_ARG(enabled, c.args.required<bool>("enabled"));
+         SHELL_TRY(enabled, c.args.required<bool>("enabled"));
          ++*ran;
          return OrderedJson(enabled);
        }},
       {"show_overlay", true,
        [ran](const CallContext& c) -> Result {
-         CORVEL_TRY_ARG(position, c.args.optional<std::string>("position"));
+         SHELL_TRY(position, c.args.optional<std::string>("position"));
          ++*ran;
          return OrderedJson(position.value_or("absent"));
        }},
       {"chat_overlay_hotkey_set", false,
        [ran](const CallContext& c) -> Result {
-         CORVEL_TRY_ARG(vk, c.args.required<std::uint32_t>("vk"));
-         CORVEL_TRY_ARG(mods, c.args.required<std::uint32_t>("mods"));
+         SHELL_TRY(vk, c.args.required<std::uint32_t>("vk"));
+         SHELL_TRY(mods, c.args.required<std::uint32_t>("mods"));
          (void)vk, (void)mods;
          ++*ran;
          return std::unexpected("the keyboard hook is Windows-only");
