@@ -7,6 +7,7 @@
 #include "desktop/desktop_state.hpp"
 #include "labels.hpp"
 #include "shell/fs.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
@@ -54,41 +55,32 @@ std::expected<Indicator, std::string> load_indicator() {
 // Without a watcher the item would never show: a hidden window could not come back.
 std::expected<void, std::string> require_watcher() {
   const std::string missing = "no status-notifier tray on the session bus";
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return std::unexpected(missing);
-  GVariant* r = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) r = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"),
       G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  g_object_unref(bus);
   if (!r) return std::unexpected(missing);
   gboolean owned = FALSE;
   g_variant_get(r, "(b)", &owned);
-  g_variant_unref(r);
   if (!owned) return std::unexpected(missing);
   return {};
 }
 
 // The item names its icon by file: the default icon goes into the private run-time folder.
 std::expected<std::string, std::string> write_icon(const shell::Icon& icon) {
-  auto dir = shell::private_dir(shell::DirKind::runtime);
-  if (!dir) return std::unexpected(dir.error());
-  GdkPixbuf* pb = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                           icon.height, icon.width * 4, nullptr, nullptr);
-  gchar* buf = nullptr;
+  SHELL_TRY(dir, shell::private_dir(shell::DirKind::runtime));
+  g_autoptr(GdkPixbuf) pb =
+      gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                               icon.width * 4, nullptr, nullptr);
+  g_autofree gchar* buf = nullptr;
   gsize len = 0;
-  GError* err = nullptr;
-  const bool ok = gdk_pixbuf_save_to_buffer(pb, &buf, &len, "png", &err, nullptr);
-  g_object_unref(pb);
-  if (!ok) {
-    std::string e = err ? err->message : "could not encode the icon";
-    if (err) g_error_free(err);
-    return std::unexpected(e);
-  }
-  auto w = shell::write_file_atomic(*dir / "corvel-tray.png", std::string_view(buf, len), 0600);
-  g_free(buf);
-  if (!w) return std::unexpected(w.error());
-  return dir->string();
+  g_autoptr(GError) err = nullptr;
+  if (!pb || !gdk_pixbuf_save_to_buffer(pb, &buf, &len, "png", &err, nullptr))
+    return std::unexpected(std::string(err ? err->message : "could not encode the icon"));
+  SHELL_TRY(shell::write_file_atomic(dir / "corvel-tray.png", std::string_view(buf, len), 0600));
+  return dir.string();
 }
 
 void on_item(GtkMenuItem*, gpointer id) {
@@ -106,37 +98,31 @@ GtkWidget* menu_item(GtkWidget* menu, const char* label, const char* id) {
 }  // namespace
 
 std::expected<void, std::string> build_tray_icon(shell::App& app) {
-  GtkWidget* menu = gtk_menu_new();
+  g_autoptr(GtkWidget) menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
   GtkWidget* show = menu_item(menu, "Show Corvel", "show");
   GtkWidget* sep = gtk_separator_menu_item_new();
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), sep);
   gtk_widget_show(sep);
   menu_item(menu, "Quit", "quit");
-  g_object_ref_sink(menu);
 
-  auto fail = [menu](std::string e) -> std::expected<void, std::string> {
-    g_object_unref(menu);
-    return std::unexpected(std::move(e));
-  };
   const shell::Icon& icon = app.context().default_icon;
   if (!icon.rgba || icon.width <= 0 || icon.height <= 0)
-    return fail("default_window_icon() returned None — cannot build tray icon");
-  auto lib = load_indicator();
-  if (!lib) return fail(lib.error());
-  if (auto w = require_watcher(); !w) return fail(w.error());
-  auto icon_dir = write_icon(icon);
-  if (!icon_dir) return fail(icon_dir.error());
+    return std::unexpected("default_window_icon() returned None — cannot build tray icon");
+  SHELL_TRY(lib, load_indicator());
+  SHELL_TRY(require_watcher());
+  SHELL_TRY(icon_dir, write_icon(icon));
 
-  void* ind = lib->make("com.corvel.app", "corvel-tray", kCategoryApplicationStatus);
-  if (!ind) return fail("the indicator library could not make an item");
-  if (lib->set_icon_theme_path) lib->set_icon_theme_path(ind, icon_dir->c_str());
+  void* ind = lib.make("com.corvel.app", "corvel-tray", kCategoryApplicationStatus);
+  if (!ind) return std::unexpected("the indicator library could not make an item");
+  if (lib.set_icon_theme_path) lib.set_icon_theme_path(ind, icon_dir.c_str());
   // The item has no tooltip of its own; the title is what hosts show for it.
-  if (lib->set_title) lib->set_title(ind, "Corvel");
+  if (lib.set_title) lib.set_title(ind, "Corvel");
   // No left-click event reaches us: the middle click opens the window instead.
-  if (lib->set_secondary_activate_target) lib->set_secondary_activate_target(ind, show);
-  lib->set_menu(ind, GTK_MENU(menu));
-  lib->set_status(ind, kStatusActive);
-  // The item lives until the process ends.
+  if (lib.set_secondary_activate_target) lib.set_secondary_activate_target(ind, show);
+  lib.set_menu(ind, GTK_MENU(menu));
+  lib.set_status(ind, kStatusActive);
+  // The item and its menu live until the process ends.
+  g_steal_pointer(&menu);
   return {};
 }
 
