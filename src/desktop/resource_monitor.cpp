@@ -161,7 +161,7 @@ ResourceStats Monitor::sample(Clock::time_point now) {
 
 std::expected<ResourceStats, std::string> get_resource_stats() {
   static MonitorCell MONITOR("/proc", ::getpid());
-  return MONITOR.sample(Clock::now());
+  return MONITOR.sample();
 }
 
 }  // namespace corvel

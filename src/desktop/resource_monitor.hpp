@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -58,24 +59,28 @@ class Monitor {
   std::optional<Clock::time_point> previous_;
 };
 
-// A mutex-guarded sampler that turns poisoned once a sample throws.
+// A mutex-guarded sampler that turns poisoned once a sample throws. The clock is read under
+// the lock, with the counters: a call that waited for another measures from that one's sample.
 class MonitorCell {
  public:
-  MonitorCell(std::filesystem::path proc_root, pid_t self)
-      : root_(std::move(proc_root)), self_(self) {}
+  using ClockFn = std::function<Clock::time_point()>;
 
-  std::expected<ResourceStats, std::string> sample(Clock::time_point now) {
-    return locked([&](Monitor& m) { return m.sample(now); }, now);
+  MonitorCell(std::filesystem::path proc_root, pid_t self, ClockFn clock = &Clock::now)
+      : root_(std::move(proc_root)), self_(self), clock_(std::move(clock)) {}
+
+  std::expected<ResourceStats, std::string> sample() {
+    return locked([](Monitor& m, Clock::time_point now) { return m.sample(now); });
   }
 
-  // Runs fn on the sampler (made on first use) under the lock.
+  // Runs fn(sampler, now) under the lock; the sampler is made on first use.
   template <class F>
-  std::expected<ResourceStats, std::string> locked(F&& fn, Clock::time_point now) {
+  std::expected<ResourceStats, std::string> locked(F&& fn) {
     std::lock_guard lock(mutex_);
     if (poisoned_) return std::unexpected(std::string(kPoisoned));
     try {
+      const Clock::time_point now = clock_();
       if (!monitor_) monitor_.emplace(root_, self_, now);
-      return fn(*monitor_);
+      return fn(*monitor_, now);
     } catch (const std::exception& e) {
       poisoned_ = true;
       return std::unexpected(std::string(e.what()));
@@ -93,6 +98,7 @@ class MonitorCell {
   std::optional<Monitor> monitor_;
   std::filesystem::path root_;
   pid_t self_;
+  ClockFn clock_;
 };
 
 // The process-wide sampler over /proc, held for a whole sample.
