@@ -48,7 +48,7 @@ Outcome call(const Dispatcher& d, std::string_view name, const char* args_json) 
   return {found, got};
 }
 
-TEST(Dispatcher, ReadsArgumentsAndRejectsAsSpecified) {
+TEST(Dispatcher, RejectsMissingOrMistypedArgumentsBeforeTheBodyRuns) {
   std::atomic<int> ran{0};
   Dispatcher d(rows(&ran), [](std::function<void()> f) { f(); });
   struct Case {
