@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "labels.hpp"
 #include "shell/assets.hpp"
 #include "shell/shell.hpp"
 
@@ -23,7 +24,7 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text);
 
 // Every setting of the declared window, as the configuration states it.
 struct DeclaredWindow {
-  std::string label = "main";
+  std::string label{kMainLabel};
   bool create = true;
   std::string url = "index.html";
   std::string title = "Corvel";

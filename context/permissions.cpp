@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "labels.hpp"
+#include "shell/try.hpp"
+
 namespace corvel {
 namespace {
 
@@ -445,8 +448,10 @@ std::expected<PermissionAuthority, std::string> build_permission_authority() {
     a.tables.push_back(std::move(t));
   }
 
-  const std::vector<std::string> all = {"main", "overlay", "chat-overlay"};
-  const std::vector<std::string> main_overlay = {"main", "overlay"};
+  const std::vector<std::string> all = {std::string(kMainLabel), std::string(kOverlayLabel),
+                                        std::string(kChatOverlayLabel)};
+  const std::vector<std::string> main_overlay = {std::string(kMainLabel),
+                                                 std::string(kOverlayLabel)};
   for (auto k : kAllWindows) a.allowed["plugin:" + std::string(k)].push_back({all, {}, true, {}});
   int next_scope = 1;
   for (auto k : kMainAndOverlay) {
@@ -464,7 +469,7 @@ std::expected<PermissionAuthority, std::string> build_permission_authority() {
   for (const auto& [key, grants] : a.allowed)
     for (const auto& g : grants)
       for (const auto& p : g.windows)
-        if (auto r = validate_glob(p); !r) return std::unexpected(r.error());
+        SHELL_TRY(validate_glob(p));
   return a;
 }
 

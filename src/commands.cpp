@@ -1,32 +1,29 @@
 // The program's own command table.
-#include "host.hpp"
+#include "command_table.hpp"
+
 #include "shell/shell.hpp"
+#include "shell/try.hpp"
 
 namespace corvel {
 namespace {
 
 Result greet(const CallContext& c) {
-  CORVEL_TRY_ARG(name, c.args.required<std::string>("name"));
+  SHELL_TRY(name, c.args.required<std::string>("name"));
   return OrderedJson("Hello, " + name + "! This greeting comes from the native host.");
-}
-
-Result close_request(const CallContext&) {
-  handle_close_request(*shell::app());
-  return OrderedJson(nullptr);
 }
 
 #ifdef CORVEL_TEST_HOOKS
 // Test builds only: opens a page under any label, so tests can call from every window.
 Result test_open_window(const CallContext& c) {
-  CORVEL_TRY_ARG(label, c.args.required<std::string>("label"));
-  CORVEL_TRY_ARG(url, c.args.optional<std::string>("url"));
+  SHELL_TRY(label, c.args.required<std::string>("label"));
+  SHELL_TRY(url, c.args.optional<std::string>("url"));
   shell::WindowConfig cfg;
   cfg.label = label;
   cfg.url = url.value_or("index.html");
   cfg.title = label;
   cfg.width = 400;
   cfg.height = 300;
-  if (auto w = shell::app()->create_window(cfg); !w) return std::unexpected(w.error());
+  SHELL_TRY(shell::app()->create_window(cfg));
   return OrderedJson(nullptr);
 }
 #endif
@@ -36,11 +33,10 @@ Result test_open_window(const CallContext& c) {
 std::vector<CommandRow> command_table() {
   std::vector<CommandRow> rows = {
       {"greet", false, greet},
-      {"handle_close_request", false, close_request},
   };
-  for (auto&& more : {game_commands(), overlay_commands(), update_commands()})
+  for (auto&& more : {game_commands(), scanner_commands(), overlay_commands(), update_commands(),
+                      desktop_commands()})
     rows.insert(rows.end(), more.begin(), more.end());
-  for (auto&& row : desktop_commands()) rows.push_back(row);
 #ifdef CORVEL_TEST_HOOKS
   rows.push_back({"test_open_window", false, test_open_window});
 #endif

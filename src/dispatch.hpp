@@ -114,10 +114,4 @@ class Dispatcher {
   TaskSpawner spawn_;
 };
 
-// Unwraps an argument read inside a command body.
-#define CORVEL_TRY_ARG(var, expr)                        \
-  auto var##_r = (expr);                                 \
-  if (!var##_r) return std::unexpected(var##_r.error()); \
-  auto var = std::move(*var##_r)
-
 }  // namespace corvel

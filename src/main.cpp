@@ -10,15 +10,21 @@
 #include "addons.hpp"
 #include "app_context.hpp"
 #include "autostart/autostart.hpp"
+#include "command_table.hpp"
 #include "deep-link/deep_link.hpp"
-#include "desktop_state.hpp"
-#include "host.hpp"
+#include "desktop/desktop_settings.hpp"
+#include "desktop/desktop_state.hpp"
+#include "desktop/main_window.hpp"
+#include "desktop/media_permissions.hpp"
+#include "desktop/tray.hpp"
+#include "integrations/integrations_host.hpp"
+#include "labels.hpp"
 #include "permissions.hpp"
 #include "shell/runtime.hpp"
 #include "shell/shell.hpp"
 #include "single-instance/single_instance.hpp"
 #include "startup.hpp"
-#include "subsystems.hpp"
+#include "updater/updater_host.hpp"
 #include "window-state/window_state.hpp"
 
 shell::AssetSet corvel_assets();
@@ -56,20 +62,6 @@ bool dispatch_command(shell::App&, shell::Invocation& call) {
                                });
 }
 
-void on_main_window_event(shell::App& app, shell::Window& window, shell::WindowEvent& ev) {
-  if (ev.kind != shell::WindowEventKind::close_requested || window.label() != "main") return;
-  if (!CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
-    std::printf("[Desktop] Main window closed, exiting app\n");
-    shell::exit(0);
-  }
-  ensure_tray_before_hiding(app);
-  ev.prevent_close = true;
-  save_main_window_state(app);
-  window.hide();
-  std::printf("[Desktop] Window hidden to tray instead of closing\n");
-  std::fflush(stdout);
-}
-
 std::expected<void, std::string> setup_host(shell::App& app) {
   load_desktop_settings();
   if (CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
@@ -80,7 +72,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   }
   register_updater_state(app);
   integrations_init(app);
-  shell::Window* main = app.window("main");
+  shell::Window* main = app.window(kMainLabel);
   if (!main || !main->web_view()) {
     std::fprintf(stderr, "[Setup] Failed to get main window for styling.\n");
     return {};

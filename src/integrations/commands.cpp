@@ -8,6 +8,7 @@
 #include "integrations/game_cfg.hpp"
 #include "integrations/steam.hpp"
 #include "minisign/minisign.hpp"
+#include "shell/try.hpp"
 #include "utf8.hpp"
 
 #ifndef CORVEL_INTEGRATION_KEY
@@ -65,9 +66,8 @@ std::expected<std::vector<std::string>, std::string> read_blocks(const json& v) 
   if (!v.is_array()) return invalid_type(v, "a sequence");
   std::vector<std::string> out;
   for (const auto& item : v) {
-    auto s = read_string(item);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
+    SHELL_TRY(s, read_string(item));
+    out.push_back(std::move(s));
   }
   return out;
 }

@@ -11,6 +11,7 @@
 
 #include "shell/fs.hpp"
 #include "shell/runtime.hpp"
+#include "shell/try.hpp"
 #include "strict_json.hpp"
 
 namespace corvel::integrations {
@@ -106,7 +107,7 @@ Result read_record(const Value& v, std::string_view name, const std::vector<Fiel
                              ", expected struct " + std::string(name));
     }
     for (std::size_t i = 0; i < v.items.size(); ++i) {
-      if (auto r = fields[i].read(v.items[i]); !r) return r;
+      SHELL_TRY(fields[i].read(v.items[i]));
     }
     return {};
   }
@@ -117,7 +118,7 @@ Result read_record(const Value& v, std::string_view name, const std::vector<Fiel
       if (fields[i].key != key) continue;
       if (seen[i]) return std::unexpected("duplicate field `" + key + "`");
       seen[i] = true;
-      if (auto r = fields[i].read(member); !r) return r;
+      SHELL_TRY(fields[i].read(member));
     }
   }
   for (std::size_t i = 0; i < required; ++i) {
@@ -134,7 +135,7 @@ Result read_spec(const Value& v, GsiSpec& spec) {
                          spec.blocks.clear();
                          for (const auto& item : b.items) {
                            std::string s;
-                           if (auto r = read_string(item, s); !r) return r;
+                           SHELL_TRY(read_string(item, s));
                            spec.blocks.push_back(std::move(s));
                          }
                          return {};
@@ -160,7 +161,7 @@ Result read_installed_map(const Value& v, std::map<std::string, Installed>& out)
   out.clear();
   for (const auto& [id, member] : v.members) {
     Installed entry;
-    if (auto r = read_installed(member, entry); !r) return r;
+    SHELL_TRY(read_installed(member, entry));
     out.insert_or_assign(id, std::move(entry));  // a later duplicate id wins
   }
   return {};
@@ -196,13 +197,12 @@ std::expected<Config, std::string> parse_config(std::string_view text) {
   auto value = json_reader::read(text, kMaxFileDepth);
   if (!value) return std::unexpected("not one JSON value");
   Config config;
-  auto r = read_record(
+  SHELL_TRY(read_record(
       *value, "Config",
       {{"port", [&](const Value& x) { return read_port(x, config.port); }},
        {"token", [&](const Value& x) { return read_string(x, config.token); }},
        {"installed", [&](const Value& x) { return read_installed_map(x, config.installed); }}},
-      2);
-  if (!r) return std::unexpected(r.error());
+      2));
   return config;
 }
 

@@ -11,6 +11,7 @@
 #include <asio/strand.hpp>
 
 #include "shell/runtime.hpp"
+#include "shell/try.hpp"
 #include "updater/tasks.hpp"
 
 namespace corvel::updater {
@@ -151,7 +152,7 @@ asio::awaitable<void> launch_task(std::shared_ptr<Launch> launch) {
   auto bytes = std::make_shared<std::string>(std::move(**downloaded));
   auto install_op =
       detail::run_blocking_within<InstallResult>([app = launch->app, bytes]() -> InstallResult {
-        if (auto ok = install_appimage(*bytes); !ok) return ok;
+        SHELL_TRY(install_appimage(*bytes));
         return app->restart();  // comes back only when the restart failed or was handed over
       });
   const InstallResult installed = *co_await std::move(install_op);

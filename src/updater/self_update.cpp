@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/fs.hpp"
+#include "shell/try.hpp"
 
 namespace corvel::updater {
 namespace {
@@ -380,7 +381,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return std::unexpected(path.string() + " is not a regular file");
-  if (auto ok = shell::write_file_atomic(path, bytes, st.st_mode & 07777); !ok) return ok;
+  SHELL_TRY(shell::write_file_atomic(path, bytes, st.st_mode & 07777));
   // The rename is durable only once the folder is synced.
   std::error_code ec;
   auto target = std::filesystem::canonical(path, ec);

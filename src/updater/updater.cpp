@@ -10,6 +10,7 @@
 #include <asio/strand.hpp>
 
 #include "shell/runtime.hpp"
+#include "shell/try.hpp"
 #include "updater/tasks.hpp"
 
 namespace corvel::updater {
@@ -230,7 +231,7 @@ asio::awaitable<std::expected<nlohmann::ordered_json, std::string>> install_upda
 
   auto bytes = std::make_shared<PendingUpdate>(std::move(*taken));
   auto install_op = detail::run_blocking_within<InstallResult>([app, bytes]() -> InstallResult {
-    if (auto ok = install_appimage(bytes->bytes); !ok) return ok;
+    SHELL_TRY(install_appimage(bytes->bytes));
     return app->restart();  // comes back only when the restart failed
   });
   const InstallResult installed = *co_await std::move(install_op);

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <thread>
+#include <vector>
 
-#include "resource_monitor.hpp"
+#include "desktop/resource_monitor.hpp"
 
 namespace corvel {
 namespace {
@@ -118,14 +120,64 @@ TEST(ResourceMonitor, NetworkRatesElapsedFloorAndCounterReset) {
 TEST(ResourceMonitor, PoisonedAfterAFailedSample) {
   FakeProc p;
   MonitorCell cell(p.root(), 1);
-  EXPECT_TRUE(cell.sample(Clock::now()));
-  auto failed = cell.locked([](Monitor&) -> ResourceStats { throw std::runtime_error("boom"); },
-                            Clock::now());
+  EXPECT_TRUE(cell.sample());
+  auto failed = cell.locked(
+      [](Monitor&, Clock::time_point) -> ResourceStats { throw std::runtime_error("boom"); });
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "boom");
-  auto later = cell.sample(Clock::now());
+  auto later = cell.sample();
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error(), "poisoned lock: another task failed inside");
+}
+
+// Calls that overlap run one after another, and each one's figures cover the time since the
+// sample before it: CPU stays a share of the machine and the rates follow the real interval.
+TEST(ResourceMonitor, OverlappingCallsMeasureFromTheSampleBefore) {
+  FakeProc p;  // four processors
+  p.proc(300, 1, 0, 1);
+  constexpr int kCalls = 8;
+  std::uint64_t ticks = 0, rx = 0, tx = 0;
+  std::vector<Clock::time_point> at;  // touched only under the cell's lock
+  thread_local std::size_t mine = 0;
+  // Each clock read is one sample's: by then the process has used one more tick and the
+  // interfaces have taken 8 KiB in and sent 2 KiB, and at least 10 ms have passed.
+  MonitorCell cell(p.root(), 300, [&] {
+    std::this_thread::sleep_for(10ms);
+    p.proc(300, 1, ++ticks, 1);
+    rx += 8192;
+    tx += 2048;
+    p.net({{"eth0", rx, tx}});
+    mine = at.size();
+    at.push_back(Clock::now());
+    return at.back();
+  });
+
+  std::vector<ResourceStats> got(kCalls);
+  std::latch start(kCalls);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCalls; ++i)
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      auto r = cell.sample();
+      ASSERT_TRUE(r) << r.error();
+      got[mine] = *r;
+    });
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(at.size(), static_cast<std::size_t>(kCalls));
+
+  // The first call made the sampler at its own instant: nothing had moved since.
+  EXPECT_EQ(got[0].cpu_percent, 0.0f);
+  EXPECT_EQ(got[0].net_rx_kbps, 0.0);
+  for (std::size_t i = 1; i < at.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double dt = std::chrono::duration<double>(at[i] - at[i - 1]).count();
+    ASSERT_GE(dt, 0.01);
+    const double cpu = 1 / kTicks / dt * 100 / 4;
+    EXPECT_NEAR(got[i].cpu_percent, cpu, 1e-4 * cpu);
+    EXPECT_LE(got[i].cpu_percent, 100.0f);
+    EXPECT_NEAR(got[i].net_rx_kbps, 8192 / dt / 1024, 1e-9);
+    EXPECT_NEAR(got[i].net_tx_kbps, 2048 / dt / 1024, 1e-9);
+  }
 }
 
 TEST(ResourceMonitor, ConcurrentCallsOnTheRealProcAllAnswer) {

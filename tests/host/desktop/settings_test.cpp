@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop_settings.hpp"
+#include "desktop/desktop_settings.hpp"
+#include "desktop/window_manager.hpp"
 #include "shell/fs.hpp"
-#include "window_manager.hpp"
 
 namespace corvel {
 namespace {

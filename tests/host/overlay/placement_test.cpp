@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "overlay_core.hpp"
+#include "overlay/placement.hpp"
 
 namespace corvel {
 namespace {
