@@ -1,9 +1,9 @@
 // The alert under the title strip while the gateway connection is down.
 import { useEffect, useRef, useState } from "react";
 import { t } from "@lingui/core/macro";
-import { bannerVisible, type ConnectionStatus } from "./useConnectionStatus";
-import { socketService } from "./socketService";
-import { Banner, BannerRetry } from "../ui/Banner";
+import { bannerVisible, type ConnectionStatus } from "../../core/gateway/useConnectionStatus";
+import { socketService } from "../../core/gateway/socketService";
+import { Banner, BannerRetry } from "../../ui/Banner";
 import "./connection.css";
 
 const RETRY_LOCK_MS = 3000;

@@ -2,15 +2,15 @@
 // start once per session, and, while signed in, the connection banner and overlay.
 import { useEffect } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { TEST_HOOKS } from "../config";
-import { ConnectionNotices } from "./ConnectionNotices";
-import { gatewayHooks } from "./gatewayHooks";
+import { TEST_HOOKS } from "../core/config";
+import { ConnectionNotices } from "./layout/ConnectionNotices";
+import { gatewayHooks } from "../core/gateway/gatewayHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { initRealtime } from "./realtime";
-import { gatewaySession, useSignedInUserId } from "./sessionAdapter";
-import { socketService } from "./socketService";
-import { useConnectionUpkeep } from "./useConnectionUpkeep";
-import { useSocket } from "./useSocket";
+import { gatewaySession, useSignedInUserId } from "../core/gateway/sessionAdapter";
+import { socketService } from "../core/gateway/socketService";
+import { useConnectionUpkeep } from "../core/gateway/useConnectionUpkeep";
+import { useSocket } from "../core/gateway/useSocket";
 
 gatewaySession.bindGateway(
   (userId) => void socketService.connect(userId),

@@ -2,8 +2,8 @@
 // except during a call, where the banner stays instead.
 import { t } from "@lingui/core/macro";
 import { useRetryLock } from "./ConnectionBanner";
-import { overlayVisible, type ConnectionStatus } from "./useConnectionStatus";
-import "../ui/screenCover.css";
+import { overlayVisible, type ConnectionStatus } from "../../core/gateway/useConnectionStatus";
+import "../../ui/screenCover.css";
 import "./connection.css";
 
 function AppMark() {

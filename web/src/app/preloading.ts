@@ -1,5 +1,5 @@
 // Preloading (module "PreloadingStrategies"): warms images and screen modules when idle.
-import { createLogger } from "./logger";
+import { createLogger } from "../core/logger";
 
 const log = createLogger("PreloadingStrategies");
 type Loader = () => Promise<unknown>;

@@ -2,9 +2,9 @@
 // when the probe stored a better backend, the reload that switches to it.
 import { useEffect, useState } from "react";
 import { t } from "@lingui/core/macro";
-import { needsReloadForBackendSwitch } from "./backends";
-import { checkBackendReachability, subscribeReachability, type ReachabilityState } from "./reachability";
-import { Banner, BannerRetry } from "../ui/Banner";
+import { needsReloadForBackendSwitch } from "../../core/api/backends";
+import { checkBackendReachability, subscribeReachability, type ReachabilityState } from "../../core/api/reachability";
+import { Banner, BannerRetry } from "../../ui/Banner";
 import "./reachabilityBanner.css";
 
 function OfflineIcon() {

@@ -1,7 +1,7 @@
 // Web-view zoom of the desktop program (module "AppZoom"); in a browser its own zoom applies.
 import { isDesktopHost } from "../host";
 import { setWebviewZoom } from "../host/webview";
-import { createLogger } from "./logger";
+import { createLogger } from "../core/logger";
 
 const log = createLogger("AppZoom");
 const STORAGE_KEY = "corvel_zoom_v1";

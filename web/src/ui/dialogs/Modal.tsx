@@ -1,8 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
 import { t } from "@lingui/core/macro";
-import { isDesktopHost } from "../../host";
-import { hostWindow } from "../../host/window";
+import { isDragRegion, startWindowDrag, windowDragAvailable } from "../../core/windowDrag";
 import { isTopModal, pushModal, removeModal } from "./modalStack";
 import "./modal.css";
 
@@ -34,9 +33,7 @@ function focusables(root: HTMLElement): HTMLElement[] {
 
 /** Whether the pointer is over a window drag region below the modal's own layer. */
 function overDragRegion(backdrop: HTMLElement, x: number, y: number): boolean {
-  const under = document.elementsFromPoint(x, y).find((el) => !backdrop.contains(el));
-  const region = under?.closest("[data-drag-region]");
-  return !!region && region.getAttribute("data-drag-region") !== "false";
+  return isDragRegion(document.elementsFromPoint(x, y).find((el) => !backdrop.contains(el)));
 }
 
 export function Modal(props: ModalProps) {
@@ -118,9 +115,9 @@ function ModalFrame({
 
   const onBackdropDown = (e: MouseEvent<HTMLDivElement>) => {
     if (e.target !== e.currentTarget) return;
-    if (isDesktopHost() && e.button === 0 && overDragRegion(e.currentTarget, e.clientX, e.clientY)) {
+    if (windowDragAvailable(e.button) && overDragRegion(e.currentTarget, e.clientX, e.clientY)) {
       e.preventDefault();
-      hostWindow().startDragging().catch(() => {});
+      startWindowDrag();
       return;
     }
     if (dismissable) onClose();

@@ -2,12 +2,12 @@
 // router to the connection and keeps the context on the signed-in user. Runs once per
 // page; later runs only refresh the context.
 import type { QueryClient } from "@tanstack/react-query";
-import { createLogger } from "../logger";
-import { eventRouter } from "./eventRouter";
-import { gatewayHooks } from "./gatewayHooks";
-import { ROUTING_TABLE } from "./routingTable";
-import { gatewaySession } from "./sessionAdapter";
-import { socketService } from "./socketService";
+import { createLogger } from "../core/logger";
+import { eventRouter } from "../core/gateway/eventRouter";
+import { gatewayHooks } from "../core/gateway/gatewayHooks";
+import { ROUTING_TABLE } from "../core/gateway/routingTable";
+import { gatewaySession } from "../core/gateway/sessionAdapter";
+import { socketService } from "../core/gateway/socketService";
 
 const log = createLogger("Realtime");
 

@@ -3,8 +3,8 @@
 // marker in session storage stops a loop when the server sends the main page back.
 import { useEffect, useState, type ReactNode } from "react";
 import { useLocation } from "react-router";
-import { isDesktopHost } from "../../host";
-import { safeReturnPath } from "./safeReturnPath";
+import { isDesktopHost } from "../host";
+import { safeReturnPath } from "../core/session/safeReturnPath";
 
 export const HANDOFF_KEY = "corvel_auth_handoff";
 const LOOP_WINDOW_MS = 5000;

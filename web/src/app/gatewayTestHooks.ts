@@ -1,8 +1,8 @@
 // Test builds only: lets browser tests look into the connection and watch routed events.
-import { registerTestHook } from "../testHooks";
-import { eventRouter } from "./eventRouter";
-import { setGatewayHooks } from "./gatewayHooks";
-import { socketService } from "./socketService";
+import { registerTestHook } from "./testHooks";
+import { eventRouter } from "../core/gateway/eventRouter";
+import { setGatewayHooks } from "../core/gateway/gatewayHooks";
+import { socketService } from "../core/gateway/socketService";
 
 export function registerGatewayTestHooks(): void {
   const seen: Array<{ event: string; payload: unknown; at: number }> = [];

@@ -3,17 +3,17 @@
 // reachability banner, with the test-build hooks.
 import { useEffect, useState } from "react";
 import { Toaster } from "sonner";
-import { DialogHost, openConfirmDialog, openPromptDialog, showAlert, showToast } from "./dialogs";
-import { TEST_HOOKS } from "./config";
-import { hideSplash } from "./splash";
+import { DialogHost, openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
+import { TEST_HOOKS } from "../core/config";
+import { hideSplash } from "./splashControl";
 import { registerTestHook } from "./testHooks";
-import { ReachabilityBanner } from "./api/ReachabilityBanner";
-import { useAccountStatusChecks } from "./session/accountStatus";
-import { initialize } from "./session/authActions";
-import { useAuthState } from "./session/authState";
-import { useTokenRefresh } from "./session/useTokenRefresh";
-import { registerSessionTestHooks } from "./session/sessionTestHooks";
-import { RealtimeLayer } from "./gateway/RealtimeLayer";
+import { ReachabilityBanner } from "./layout/ReachabilityBanner";
+import { useAccountStatusChecks } from "../core/session/accountStatus";
+import { initialize } from "../core/session/authActions";
+import { useAuthState } from "../core/session/authState";
+import { useTokenRefresh } from "../core/session/useTokenRefresh";
+import { registerSessionTestHooks } from "./sessionTestHooks";
+import { RealtimeLayer } from "./RealtimeLayer";
 
 function ThrowInRender() {
   const [armed, setArmed] = useState(false);

@@ -3,7 +3,7 @@
 import { t } from "@lingui/core/macro";
 import { useEffect, useState } from "react";
 import { invoke, isDesktopHost } from "../../host";
-import { createLogger } from "../logger";
+import { createLogger } from "../../core/logger";
 import "./resourceDock.css";
 
 const log = createLogger("ResourceDock");

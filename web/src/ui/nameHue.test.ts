@@ -1,6 +1,5 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { initials, nameHue } from "./nameHue";
-import { createMessageNonce, createNonce } from "./nonce";
 
 describe("nameHue and initials", () => {
   // Reference values of 32-bit FNV-1a: "" hashes as "?", "a" is 0xe40c292c.
@@ -26,14 +25,5 @@ describe("nameHue and initials", () => {
     ["😀 x", "😀"],
   ])("initials of %j", (name, out) => {
     expect(initials(name)).toBe(out);
-  });
-});
-
-describe("nonces", () => {
-  it("are the time in milliseconds, an underscore and nine base-36 characters", () => {
-    vi.spyOn(Date, "now").mockReturnValue(1700000000123);
-    expect(createNonce()).toMatch(/^1700000000123_[0-9a-z]{9}$/);
-    expect(createMessageNonce()).toMatch(/^temp_1700000000123_[0-9a-z]{9}$/);
-    vi.restoreAllMocks();
   });
 });

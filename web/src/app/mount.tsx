@@ -7,9 +7,9 @@ import { BrowserRouter } from "react-router";
 import { i18n, initI18n } from "../i18n";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { renderFatalScreen } from "./fatalScreen";
-import { createLogger } from "./logger";
+import { createLogger } from "../core/logger";
 import { PlaceholderRoot } from "./PlaceholderRoot";
-import { hideSplash } from "./splash";
+import { hideSplash } from "./splashControl";
 
 const log = createLogger("App");
 

@@ -1,14 +1,14 @@
 // Main page entry: zoom, the backend probe, the query cache, then English and the root.
 import "@fontsource-variable/geologica";
-import "./core/tokens.css";
-import { initZoom } from "./core/zoom";
-import { createLogger } from "./core/logger";
-import { createQueryClient } from "./core/queryClient";
-import { mountClient, whenContentLoaded } from "./core/boot";
+import "../ui/theme/designTokens.css";
+import { initZoom } from "./zoom";
+import { createLogger } from "../core/logger";
+import { createQueryClient } from "../core/queryClient";
+import { mountClient, whenContentLoaded } from "./mount";
 
 performance.mark("corvel:main-start");
 initZoom();
-import("./core/backendProbe")
+import("./backendProbe")
   .then((m) => m.startBackendProbe())
   .catch((e: unknown) => createLogger("App").warn("Backend reachability probe failed to start:", e));
 const queryClient = createQueryClient();

@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { initI18n } from "../../i18n";
+import { initI18n } from "../i18n";
 import { BannedNotice, ServerTagPill } from "./BannedNotice";
 
 beforeAll(() => initI18n());

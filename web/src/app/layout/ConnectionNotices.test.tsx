@@ -2,9 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { ConnectionNotices as Notices } from "./ConnectionNotices";
-import { setGatewayHooks } from "./gatewayHooks";
-import { onlineState } from "./onlineState";
-import { socketService } from "./socketService";
+import { setGatewayHooks } from "../../core/gateway/gatewayHooks";
+import { onlineState } from "../../core/gateway/onlineState";
+import { socketService } from "../../core/gateway/socketService";
 
 const link = { connected: false, inCall: false };
 

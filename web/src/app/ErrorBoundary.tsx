@@ -1,8 +1,8 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { t } from "@lingui/core/macro";
-import { createLogger } from "./logger";
-import { hideSplash } from "./splash";
-import "./ui/screenCover.css";
+import { createLogger } from "../core/logger";
+import { hideSplash } from "./splashControl";
+import "../ui/screenCover.css";
 import "./errorBoundary.css";
 
 const log = createLogger("ErrorBoundary");

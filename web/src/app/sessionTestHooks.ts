@@ -1,13 +1,13 @@
 // Test builds only: the session and REST client for browser tests, before the sign-in
 // screens exist.
-import { apiFetch } from "../api/apiFetch";
-import { API_ENDPOINTS } from "../api/endpoints";
-import { API_BACKEND, API_BACKEND_CANDIDATES, needsReloadForBackendSwitch } from "../api/backends";
-import { checkBackendReachability, getReachability } from "../api/reachability";
-import { registerTestHook } from "../testHooks";
-import { AuthActions } from "./authActions";
-import { authState } from "./authState";
-import { processForceLogout, processSessionRevoked } from "./revocation";
+import { apiFetch } from "../core/api/apiFetch";
+import { API_ENDPOINTS } from "../core/api/endpoints";
+import { API_BACKEND, API_BACKEND_CANDIDATES, needsReloadForBackendSwitch } from "../core/api/backends";
+import { checkBackendReachability, getReachability } from "../core/api/reachability";
+import { registerTestHook } from "./testHooks";
+import { AuthActions } from "../core/session/authActions";
+import { authState } from "../core/session/authState";
+import { processForceLogout, processSessionRevoked } from "../core/session/revocation";
 
 export function registerSessionTestHooks(): void {
   registerTestHook("authActions", AuthActions);

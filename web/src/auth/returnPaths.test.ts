@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { safeReturnPath } from "./safeReturnPath";
+import { safeReturnPath } from "../core/session/safeReturnPath";
 import { HANDOFF_KEY, handoffTarget, signInPagePath } from "./AuthHandoffGuard";
 
 describe("safeReturnPath", () => {

@@ -1,5 +1,5 @@
 // Entry point of the backend reachability probe, run once at the start of each page.
-import { checkBackendReachability } from "./api/reachability";
+import { checkBackendReachability } from "../core/api/reachability";
 
 export function startBackendProbe(): void {
   void checkBackendReachability();

@@ -1,0 +1,42 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { QueryClient } from "@tanstack/react-query";
+
+describe("realtime start", () => {
+  beforeEach(() => vi.resetModules());
+
+  it("registers the table's processors once, binds the router, and a second run only updates the context", async () => {
+    const { initRealtime } = await import("./realtime");
+    const { eventRouter } = await import("../core/gateway/eventRouter");
+    const { socketService } = await import("../core/gateway/socketService");
+    const { setGatewayHooks } = await import("../core/gateway/gatewayHooks");
+    const readAck = vi.fn();
+    const callUser = vi.fn();
+    setGatewayHooks({ startReadAckService: readAck, setCallStateUser: callUser });
+    const register = vi.spyOn(eventRouter, "register");
+    const qc = new QueryClient();
+    initRealtime("u1", qc);
+    expect(register.mock.calls.map((c) => c[0])).toEqual(["SESSION_REVOKED", "SOCKET_RECONNECTED", "FORCE_LOGOUT"]);
+    expect(eventRouter.getContext()).toEqual({ userId: "u1", queryClient: qc });
+    expect(socketService._routeCallback).not.toBeNull();
+    expect([readAck.mock.calls.length, callUser.mock.calls]).toEqual([1, [["u1"]]]);
+    initRealtime("u2", qc);
+    expect(register).toHaveBeenCalledTimes(3);
+    expect(eventRouter.getContext().userId).toBe("u2");
+    expect(readAck).toHaveBeenCalledTimes(1);
+  });
+
+  it("follows the signed-in user into the context and the call state", async () => {
+    const { initRealtime } = await import("./realtime");
+    const { eventRouter } = await import("../core/gateway/eventRouter");
+    const { setGatewayHooks } = await import("../core/gateway/gatewayHooks");
+    const { authState } = await import("../core/session/authState");
+    const callUser = vi.fn();
+    setGatewayHooks({ setCallStateUser: callUser });
+    initRealtime(null, new QueryClient());
+    authState.setState({ isAuthenticated: true, user: { id: "u7" } as never });
+    expect(eventRouter.getContext().userId).toBe("u7");
+    authState.setState({ isAuthenticated: false, user: null });
+    expect(eventRouter.getContext().userId).toBe("");
+    expect(callUser.mock.calls).toEqual([[null], ["u7"], [null]]);
+  });
+});
