@@ -1,9 +1,9 @@
 // Stand-in for the application root until routing lands: toasts, dialogs, the session
 // (restored at mount, refreshed while signed in) and a signed-out view with the
-// reachability banner, with the test-build hooks.
+// reachability banner.
 import { useEffect, useState } from "react";
 import { Toaster } from "sonner";
-import { DialogHost, openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
+import { DialogHost } from "../ui/dialogs";
 import { TEST_HOOKS } from "../core/config";
 import { hideSplash } from "./splashControl";
 import { registerTestHook } from "./testHooks";
@@ -12,7 +12,6 @@ import { useAccountStatusChecks } from "../core/session/accountStatus";
 import { initialize } from "../core/session/authActions";
 import { useAuthState } from "../core/session/authState";
 import { useTokenRefresh } from "../core/session/useTokenRefresh";
-import { registerSessionTestHooks } from "./sessionTestHooks";
 import { RealtimeLayer } from "./RealtimeLayer";
 
 function ThrowInRender() {
@@ -20,11 +19,6 @@ function ThrowInRender() {
   useEffect(() => registerTestHook("throwInRender", () => setArmed(true)), []);
   if (armed) throw new Error("Render failure requested by a test");
   return null;
-}
-
-if (TEST_HOOKS) {
-  registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });
-  registerSessionTestHooks();
 }
 
 export function PlaceholderRoot() {

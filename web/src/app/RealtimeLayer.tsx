@@ -2,21 +2,12 @@
 // start once per session, and, while signed in, the connection banner and overlay.
 import { useEffect } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { TEST_HOOKS } from "../core/config";
 import { ConnectionNotices } from "./layout/ConnectionNotices";
 import { gatewayHooks } from "../core/gateway/gatewayHooks";
-import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { initRealtime } from "./realtime";
-import { gatewaySession, useSignedInUserId } from "../core/gateway/sessionAdapter";
-import { socketService } from "../core/gateway/socketService";
+import { useSignedInUserId } from "../core/gateway/sessionAdapter";
 import { useConnectionUpkeep } from "../core/gateway/useConnectionUpkeep";
 import { useSocket } from "../core/gateway/useSocket";
-
-gatewaySession.bindGateway(
-  (userId) => void socketService.connect(userId),
-  () => socketService.disconnect(),
-);
-if (TEST_HOOKS) registerGatewayTestHooks();
 
 export function RealtimeLayer() {
   useSocket();

@@ -1,12 +1,15 @@
-// Main page entry: zoom, the backend probe, the query cache, then English and the root.
+// Main page entry: the wiring, zoom, the backend probe, the query cache, then English and
+// the root.
 import "@fontsource-variable/geologica";
 import "../ui/theme/designTokens.css";
 import { initZoom } from "./zoom";
 import { createLogger } from "../core/logger";
 import { createQueryClient } from "../core/queryClient";
 import { mountClient, whenContentLoaded } from "./mount";
+import { wireClient } from "./wiring";
 
 performance.mark("corvel:main-start");
+wireClient();
 initZoom();
 import("./backendProbe")
   .then((m) => m.startBackendProbe())
