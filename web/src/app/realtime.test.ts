@@ -1,5 +1,25 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
+import type { OwnerProcessors } from "../core/gateway/routingTable";
+import { AREA_PROCESSORS, registerProcessors } from "./realtime";
+
+describe("processor registration", () => {
+  it("follows the table's order, not the order the areas are listed in", () => {
+    const named = (name: string) => Object.assign(() => {}, { label: name });
+    const threads: OwnerProcessors = { threads: { THREAD_POST_UPDATE: named("threads") } };
+    const messages: OwnerProcessors = { messages: { THREAD_POST_UPDATE: named("messages"), MESSAGE_CREATE: named("create") } };
+    const order: string[] = [];
+    registerProcessors({ register: (event, p) => void order.push(`${event} ${(p as { label?: string }).label}`) }, [threads, messages]);
+    expect(order).toEqual(["MESSAGE_CREATE create", "THREAD_POST_UPDATE messages", "THREAD_POST_UPDATE threads"]);
+  });
+
+  it("no two areas fill the same owner's event, which would run it twice", () => {
+    const filled = AREA_PROCESSORS.flatMap((source) =>
+      Object.entries(source).flatMap(([owner, processors]) => Object.keys(processors ?? {}).map((event) => `${owner} ${event}`)),
+    );
+    expect(new Set(filled).size).toBe(filled.length);
+  });
+});
 
 describe("realtime start", () => {
   beforeEach(() => vi.resetModules());
