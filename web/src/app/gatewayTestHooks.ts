@@ -11,16 +11,7 @@ export function registerGatewayTestHooks(): void {
   registerTestHook("socketService", socketService);
   registerTestHook("eventRouter", eventRouter);
   registerTestHook("gateway", {
-    state: () => ({
-      connected: socketService.connected,
-      userId: socketService.userId,
-      generation: socketService._generation,
-      reconnectAttempts: socketService.reconnectAttempts,
-      sessionId: socketService._sessionId,
-      lastSeq: socketService._lastGlobalSeq,
-      pendingReconnect: socketService.reconnectTimeout !== null,
-      lastBeatAt: socketService._lastBeatAt,
-    }),
+    state: () => socketService.snapshot(),
     /** Registers a recording processor for each event (once per event). */
     watch: (...events: string[]) => {
       for (const event of events) {
