@@ -2,7 +2,8 @@
 // network use, sampled from the host only while it is open and the document visible.
 import { t } from "@lingui/core/macro";
 import { useEffect, useState } from "react";
-import { invoke, isDesktopHost } from "../../host";
+import { isDesktopHost } from "../../host";
+import { getResourceStats, type ResourceStats } from "../../host/commands";
 import { createLogger } from "../../core/logger";
 import "./resourceDock.css";
 
@@ -11,13 +12,6 @@ const log = createLogger("ResourceDock");
 export const RESOURCE_DOCK_KEY = "corvel-resource-dock-expanded";
 export const POLL_MS = 1500;
 const NARROW_BELOW = 768;
-
-export interface ResourceStats {
-  cpu_percent: number;
-  app_memory_mb: number;
-  net_rx_kbps: number;
-  net_tx_kbps: number;
-}
 
 export function formatMemory(mib: number): string {
   return mib < 1024 ? `${mib} MB` : `${(mib / 1024).toFixed(1)} GB`;
@@ -66,7 +60,7 @@ export function ResourceDock() {
     let live = true;
     const tick = () => {
       if (document.hidden) return;
-      invoke<ResourceStats>("get_resource_stats").then(
+      getResourceStats().then(
         (s) => {
           if (live) setStats(s);
         },

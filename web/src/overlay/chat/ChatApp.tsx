@@ -2,7 +2,8 @@
 // actions back as events; it keeps no data of its own.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
 import { t } from "@lingui/core/macro";
-import { emit, invoke, isDesktopHost, listen, type HostEvent } from "../../host";
+import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
+import { chatOverlayHide } from "../../host/commands";
 import { startDragging } from "../overlayWindow";
 import {
   CHATOV,
@@ -23,7 +24,7 @@ const STICK_PX = 40;
 
 type Tab = "dms" | "servers";
 
-const hide = () => void invoke("chat_overlay_hide").catch(() => {});
+const hide = () => void chatOverlayHide().catch(() => {});
 const send = (name: string, payload?: unknown) => void emit(name, payload).catch(() => {});
 
 function readList(payload: unknown): ListPayload | null {

@@ -2,7 +2,8 @@
 // events, in a window that sizes itself to the list.
 import { useCallback, useEffect, useRef, useState, type JSX, type MouseEvent } from "react";
 import { t } from "@lingui/core/macro";
-import { emit, invoke, isDesktopHost, listen, type HostEvent } from "../../host";
+import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
+import { positionOverlay } from "../../host/commands";
 import { createLogger } from "../../core/logger";
 import { isOverlayCorner, readOverlayPosition } from "../overlaySettings";
 import { hideWindow, setAlwaysOnTop, setWindowSize, startDragging } from "../overlayWindow";
@@ -87,7 +88,7 @@ export function OverlayApp() {
     if (!container || !isDesktopHost() || typeof ResizeObserver === "undefined") return;
     const sizer = createSelfSizer({
       setSize: setWindowSize,
-      reanchor: () => void invoke("position_overlay", { position: cornerRef.current }).catch(() => {}),
+      reanchor: () => void positionOverlay(cornerRef.current).catch(() => {}),
       onResizeError: (e) => log.error("Window resize error:", e),
     });
     const ro = new ResizeObserver((entries) => {
@@ -103,7 +104,7 @@ export function OverlayApp() {
 
   useEffect(() => {
     if (!container || !isDesktopHost()) return;
-    invoke("position_overlay", { position: corner }).catch(() => {});
+    positionOverlay(corner).catch(() => {});
   }, [corner, container]);
 
   const togglePin = useCallback(() => {
