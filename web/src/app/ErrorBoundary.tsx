@@ -1,5 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { t } from "@lingui/core/macro";
+import { Trans } from "@lingui/react/macro";
 import { createLogger } from "../core/logger";
 import { hideSplash } from "./splashControl";
 import "../ui/screenCover.css";
@@ -82,20 +82,25 @@ export class ErrorBoundary extends Component<Props, State> {
     return (
       <div className="error-boundary screen-cover" role="alert">
         <div className="error-boundary-box">
-          <h2>{t`Something went wrong`}</h2>
+          <h2>
+            <Trans>Something went wrong</Trans>
+          </h2>
           <p>
-            {this.props.message ??
-              t`We're sorry, but something unexpected happened. Please try refreshing the page.`}
+            {this.props.message ?? (
+              <Trans>We're sorry, but something unexpected happened. Please try refreshing the page.</Trans>
+            )}
           </p>
           {this.errorCount >= 3 && (
-            <p className="error-boundary-warning">{t`Multiple errors detected. Consider refreshing the page.`}</p>
+            <p className="error-boundary-warning">
+              <Trans>Multiple errors detected. Consider refreshing the page.</Trans>
+            </p>
           )}
           <div className="error-boundary-actions">
             <button type="button" className="button button-primary" onClick={this.reset}>
-              {t`Try Again`}
+              <Trans>Try Again</Trans>
             </button>
             <button type="button" className="button" onClick={() => window.location.assign("/")}>
-              {t`Go Home`}
+              <Trans>Go Home</Trans>
             </button>
           </div>
         </div>

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, screen } from "@testing-library/react";
+import { renderWithI18n } from "../i18n/testRender";
 import { initI18n } from "../i18n";
 import { BannedNotice, ServerTagPill } from "./BannedNotice";
 
@@ -12,7 +13,7 @@ describe("BannedNotice", () => {
     ["no date", null, /^This account was removed from Corvel\.$/],
     ["an invalid date", "not a date", /^This account was removed from Corvel\.$/],
   ])("with %s", (_n, bannedAt, line) => {
-    render(<BannedNotice bannedAt={bannedAt} />);
+    renderWithI18n(<BannedNotice bannedAt={bannedAt} />);
     const note = screen.getByRole("note");
     expect(note).toHaveTextContent("Account banned");
     expect(note.querySelector(".banned-notice-text")?.textContent).toMatch(line);
@@ -21,7 +22,7 @@ describe("BannedNotice", () => {
 
 describe("ServerTagPill", () => {
   it("shows the name with its tooltip and hides an icon that fails to load", () => {
-    const { container } = render(<ServerTagPill tag={{ name: "GG", iconUrl: "/x.png" }} />);
+    const { container } = renderWithI18n(<ServerTagPill tag={{ name: "GG", iconUrl: "/x.png" }} />);
     const pill = container.querySelector(".server-tag-pill")!;
     expect(pill).toHaveAttribute("title", "GG — from a server this user belongs to");
     fireEvent.error(pill.querySelector("img")!);
@@ -30,7 +31,7 @@ describe("ServerTagPill", () => {
   });
 
   it("draws nothing without a name", () => {
-    const { container } = render(<ServerTagPill tag={{ name: "", iconUrl: "/x.png" }} />);
+    const { container } = renderWithI18n(<ServerTagPill tag={{ name: "", iconUrl: "/x.png" }} />);
     expect(container).toBeEmptyDOMElement();
   });
 });

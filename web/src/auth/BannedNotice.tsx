@@ -1,6 +1,6 @@
 // The note shown for a banned account, and the server-tag pill drawn next to names.
 import { useState } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import "../ui/banner.css";
 import "./bannedNotice.css";
 
@@ -11,6 +11,7 @@ function longDate(value: unknown): string | null {
 }
 
 export function BannedNotice({ bannedAt }: { bannedAt?: string | number | null }) {
+  const { t } = useLingui();
   const when = longDate(bannedAt);
   return (
     <div className="banned-notice banner banner-boxed" role="note">
@@ -31,6 +32,7 @@ export function BannedNotice({ bannedAt }: { bannedAt?: string | number | null }
 export type ServerTag = { name?: string | null; iconUrl?: string | null };
 
 export function ServerTagPill({ tag }: { tag: ServerTag | null | undefined }) {
+  const { t } = useLingui();
   const [iconFailed, setIconFailed] = useState(false);
   const name = tag?.name;
   if (!name) return null;

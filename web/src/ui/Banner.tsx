@@ -1,7 +1,7 @@
 // The alert shape both connection banners share: a tone-coloured icon, the text, then
 // the actions. Each caller adds its own class for where it sits on the page.
 import type { ReactNode } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import "./banner.css";
 
 export type BannerTone = "warning" | "danger";
@@ -26,6 +26,7 @@ export function RetryIcon({ spinning }: { spinning: boolean }) {
 
 /** Retry stays disabled, its icon spinning, while `busy`. */
 export function BannerRetry({ busy, onClick }: { busy: boolean; onClick: () => void }) {
+  const { t } = useLingui();
   return (
     <button type="button" className="banner-button" onClick={onClick} disabled={busy}>
       <RetryIcon spinning={busy} />

@@ -1,6 +1,6 @@
 // The alert under the title strip while the gateway connection is down.
 import { useEffect, useRef, useState } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { bannerVisible, type ConnectionStatus } from "../../core/gateway/useConnectionStatus";
 import { socketService } from "../../core/gateway/socketService";
 import { Banner, BannerRetry } from "../../ui/Banner";
@@ -23,6 +23,7 @@ export function useRetryLock(): [boolean, () => void] {
 }
 
 export function ConnectionBanner({ status }: { status: ConnectionStatus }) {
+  const { t } = useLingui();
   const [dismissed, setDismissed] = useState(false);
   const [locked, retry] = useRetryLock();
   useEffect(() => {

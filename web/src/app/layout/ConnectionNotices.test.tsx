@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { renderWithI18n } from "../../i18n/testRender";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { ConnectionNotices as Notices } from "./ConnectionNotices";
@@ -30,7 +31,7 @@ const overlay = () => screen.queryByRole("status");
 describe("connection banner and overlay", () => {
   it("the banner shows first; after 5 s of unhealth the overlay replaces it; both go when healthy", () => {
     link.connected = true;
-    render(<Notices />);
+    renderWithI18n(<Notices />);
     expect(banner()).toBeNull();
     link.connected = false;
     pass(1000);
@@ -50,7 +51,7 @@ describe("connection banner and overlay", () => {
 
   it("during a call the banner stays and the overlay never covers the page", () => {
     link.inCall = true;
-    render(<Notices />);
+    renderWithI18n(<Notices />);
     pass(10000);
     expect(banner()).toHaveTextContent("Reconnecting to Corvel...");
     expect(overlay()).toBeNull();
@@ -62,13 +63,13 @@ describe("connection banner and overlay", () => {
   ])("with %d attempts the persistent failure is %s", (attempts, persistent) => {
     socketService.reconnectAttempts = attempts;
     link.inCall = true;
-    const { unmount } = render(<Notices />);
+    const { unmount } = renderWithI18n(<Notices />);
     pass(1000);
     expect(banner()!.textContent!.includes(`Connection keeps dropping — attempt ${attempts}`)).toBe(persistent);
     expect(banner()!.textContent!.includes("Usually a local network, firewall, VPN or ISP issue")).toBe(persistent);
     unmount();
     link.inCall = false;
-    render(<Notices />);
+    renderWithI18n(<Notices />);
     pass(6000);
     expect(overlay()!.textContent!.includes(`Still reconnecting — attempt ${attempts}`)).toBe(persistent);
     expect(screen.queryByText("Things that often help") !== null).toBe(persistent);
@@ -76,7 +77,7 @@ describe("connection banner and overlay", () => {
   });
 
   it("offline: the danger banner without Retry, then the offline overlay without Retry now", () => {
-    render(<Notices />);
+    renderWithI18n(<Notices />);
     act(() => void window.dispatchEvent(new Event("offline")));
     expect(banner()).toHaveTextContent("No internet connection");
     expect(banner()).toHaveClass("gateway-banner-offline");
@@ -88,7 +89,7 @@ describe("connection banner and overlay", () => {
 
   it("Retry refreshes and stays locked for 3 s", () => {
     const refresh = vi.spyOn(socketService, "refresh").mockReturnValue(true);
-    render(<Notices />);
+    renderWithI18n(<Notices />);
     pass(1000);
     const retry = screen.getByRole("button", { name: "Retry" });
     fireEvent.click(retry);
@@ -103,7 +104,7 @@ describe("connection banner and overlay", () => {
 
   it("a dismissal lasts until the connection is healthy again", () => {
     link.inCall = true;
-    render(<Notices />);
+    renderWithI18n(<Notices />);
     pass(1000);
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
     pass(3000);

@@ -1,6 +1,6 @@
 // Covers the page below the title strip once the connection has been down for a while,
 // except during a call, where the banner stays instead.
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { useRetryLock } from "./ConnectionBanner";
 import { overlayVisible, type ConnectionStatus } from "../../core/gateway/useConnectionStatus";
 import "../../ui/screenCover.css";
@@ -16,6 +16,7 @@ function AppMark() {
 }
 
 export function ConnectionOverlay({ status }: { status: ConnectionStatus }) {
+  const { t } = useLingui();
   const [locked, retry] = useRetryLock();
   if (!overlayVisible(status)) return null;
   const { online, persistentFailure, attempts } = status;

@@ -1,7 +1,7 @@
 // Tells a signed-out user why the platform cannot be reached, and offers a retry and,
 // when the probe stored a better backend, the reload that switches to it.
 import { useEffect, useState } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { needsReloadForBackendSwitch } from "../../core/api/backends";
 import { checkBackendReachability, subscribeReachability, type ReachabilityState } from "../../core/api/reachability";
 import { Banner, BannerRetry } from "../../ui/Banner";
@@ -17,20 +17,8 @@ function OfflineIcon() {
   );
 }
 
-function textFor(state: ReachabilityState["state"]): string | null {
-  switch (state) {
-    case "offline":
-      return t`You appear to be offline. Check your internet connection — this one is not on our end.`;
-    case "degraded":
-      return t`Corvel is running but partly degraded. Some things may be slow or fail — we can see it and we are on it.`;
-    case "backend-unreachable":
-      return t`We cannot reach Corvel's servers right now. Your internet is working, so this is on our side or blocked on your network — it is not your account or your password.`;
-    default:
-      return null;
-  }
-}
-
 export function ReachabilityBanner() {
+  const { t } = useLingui();
   const [reach, setReach] = useState<ReachabilityState | null>(null);
   const [retrying, setRetrying] = useState(false);
 
@@ -42,6 +30,18 @@ export function ReachabilityBanner() {
     return () => window.removeEventListener("online", onOnline);
   }, []);
 
+  const textFor = (state: ReachabilityState["state"]): string | null => {
+    switch (state) {
+      case "offline":
+        return t`You appear to be offline. Check your internet connection — this one is not on our end.`;
+      case "degraded":
+        return t`Corvel is running but partly degraded. Some things may be slow or fail — we can see it and we are on it.`;
+      case "backend-unreachable":
+        return t`We cannot reach Corvel's servers right now. Your internet is working, so this is on our side or blocked on your network — it is not your account or your password.`;
+      default:
+        return null;
+    }
+  };
   const text = reach ? textFor(reach.state) : null;
   if (!reach || !text) return null;
   const retry = async () => {

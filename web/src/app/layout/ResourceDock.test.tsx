@@ -1,5 +1,6 @@
 import { i18n } from "@lingui/core";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { renderWithI18n } from "../../i18n/testRender";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatMemory, formatRate, POLL_MS, RESOURCE_DOCK_KEY, ResourceDock } from "./ResourceDock";
 
@@ -61,7 +62,7 @@ describe("formats", () => {
 
 describe("ResourceDock", () => {
   it("starts collapsed without polling, shows placeholders, and remembers the toggle", async () => {
-    render(<ResourceDock />);
+    renderWithI18n(<ResourceDock />);
     expect(tab().title).toBe("Show resource use");
     expect(calls).toHaveLength(0);
     fireEvent.click(tab());
@@ -79,7 +80,7 @@ describe("ResourceDock", () => {
 
   it("polls every 1500 ms, skips ticks while hidden, keeps values after a rejection", async () => {
     localStorage.setItem(RESOURCE_DOCK_KEY, "1");
-    render(<ResourceDock />);
+    renderWithI18n(<ResourceDock />);
     expect(calls).toHaveLength(1);
     await act(async () => calls[0].resolve(sample));
     setHidden(true);
@@ -94,7 +95,7 @@ describe("ResourceDock", () => {
 
   it("stops polling when collapsed and drops an answer that arrives after", async () => {
     localStorage.setItem(RESOURCE_DOCK_KEY, "1");
-    render(<ResourceDock />);
+    renderWithI18n(<ResourceDock />);
     expect(calls).toHaveLength(1);
     fireEvent.click(tab());
     await act(async () => calls[0].resolve(sample));
@@ -109,13 +110,13 @@ describe("ResourceDock", () => {
     ["true", "Show resource use"],
   ])("storage %s means collapsed", (stored, title) => {
     localStorage.setItem(RESOURCE_DOCK_KEY, stored);
-    render(<ResourceDock />);
+    renderWithI18n(<ResourceDock />);
     expect(tab().title).toBe(title);
   });
 
   it("draws nothing outside the desktop shell or in the narrow layout", () => {
     delete (window as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__;
-    const { container, unmount } = render(<ResourceDock />);
+    const { container, unmount } = renderWithI18n(<ResourceDock />);
     expect(container.innerHTML).toBe("");
     unmount();
   });

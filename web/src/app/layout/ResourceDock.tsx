@@ -1,6 +1,6 @@
 // The resource dock: a tab on the right edge that slides out the client's CPU, memory and
 // network use, sampled from the host only while it is open and the document visible.
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { useEffect, useState } from "react";
 import { isDesktopHost } from "../../host";
 import { getResourceStats, type ResourceStats } from "../../host/commands";
@@ -50,6 +50,7 @@ function useWide(): boolean {
 }
 
 export function ResourceDock() {
+  const { t } = useLingui();
   const desktop = isDesktopHost();
   const wide = useWide();
   const [expanded, setExpanded] = useState(readExpanded);

@@ -1,7 +1,7 @@
 // The chat overlay page: draws what the main window's feed pushes and sends the user's
 // actions back as events; it keeps no data of its own.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
 import { chatOverlayHide } from "../../host/commands";
 import { startDragging } from "../overlayWindow";
@@ -51,6 +51,7 @@ function timeText(createdAt: string): string {
 }
 
 export function ChatApp() {
+  const { t } = useLingui();
   const [ready, setReady] = useState(false);
   const [list, setList] = useState<ListPayload | null>(null);
   const [target, setTarget] = useState<ChatTarget | null>(null);
@@ -236,6 +237,7 @@ function ConversationList({
   onExpanded: (s: ReadonlySet<string>) => void;
   onOpen: (t: ChatTarget) => void;
 }) {
+  const { t } = useLingui();
   const dms = (list?.dms ?? []).slice(0, MAX_LIST_DMS);
   const servers = list?.servers ?? [];
   const unreadDms = dms.filter((d) => d.unread > 0).length;
@@ -310,6 +312,7 @@ function ServerRow({
   onToggle: () => void;
   onOpen: (t: ChatTarget) => void;
 }) {
+  const { t } = useLingui();
   const channels = Array.isArray(server.channels) ? server.channels : undefined;
   return (
     <div className="chatov-server">
@@ -361,6 +364,7 @@ function ThreadView({
   thread: ThreadPayload;
   composerRef: RefObject<HTMLTextAreaElement | null>;
 }) {
+  const { t } = useLingui();
   const [draft, setDraft] = useState("");
   const listRef = useRef<HTMLDivElement | null>(null);
   const stick = useRef(true);
@@ -413,6 +417,7 @@ function ThreadView({
 }
 
 function MessageItem({ msg, grouped }: { msg: ThreadMessage; grouped: boolean }) {
+  const { t } = useLingui();
   const segments = Array.isArray(msg.segments) ? msg.segments : [];
   const classes = ["chatov-message", grouped && "grouped", msg.status === "sending" && "sending", msg.status === "failed" && "failed"]
     .filter(Boolean)

@@ -1,7 +1,7 @@
 // The voice overlay page: the current call's participants, drawn from the main window's
 // events, in a window that sizes itself to the list.
 import { useCallback, useEffect, useRef, useState, type JSX, type MouseEvent } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
 import { positionOverlay } from "../../host/commands";
 import { createLogger } from "../../core/logger";
@@ -36,6 +36,7 @@ import "./overlay.css";
 const log = createLogger("OverlayApp");
 
 export function OverlayApp() {
+  const { t } = useLingui();
   const [call, setCall] = useState<CallState>(INITIAL_CALL_STATE);
   const [speakers, setSpeakers] = useState<SpeakerState>(INITIAL_SPEAKER_STATE);
   const [media, setMedia] = useState<MediaMap>({});
@@ -151,6 +152,7 @@ export function OverlayApp() {
 }
 
 function ParticipantRow({ participant, speakers, media }: { participant: OverlayParticipant; speakers: SpeakerState; media: MediaMap }) {
+  const { t } = useLingui();
   const name = displayName(participant);
   const speaking = isSpeaking(participant, speakers);
   const flags = mediaFlags(participant, media);

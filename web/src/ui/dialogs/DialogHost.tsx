@@ -1,7 +1,7 @@
 import { Fragment, useEffect, useRef, useState } from "react";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { Modal } from "./Modal";
-import { dismissRequest, registerDialogReceiver, type DialogRequest, type PromptOptions } from "./dialogRequests";
+import { dismissRequest, registerDialogReceiver, type ConfirmOptions, type DialogRequest, type PromptOptions } from "./dialogRequests";
 
 export function DialogHost() {
   const [shown, setShown] = useState<{ request: DialogRequest; seq: number } | null>(null);
@@ -35,37 +35,37 @@ export function DialogHost() {
 
 function renderRequest(request: DialogRequest, finish: (answer: () => void) => void) {
   if (request.kind === "confirm") {
-    const { opts } = request;
-    const no = () => finish(() => request.answer(false));
-    return (
-      <Modal isOpen size="sm" title={opts.title} onClose={no} footer={
-        <>
-          <button type="button" className="button" onClick={no}>
-            {opts.cancelLabel ?? t`Cancel`}
-          </button>
-          <button
-            type="button"
-            data-autofocus
-            className={`button ${opts.destructive ? "button-danger" : "button-primary"}`}
-            onClick={() => finish(() => request.answer(true))}
-          >
-            {opts.confirmLabel ?? t`Confirm`}
-          </button>
-        </>
-      }>
-        {typeof opts.body === "string" ? <p className="dialog-text">{opts.body}</p> : opts.body}
-      </Modal>
-    );
+    return <ConfirmDialog opts={request.opts} onAnswer={(v) => finish(() => request.answer(v))} />;
   }
+  return <PromptDialog opts={request.opts} onAnswer={(v) => finish(() => request.answer(v))} />;
+}
+
+function ConfirmDialog({ opts, onAnswer }: { opts: ConfirmOptions; onAnswer: (v: boolean) => void }) {
+  const { t } = useLingui();
+  const no = () => onAnswer(false);
   return (
-    <PromptDialog
-      opts={request.opts}
-      onAnswer={(v) => finish(() => request.answer(v))}
-    />
+    <Modal isOpen size="sm" title={opts.title} onClose={no} footer={
+      <>
+        <button type="button" className="button" onClick={no}>
+          {opts.cancelLabel ?? t`Cancel`}
+        </button>
+        <button
+          type="button"
+          data-autofocus
+          className={`button ${opts.destructive ? "button-danger" : "button-primary"}`}
+          onClick={() => onAnswer(true)}
+        >
+          {opts.confirmLabel ?? t`Confirm`}
+        </button>
+      </>
+    }>
+      {typeof opts.body === "string" ? <p className="dialog-text">{opts.body}</p> : opts.body}
+    </Modal>
   );
 }
 
 function PromptDialog({ opts, onAnswer }: { opts: PromptOptions; onAnswer: (v: string | undefined) => void }) {
+  const { t } = useLingui();
   const [value, setValue] = useState(opts.initialValue ?? "");
   const [error, setError] = useState<string | null>(null);
   const over = opts.maxLength !== undefined && value.length > opts.maxLength;

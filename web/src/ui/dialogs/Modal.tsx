@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
-import { t } from "@lingui/core/macro";
+import { useLingui } from "@lingui/react/macro";
 import { isDragRegion, startWindowDrag, windowDragAvailable } from "../../core/windowDrag";
 import { isTopModal, pushModal, removeModal } from "./modalStack";
 import "./modal.css";
@@ -55,6 +55,7 @@ function ModalFrame({
   bodyClassName,
   "aria-label": ariaLabel,
 }: ModalProps) {
+  const { t } = useLingui();
   const backdropRef = useRef<HTMLDivElement>(null);
   const dialogRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLDivElement>(null);

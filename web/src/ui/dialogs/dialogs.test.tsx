@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { renderWithI18n } from "../../i18n/testRender";
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
@@ -30,7 +31,7 @@ function Stack() {
 
 describe("Modal", () => {
   it("Escape closes only the top modal; scrolling and focus come back when the last closes", async () => {
-    render(<Stack />);
+    renderWithI18n(<Stack />);
     await flushFrames();
     const lowerOpen = screen.getByText("open upper");
     lowerOpen.focus();
@@ -50,7 +51,7 @@ describe("Modal", () => {
 
   it("a non-dismissable modal ignores Escape and backdrop presses and disables its close button", () => {
     const onClose = vi.fn();
-    render(
+    renderWithI18n(
       <Modal isOpen onClose={onClose} title="Locked" dismissable={false}>
         body
       </Modal>,
@@ -67,13 +68,13 @@ describe("DialogHost", () => {
     const first = openConfirmDialog({ title: "First" });
     const second = openConfirmDialog({ title: "Second", confirmLabel: "Yes" });
     expect(await first).toBe(false);
-    render(<DialogHost />);
+    renderWithI18n(<DialogHost />);
     fireEvent.click(screen.getByText("Yes"));
     expect(await second).toBe(true);
   });
 
   it("a confirm request replaces a shown prompt, whose caller gets none", async () => {
-    render(<DialogHost />);
+    renderWithI18n(<DialogHost />);
     let prompt!: Promise<string | undefined>;
     act(() => void (prompt = openPromptDialog({ title: "Name" })));
     let confirm!: Promise<boolean>;
@@ -85,7 +86,7 @@ describe("DialogHost", () => {
   });
 
   it("prompt trims, refuses blanks, counts toward maxLength and answers none on Escape", async () => {
-    render(<DialogHost />);
+    renderWithI18n(<DialogHost />);
     let answer!: Promise<string | undefined>;
     act(() => void (answer = openPromptDialog({ title: "Rename", maxLength: 10 })));
     const input = screen.getByRole("textbox") as HTMLInputElement;
