@@ -1,6 +1,7 @@
 // Main page entry: the wiring, zoom, the backend probe, the query cache, then English and
 // the root.
 import "@fontsource-variable/geologica";
+import "@fontsource-variable/unbounded";
 import "../ui/theme/designTokens.css";
 import { initZoom } from "./zoom";
 import { createLogger } from "../core/logger";
