@@ -4,6 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { useLingui } from "@lingui/react/macro";
 import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
 import { chatOverlayHide } from "../../host/commands";
+import { initials } from "../../ui/nameHue";
 import { startDragging } from "../overlayWindow";
 import {
   CHATOV,
@@ -214,10 +215,9 @@ function Badge({ n }: { n: number }) {
 function Avatar({ url, name, size }: { url: string | null | undefined; name: string; size: number }) {
   const style = { width: size, height: size, borderRadius: size * 0.28 };
   if (typeof url === "string" && url) return <img className="chatov-avatar" src={url} alt="" draggable={false} style={style} />;
-  const first = name.trim() ? String.fromCodePoint(name.trim().codePointAt(0)!).toUpperCase() : "?";
   return (
     <span className="chatov-avatar chatov-avatar-text" style={style} aria-hidden="true">
-      {first}
+      {initials(name)}
     </span>
   );
 }
