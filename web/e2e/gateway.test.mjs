@@ -269,7 +269,7 @@ describe("gateway events and sign-out", () => {
     await until("alice's event", () => page.evaluate(() => window.__emitted.length > 0));
     await settle();
     assert.deepEqual(await page.evaluate(() => window.__emitted), [{ id: "alice's", _seq: 40 }]);
-    assert.equal(await page.evaluate(() => window.__corvelTest.socketService._lastGlobalSeq), 40);
+    assert.equal(await page.evaluate(() => window.__corvelTest.gateway.state().lastSeq), 40);
   });
 
   it("a reset puts back the engine timing a test changed", async (t) => {

@@ -1,18 +1,12 @@
-// Every server event the router knows, by owning module, in the order the realtime start
-// registers them. An event routed to two modules is listed under both, and the earlier
-// module's processor runs first. Modules without a processor yet keep their events here;
-// the router drops those until the module adds its processor in place.
+// Every server event the router knows, by owner, in the order the realtime start registers
+// them. An event routed to two owners is listed under both, and the earlier owner's
+// processor runs first. The processors come from the areas' events.ts; an event whose
+// owner has none yet is dropped by the router.
 import type { Processor } from "./eventRouter";
-import { processForceLogout, processSessionRevoked } from "../session/revocation";
-import { processReconnect } from "./reconnectProc";
 
-export type Route = {
-  owner: string;
-  events: readonly string[];
-  processors: Readonly<Partial<Record<string, Processor>>>;
-};
+type Route = { readonly owner: string; readonly events: readonly string[] };
 
-export const ROUTING_TABLE: readonly Route[] = [
+export const ROUTING_TABLE = [
   {
     owner: "messages",
     events: [
@@ -31,7 +25,6 @@ export const ROUTING_TABLE: readonly Route[] = [
       "THREAD_POST_UPDATE",
       "THREAD_POST_DELETE",
     ],
-    processors: {},
   },
   {
     owner: "channels",
@@ -47,7 +40,6 @@ export const ROUTING_TABLE: readonly Route[] = [
       "CATEGORY_DELETE",
       "CATEGORY_REORDER",
     ],
-    processors: {},
   },
   {
     owner: "servers",
@@ -71,9 +63,8 @@ export const ROUTING_TABLE: readonly Route[] = [
       "SERVER_MEMBER_MOVE",
       "SCREENING_APPROVED",
     ],
-    processors: {},
   },
-  { owner: "tasks", events: ["TASK_CREATE", "TASK_UPDATE", "TASK_DELETE"], processors: {} },
+  { owner: "tasks", events: ["TASK_CREATE", "TASK_UPDATE", "TASK_DELETE"] },
   {
     owner: "calendar",
     events: [
@@ -86,7 +77,6 @@ export const ROUTING_TABLE: readonly Route[] = [
       "CALENDAR_PARTICIPANT_REMOVE",
       "CALENDAR_RSVP_UPDATE",
     ],
-    processors: {},
   },
   {
     owner: "friends",
@@ -98,7 +88,6 @@ export const ROUTING_TABLE: readonly Route[] = [
       "FRIEND_ADD",
       "FRIEND_REMOVE",
     ],
-    processors: {},
   },
   {
     owner: "calls",
@@ -117,7 +106,6 @@ export const ROUTING_TABLE: readonly Route[] = [
       "CALL_CHANNEL_END",
       "CALL_PERMISSION_UPDATE",
     ],
-    processors: {},
   },
   {
     owner: "voice",
@@ -134,19 +122,17 @@ export const ROUTING_TABLE: readonly Route[] = [
       "VOICE_REGIONS",
       "VOICE_RECONNECT",
     ],
-    processors: {},
   },
   {
     owner: "lounge",
     events: ["LOUNGE_STATE", "LOUNGE_PRESENCE", "LOUNGE_PRESENCE_SYNC", "SOCKET_RECONNECTED"],
-    processors: {},
   },
-  { owner: "permissions", events: ["PERMISSION_UPDATE"], processors: {} },
-  { owner: "ready", events: ["SESSION_READY", "SESSION_READY_FAILED"], processors: {} },
-  { owner: "presence", events: ["PRESENCE_UPDATE"], processors: {} },
-  { owner: "notifications", events: ["PUSH_NOTIFICATION", "NOTIFICATION_CREATE"], processors: {} },
-  { owner: "unread", events: ["UNREAD_COUNT_UPDATE", "UNREAD_COUNT_BATCH"], processors: {} },
-  { owner: "typing", events: ["TYPING_START", "TYPING_STOP", "DM_TYPING_START", "DM_TYPING_STOP"], processors: {} },
+  { owner: "permissions", events: ["PERMISSION_UPDATE"] },
+  { owner: "ready", events: ["SESSION_READY", "SESSION_READY_FAILED"] },
+  { owner: "presence", events: ["PRESENCE_UPDATE"] },
+  { owner: "notifications", events: ["PUSH_NOTIFICATION", "NOTIFICATION_CREATE"] },
+  { owner: "unread", events: ["UNREAD_COUNT_UPDATE", "UNREAD_COUNT_BATCH"] },
+  { owner: "typing", events: ["TYPING_START", "TYPING_STOP", "DM_TYPING_START", "DM_TYPING_STOP"] },
   {
     owner: "threads",
     events: [
@@ -160,23 +146,26 @@ export const ROUTING_TABLE: readonly Route[] = [
       "THREAD_CATEGORY_DELETE",
       "THREAD_CATEGORIES_REORDER",
     ],
-    processors: {},
   },
   {
     owner: "users",
     events: ["USER_UPDATE", "USER_PRIMARY_TAG_UPDATE", "USER_NOTE_UPDATE", "SESSION_REVOKED"],
-    processors: { SESSION_REVOKED: processSessionRevoked as Processor },
   },
-  { owner: "points", events: ["VODU_AWARD"], processors: {} },
+  { owner: "points", events: ["VODU_AWARD"] },
   {
     owner: "members",
     events: ["SERVER_MEMBERS_CHUNK", "MEMBER_LIST_UPDATE", "MEMBER_LIST_DATA", "PRESENCE_UPDATE", "SESSION_READY"],
-    processors: {},
   },
-  { owner: "reconnect", events: ["SOCKET_RECONNECTED"], processors: { SOCKET_RECONNECTED: processReconnect } },
-  { owner: "updates", events: ["app:update_started", "app:update_stopped", "app:update_completed"], processors: {} },
-  { owner: "forceLogout", events: ["FORCE_LOGOUT"], processors: { FORCE_LOGOUT: processForceLogout as Processor } },
-];
+  { owner: "reconnect", events: ["SOCKET_RECONNECTED"] },
+  { owner: "updates", events: ["app:update_started", "app:update_stopped", "app:update_completed"] },
+  { owner: "forceLogout", events: ["FORCE_LOGOUT"] },
+] as const satisfies readonly Route[];
+
+export type Owner = (typeof ROUTING_TABLE)[number]["owner"];
+export type EventOf<O extends Owner> = Extract<(typeof ROUTING_TABLE)[number], { owner: O }>["events"][number];
+
+/** What an events.ts offers: processors of the owners it fills, for events those owners route. */
+export type OwnerProcessors = { readonly [O in Owner]?: Readonly<Partial<Record<EventOf<O>, Processor>>> };
 
 /** The routed event names, each once. */
 export function routedEvents(): string[] {

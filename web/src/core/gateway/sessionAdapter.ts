@@ -1,9 +1,7 @@
 // The few things the gateway needs of the session, in one place: the token of the moment,
-// the single-flight refresh and the signed-in user; and the hooks
-// through which the session opens and closes the gateway.
+// the single-flight refresh and the signed-in user.
 import { authState, useAuthState } from "../session/authState";
 import { refreshAccessToken } from "../session/refresh";
-import { setSessionHooks } from "../session/sessionHooks";
 
 type Fields = ReturnType<typeof authState.getState>;
 const userIdOf = (s: Fields): string | null => (s.isAuthenticated && s.user ? s.user.id : null);
@@ -22,9 +20,6 @@ export const gatewaySession = {
         fn(next);
       }
     });
-  },
-  bindGateway(connect: (userId: string) => void, disconnect: () => void): void {
-    setSessionHooks({ connectGateway: connect, disconnectGateway: disconnect });
   },
 };
 

@@ -171,7 +171,7 @@ describe("authentication", () => {
     ]);
     s.serverEmit("authenticated", { success: true, sessionId: "gw1" });
     expect(s.closed).toBe(false);
-    expect(svc._sessionId).toBe("gw1");
+    expect(svc.snapshot().sessionId).toBe("gw1");
   });
 
   it.each([
@@ -237,9 +237,9 @@ describe("resume and SOCKET_RECONNECTED", () => {
     vi.advanceTimersByTime(3000);
     const t = up({ success: true, sessionId: "gw2" });
     expect(t.sentOf("resume")).toEqual([{ sessionId: "gw1", lastSeq: 57, jwt: "tok-1" }]);
-    expect(svc._lastGlobalSeq).toBe(0);
+    expect(svc.snapshot().lastSeq).toBe(0);
     t.serverEmit("TYPING_START", { _seq: 2 });
-    expect(svc._lastGlobalSeq).toBe(2);
+    expect(svc.snapshot().lastSeq).toBe(2);
     expect(routed.filter(([e]) => e === "SOCKET_RECONNECTED")).toEqual([["SOCKET_RECONNECTED", {}]]);
   });
 
@@ -257,9 +257,9 @@ describe("resume and SOCKET_RECONNECTED", () => {
     const s = up({ success: true, sessionId: "gw1" });
     s.serverEmit("MESSAGE_CREATE", { _seq: 9 });
     s.serverEmit("resumed", { sessionId: "gw1", fullSync: false });
-    expect(svc._lastGlobalSeq).toBe(9);
+    expect(svc.snapshot().lastSeq).toBe(9);
     s.serverEmit("resumed", { sessionId: "gw9", fullSync: true });
-    expect([svc._sessionId, svc._lastGlobalSeq]).toEqual(["gw9", 0]);
+    expect(svc.snapshot()).toMatchObject({ sessionId: "gw9", lastSeq: 0 });
     expect(routed.map(([e]) => e)).toEqual(["MESSAGE_CREATE", "SESSION_FULL_SYNC"]);
   });
 });
@@ -359,18 +359,6 @@ describe("emit", () => {
     expect(svc.emit("X", {})).toBe(false);
     const s = up();
     expect(s.sentOf("X")).toEqual([]);
-  });
-
-  it.each([
-    ["REQUEST_SERVER_MEMBERS", () => svc.requestServerMembers("s1"), { serverId: "s1", offset: 0, limit: 100 }],
-    ["REQUEST_SERVER_MEMBERS", () => svc.requestServerMembers("s1", 200, 50, true), { serverId: "s1", offset: 200, limit: 50, online: true }],
-    ["REQUEST_MEMBER_LIST", () => svc.requestMemberList("s1", 0, 99), { serverId: "s1", rangeStart: 0, rangeEnd: 99 }],
-    ["MEMBER_LIST_SUBSCRIBE", () => svc.subscribeMemberRange("s1", 100, 199), { serverId: "s1", rangeStart: 100, rangeEnd: 199 }],
-    ["MEMBER_LIST_UNSUBSCRIBE", () => svc.unsubscribeMemberList("s1"), { serverId: "s1" }],
-  ])("%s", (event, call, payload) => {
-    const s = up();
-    call();
-    expect(s.sentOf(event)).toEqual([{ ...payload, jwt: "tok-1" }]);
   });
 
   it("emitAsync resolves with the acknowledgement and rejects in three ways", async () => {

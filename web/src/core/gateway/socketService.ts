@@ -32,6 +32,19 @@ type RouteCallback = (event: string, payload: unknown) => void;
 type AuthAnswer = { success?: unknown; message?: unknown; sessionId?: unknown } | null | undefined;
 type Opened = "opened" | "connected" | "cooldown" | "no-user";
 
+/** The connection's state as its watchers (the browser tests' hooks) read it. */
+export type SocketSnapshot = {
+  connected: boolean;
+  userId: string | null;
+  generation: number;
+  reconnectAttempts: number;
+  sessionId: string | null;
+  lastSeq: number;
+  pendingReconnect: boolean;
+  lastBeatAt: number;
+  activeServerId: string | null;
+};
+
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 let instance: SocketService | null = null;
@@ -138,25 +151,10 @@ export class SocketService {
     });
   }
 
+  /** Remembered for the heartbeats and the reconnect, and sent at once while connected (without `jwt`). */
   setActiveServer(serverId: string | null): void {
     this._currentActiveServerId = serverId;
     if (this.connected) this.socket?.emit("setActiveServer", { serverId });
-  }
-
-  requestServerMembers(serverId: string, offset = 0, limit = 100, onlineOnly = false): boolean {
-    return this.emit("REQUEST_SERVER_MEMBERS", { serverId, offset, limit, ...(onlineOnly ? { online: true } : {}) });
-  }
-
-  requestMemberList(serverId: string, rangeStart: number, rangeEnd: number): boolean {
-    return this.emit("REQUEST_MEMBER_LIST", { serverId, rangeStart, rangeEnd });
-  }
-
-  subscribeMemberRange(serverId: string, rangeStart: number, rangeEnd: number): boolean {
-    return this.emit("MEMBER_LIST_SUBSCRIBE", { serverId, rangeStart, rangeEnd });
-  }
-
-  unsubscribeMemberList(serverId: string): boolean {
-    return this.emit("MEMBER_LIST_UNSUBSCRIBE", { serverId });
   }
 
   refresh(): boolean {
@@ -171,6 +169,20 @@ export class SocketService {
 
   setRouter(callback: RouteCallback | null): void {
     this._routeCallback = callback;
+  }
+
+  snapshot(): SocketSnapshot {
+    return {
+      connected: this.connected,
+      userId: this.userId,
+      generation: this._generation,
+      reconnectAttempts: this.reconnectAttempts,
+      sessionId: this._sessionId,
+      lastSeq: this._lastGlobalSeq,
+      pendingReconnect: this.reconnectTimeout !== null,
+      lastBeatAt: this._lastBeatAt,
+      activeServerId: this._currentActiveServerId,
+    };
   }
 
   // --- connection ---------------------------------------------------------------------

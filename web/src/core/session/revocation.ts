@@ -1,4 +1,4 @@
-// Processors for the gateway's revocation events; the gateway registers them.
+// Processors of the gateway's revocation events (registered from ./events).
 import { createLogger } from "../logger";
 import { forceLocalLogout } from "./signOut";
 import { getSessionId } from "./tokens";
@@ -6,11 +6,15 @@ import { getSessionId } from "./tokens";
 const log = createLogger("Auth");
 export const UNDERAGE_SIGNOUT_KEY = "corvel:underage-signout";
 
-type Payload = { sessionId?: unknown; reason?: unknown } | null | undefined;
-const reasonOf = (p: Payload) => (typeof p?.reason === "string" && p.reason ? p.reason : null);
+const field = (p: unknown, key: "sessionId" | "reason"): unknown =>
+  typeof p === "object" && p !== null ? (p as Record<string, unknown>)[key] : undefined;
+const reasonOf = (p: unknown) => {
+  const reason = field(p, "reason");
+  return typeof reason === "string" && reason ? reason : null;
+};
 
-export function processSessionRevoked(payload: Payload): void {
-  const sid = payload?.sessionId;
+export function processSessionRevoked(payload: unknown): void {
+  const sid = field(payload, "sessionId");
   if (sid !== undefined && sid !== null && sid !== "" && sid !== getSessionId()) {
     log.log("SESSION_REVOKED for another session, ignoring");
     return;
@@ -20,7 +24,7 @@ export function processSessionRevoked(payload: Payload): void {
   forceLocalLogout(reason ? `socket: ${reason}` : "session revoked");
 }
 
-export function processForceLogout(payload: Payload): void {
+export function processForceLogout(payload: unknown): void {
   const reason = reasonOf(payload) ?? "account_banned";
   log.warn(`Received FORCE_LOGOUT (${reason})`);
   if (reason === "account_underage") {

@@ -1,6 +1,14 @@
 // Steps of signing in and out that belong to other areas (gateway, voice, calls,
-// notifications, send queue, points, inbox). Each owner fills in its hook; until then
-// they do nothing.
+// notifications, and every area's per-user store). The main page's wiring fills them in;
+// until then they do nothing.
+
+export type SignOutReset = {
+  /** The store, for the log line when its reset fails. */
+  name: string;
+  reset: () => void;
+  /** Also run at a local forced sign-out; the send queue keeps its messages there. */
+  whenForced: boolean;
+};
 
 export type SessionHooks = {
   connectGateway: (userId: string) => void | Promise<void>;
@@ -12,9 +20,8 @@ export type SessionHooks = {
   callSocketCleanup: () => void | Promise<void>;
   /** The call state's teardown with the device reset. */
   callTeardown: () => void | Promise<void>;
-  resetMessageQueue: () => void;
-  resetPoints: () => void;
-  resetInbox: () => void;
+  /** Run in this order at every sign-out. */
+  signOutResets: readonly SignOutReset[];
 };
 
 const noop = () => {};
@@ -27,9 +34,7 @@ export const sessionHooks: SessionHooks = {
   loadNotificationPreferences: noop,
   callSocketCleanup: noop,
   callTeardown: noop,
-  resetMessageQueue: noop,
-  resetPoints: noop,
-  resetInbox: noop,
+  signOutResets: [],
 };
 
 export function setSessionHooks(hooks: Partial<SessionHooks>): void {

@@ -27,14 +27,15 @@ async function tearDownCall(): Promise<void> {
   await safely("Call teardown during sign-out failed:", sessionHooks.callTeardown);
 }
 
-// Resets the other areas' per-user state, clears the birth-year prompt and tells the
-// other pages.
-function resetAndAnnounce(resets: Array<() => void>): void {
-  for (const reset of resets) {
+// Resets the areas' per-user stores, clears the birth-year prompt and tells the other
+// pages. One store's failing reset leaves the others to run.
+function resetAndAnnounce(forced: boolean): void {
+  for (const { name, reset, whenForced } of sessionHooks.signOutResets) {
+    if (forced && !whenForced) continue;
     try {
       reset();
     } catch (e) {
-      log.error("Sign-out reset failed:", e);
+      log.error(`Sign-out reset of ${name} failed:`, e);
     }
   }
   authState.setState({ needsBirthYear: false });
@@ -45,7 +46,7 @@ function resetAndAnnounce(resets: Array<() => void>): void {
 export function finishSignOut(): void {
   clearStoredSession();
   authState.setState(signedOutFields());
-  resetAndAnnounce([sessionHooks.resetMessageQueue, sessionHooks.resetPoints, sessionHooks.resetInbox]);
+  resetAndAnnounce(false);
 }
 
 export async function logout(): Promise<void> {
@@ -68,8 +69,7 @@ export function forceLocalLogout(reason: string): void {
   clearStoredSession();
   authState.setState({ ...signedOutFields(), error: null });
   void safely("Gateway disconnect failed:", sessionHooks.disconnectGateway);
-  // Unlike logout, the send queue is left alone.
-  resetAndAnnounce([sessionHooks.resetPoints, sessionHooks.resetInbox]);
+  resetAndAnnounce(true);
 }
 
 export { tearDownCall };

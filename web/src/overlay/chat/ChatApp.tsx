@@ -1,8 +1,10 @@
 // The chat overlay page: draws what the main window's feed pushes and sends the user's
 // actions back as events; it keeps no data of its own.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
-import { t } from "@lingui/core/macro";
-import { emit, invoke, isDesktopHost, listen, type HostEvent } from "../../host";
+import { useLingui } from "@lingui/react/macro";
+import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
+import { chatOverlayHide } from "../../host/commands";
+import { initials } from "../../ui/nameHue";
 import { startDragging } from "../overlayWindow";
 import {
   CHATOV,
@@ -23,7 +25,7 @@ const STICK_PX = 40;
 
 type Tab = "dms" | "servers";
 
-const hide = () => void invoke("chat_overlay_hide").catch(() => {});
+const hide = () => void chatOverlayHide().catch(() => {});
 const send = (name: string, payload?: unknown) => void emit(name, payload).catch(() => {});
 
 function readList(payload: unknown): ListPayload | null {
@@ -50,6 +52,7 @@ function timeText(createdAt: string): string {
 }
 
 export function ChatApp() {
+  const { t } = useLingui();
   const [ready, setReady] = useState(false);
   const [list, setList] = useState<ListPayload | null>(null);
   const [target, setTarget] = useState<ChatTarget | null>(null);
@@ -212,10 +215,9 @@ function Badge({ n }: { n: number }) {
 function Avatar({ url, name, size }: { url: string | null | undefined; name: string; size: number }) {
   const style = { width: size, height: size, borderRadius: size * 0.28 };
   if (typeof url === "string" && url) return <img className="chatov-avatar" src={url} alt="" draggable={false} style={style} />;
-  const first = name.trim() ? String.fromCodePoint(name.trim().codePointAt(0)!).toUpperCase() : "?";
   return (
     <span className="chatov-avatar chatov-avatar-text" style={style} aria-hidden="true">
-      {first}
+      {initials(name)}
     </span>
   );
 }
@@ -235,6 +237,7 @@ function ConversationList({
   onExpanded: (s: ReadonlySet<string>) => void;
   onOpen: (t: ChatTarget) => void;
 }) {
+  const { t } = useLingui();
   const dms = (list?.dms ?? []).slice(0, MAX_LIST_DMS);
   const servers = list?.servers ?? [];
   const unreadDms = dms.filter((d) => d.unread > 0).length;
@@ -309,6 +312,7 @@ function ServerRow({
   onToggle: () => void;
   onOpen: (t: ChatTarget) => void;
 }) {
+  const { t } = useLingui();
   const channels = Array.isArray(server.channels) ? server.channels : undefined;
   return (
     <div className="chatov-server">
@@ -360,6 +364,7 @@ function ThreadView({
   thread: ThreadPayload;
   composerRef: RefObject<HTMLTextAreaElement | null>;
 }) {
+  const { t } = useLingui();
   const [draft, setDraft] = useState("");
   const listRef = useRef<HTMLDivElement | null>(null);
   const stick = useRef(true);
@@ -412,6 +417,7 @@ function ThreadView({
 }
 
 function MessageItem({ msg, grouped }: { msg: ThreadMessage; grouped: boolean }) {
+  const { t } = useLingui();
   const segments = Array.isArray(msg.segments) ? msg.segments : [];
   const classes = ["chatov-message", grouped && "grouped", msg.status === "sending" && "sending", msg.status === "failed" && "failed"]
     .filter(Boolean)

@@ -1,8 +1,9 @@
 // The voice overlay page: the current call's participants, drawn from the main window's
 // events, in a window that sizes itself to the list.
 import { useCallback, useEffect, useRef, useState, type JSX, type MouseEvent } from "react";
-import { t } from "@lingui/core/macro";
-import { emit, invoke, isDesktopHost, listen, type HostEvent } from "../../host";
+import { useLingui } from "@lingui/react/macro";
+import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
+import { positionOverlay } from "../../host/commands";
 import { createLogger } from "../../core/logger";
 import { isOverlayCorner, readOverlayPosition } from "../overlaySettings";
 import { hideWindow, setAlwaysOnTop, setWindowSize, startDragging } from "../overlayWindow";
@@ -35,6 +36,7 @@ import "./overlay.css";
 const log = createLogger("OverlayApp");
 
 export function OverlayApp() {
+  const { t } = useLingui();
   const [call, setCall] = useState<CallState>(INITIAL_CALL_STATE);
   const [speakers, setSpeakers] = useState<SpeakerState>(INITIAL_SPEAKER_STATE);
   const [media, setMedia] = useState<MediaMap>({});
@@ -87,7 +89,7 @@ export function OverlayApp() {
     if (!container || !isDesktopHost() || typeof ResizeObserver === "undefined") return;
     const sizer = createSelfSizer({
       setSize: setWindowSize,
-      reanchor: () => void invoke("position_overlay", { position: cornerRef.current }).catch(() => {}),
+      reanchor: () => void positionOverlay(cornerRef.current).catch(() => {}),
       onResizeError: (e) => log.error("Window resize error:", e),
     });
     const ro = new ResizeObserver((entries) => {
@@ -103,7 +105,7 @@ export function OverlayApp() {
 
   useEffect(() => {
     if (!container || !isDesktopHost()) return;
-    invoke("position_overlay", { position: corner }).catch(() => {});
+    positionOverlay(corner).catch(() => {});
   }, [corner, container]);
 
   const togglePin = useCallback(() => {
@@ -150,6 +152,7 @@ export function OverlayApp() {
 }
 
 function ParticipantRow({ participant, speakers, media }: { participant: OverlayParticipant; speakers: SpeakerState; media: MediaMap }) {
+  const { t } = useLingui();
   const name = displayName(participant);
   const speaking = isSpeaking(participant, speakers);
   const flags = mediaFlags(participant, media);

@@ -1,0 +1,45 @@
+// Mounts the client into the main page once English is ready; a failure shows the fatal screen.
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { I18nProvider } from "@lingui/react";
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { BrowserRouter } from "react-router";
+import { i18n, initI18n } from "../i18n";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { renderFatalScreen } from "./fatalScreen";
+import { createLogger } from "../core/logger";
+import { PlaceholderRoot } from "./PlaceholderRoot";
+import { hideSplash } from "./splashControl";
+
+const log = createLogger("App");
+
+export async function mountClient(queryClient: QueryClient): Promise<void> {
+  try {
+    await initI18n();
+    const root = document.getElementById("root");
+    if (!root) throw new Error("Root element not found");
+    root.replaceChildren();
+    createRoot(root).render(
+      <StrictMode>
+        <I18nProvider i18n={i18n}>
+          <ErrorBoundary name="Root">
+            <QueryClientProvider client={queryClient}>
+              <BrowserRouter>
+                <PlaceholderRoot />
+              </BrowserRouter>
+            </QueryClientProvider>
+          </ErrorBoundary>
+        </I18nProvider>
+      </StrictMode>,
+    );
+  } catch (e) {
+    log.error("Failed to start:", e);
+    hideSplash();
+    renderFatalScreen(e);
+  }
+}
+
+export function whenContentLoaded(fn: () => void): void {
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", fn, { once: true });
+  else fn();
+}

@@ -1,0 +1,3 @@
+export { AuthHandoffGuard, signInPagePath } from "./AuthHandoffGuard";
+export { BannedNotice, ServerTagPill, type ServerTag } from "./BannedNotice";
+export { startSignInPage } from "./signInPage";

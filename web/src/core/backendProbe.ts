@@ -1,6 +1,0 @@
-// Entry point of the backend reachability probe, run once at the start of each page.
-import { checkBackendReachability } from "./api/reachability";
-
-export function startBackendProbe(): void {
-  void checkBackendReachability();
-}
