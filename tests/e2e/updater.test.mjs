@@ -311,8 +311,9 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
   });
 
   it('the screen shows the wordmark and the download filling its bar while an update loads at launch, and moves when dragged', async () => {
-    // Ten pieces a second apart, so the bar stands part filled for a while.
-    const pkg = recorder(join(desk.root, 'screen-restart.log')).padEnd(2000, '#');
+    // Twenty pieces a second apart, so the bar stands part filled long enough for the grabs and
+    // the drag even on a busy machine.
+    const pkg = recorder(join(desk.root, 'screen-restart.log')).padEnd(4000, '#');
     await offer(root, NEWER, { pkg });
     const routes = JSON.parse(await readFile(join(root, 'routes.json'), 'utf8'));
     await setRoutes(root, { ...routes, '/pkg.bin': { file: 'pkg.bin', chunk_size: 200, chunk_delay_ms: 1000 } });
@@ -349,7 +350,7 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
         const to = await x.geometry(desk, screen.id);
         return to.x === from.x + 60 && to.y === from.y + 40;
       }, { timeoutMs: 5_000, what: 'the screen moved by the drag' });
-      assert.deepEqual(await prog.waitExit(30_000), { code: 0, signal: null });
+      assert.deepEqual(await prog.waitExit(45_000), { code: 0, signal: null });
     } finally {
       await prog.stop();
     }
