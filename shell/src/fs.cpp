@@ -1,12 +1,12 @@
 #include "shell/fs.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +52,24 @@ std::string random_suffix() {
   return s;
 }
 
+std::string kind_text(mode_t mode) {
+  const char* what = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a named pipe"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "of another kind";
+  return std::string(what) + ", not a regular file";
+}
+
+std::string refusal(const fs::path& path, const std::string& why) {
+  return path.string() + ": " + why;
+}
+
+std::string too_large(const fs::path& path, std::size_t max_bytes) {
+  return refusal(path, "larger than " + std::to_string(max_bytes) + " bytes");
+}
+
 }  // namespace
 
 fs::path xdg_base(DirKind kind) {
@@ -86,6 +104,10 @@ std::expected<void, std::string> write_file_atomic(const fs::path& path, std::st
       fs::path to = fs::read_symlink(path, ec);
       if (!ec) target = to.is_absolute() ? to : path.parent_path() / to;
     }
+    // Renaming over a device or a folder elsewhere is never what writing our file means.
+    struct stat st{};
+    if (target != path && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return std::unexpected(refusal(target, kind_text(st.st_mode)));
   }
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // ".<name>.<random>.tmp" never ends in the final name's extension.
@@ -120,13 +142,39 @@ std::expected<void, std::string> write_file_atomic(const fs::path& path, std::st
   return {};
 }
 
-std::expected<std::string, std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(path.string() + ": " + errno_text(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::unexpected(path.string() + ": read error");
-  return std::move(ss).str();
+std::expected<std::string, std::string> read_file(const fs::path& path, std::size_t max_bytes) {
+  // Looked at before the open, so a device at the name is never opened at all.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(refusal(path, errno_text(errno)));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(refusal(path, kind_text(st.st_mode)));
+  // O_NONBLOCK: a pipe swapped in since the look cannot hold the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(refusal(path, errno_text(errno)));
+  auto fail = [fd](std::string why) {
+    ::close(fd);
+    return std::unexpected(std::move(why));
+  };
+  if (::fstat(fd, &st) != 0) return fail(refusal(path, errno_text(errno)));
+  if (!S_ISREG(st.st_mode)) return fail(refusal(path, kind_text(st.st_mode)));
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return fail(too_large(path, max_bytes));
+  std::string out(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  // One byte past the bound tells a file that grew since the fstat.
+  while (got <= max_bytes) {
+    if (got == out.size())
+      out.resize(std::min(max_bytes + 1, std::max<std::size_t>(4096, got * 2)));
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(refusal(path, errno_text(errno)));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got > max_bytes) return std::unexpected(too_large(path, max_bytes));
+  out.resize(got);
+  return out;
 }
 
 }  // namespace shell

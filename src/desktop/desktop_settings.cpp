@@ -17,6 +17,8 @@ std::optional<std::filesystem::path> desktop_settings_path() {
 }
 
 bool parse_desktop_settings(std::string_view text, DesktopSettings& into) {
+  // The JSON lexer takes a NUL byte for the end of the text; in a file it is no JSON.
+  if (text.find('\0') != std::string_view::npos) return false;
   auto v = nlohmann::json::parse(text, nullptr, false);
   if (v.is_discarded()) return false;
   if (!v.is_object()) return true;
@@ -50,7 +52,7 @@ std::expected<void, std::string> write_desktop_settings(const std::filesystem::p
 void load_desktop_settings() {
   auto path = desktop_settings_path();
   if (!path) return;
-  auto text = shell::read_file(*path);
+  auto text = shell::read_file(*path, kDesktopSettingsMaxBytes);
   if (!text) return;
   DesktopSettings s{CLOSE_TO_TRAY.load(std::memory_order_relaxed),
                     START_MINIMIZED.load(std::memory_order_relaxed)};

@@ -1,5 +1,6 @@
 #pragma once
 // The desktop settings file and the small texts of the desktop integration, display-free.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -14,11 +15,15 @@ struct DesktopSettings {
   bool start_minimized = false;
 };
 
+// The file holds two booleans; anything this large is not it.
+inline constexpr std::size_t kDesktopSettingsMaxBytes = 4 * 1024 * 1024;
+
 // The configuration folder joined with desktop_settings.json.
 std::optional<std::filesystem::path> desktop_settings_path();
 
-// Takes the boolean members of a JSON object into `into`; false when the text is not JSON
-// (then `into` is untouched). Any other JSON value parses but changes nothing.
+// Takes the boolean members of a JSON object into `into`; false when the text is not JSON,
+// a NUL byte anywhere included (then `into` is untouched). Any other JSON value parses but changes
+// nothing.
 bool parse_desktop_settings(std::string_view text, DesktopSettings& into);
 
 // Both members, two-space indented, no newline after the closing brace.

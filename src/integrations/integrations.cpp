@@ -24,6 +24,8 @@ std::atomic<bool> RECEIVER_RUNNING{false};
 namespace {
 
 constexpr std::size_t kMaxFileDepth = 128;
+// Far above any real file: thousands of integrations fit in a few MiB.
+constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
 std::atomic<std::uint64_t> g_revisions{0};
 
 // Saves are serialised; one already written is never overwritten by an older copy.
@@ -304,7 +306,9 @@ void save(const Host& host, const Config& config) {
     fs::path target = *g_save.move_aside;
     if (fs::is_symlink(target, ec)) {
       fs::path to = fs::read_symlink(target, ec);
-      if (!ec) target = to.is_absolute() ? to : target.parent_path() / to;
+      if (!ec) to = to.is_absolute() ? to : target.parent_path() / to;
+      // A link to a device, a pipe or a folder is moved aside itself: what it names is not ours.
+      if (!ec && fs::is_regular_file(to, ec)) target = to;
     }
     fs::path kept = target;
     kept += ".invalid-" + std::to_string(std::time(nullptr));
@@ -329,7 +333,7 @@ void init(const Host& host) {
     if (status.type() == fs::file_type::not_found) {
       missing = true;
     } else {
-      auto text = shell::read_file(*path);
+      auto text = shell::read_file(*path, kMaxFileBytes);
       auto parsed = text ? parse_config(*text) : std::unexpected(text.error());
       if (parsed) {
         config = std::move(*parsed);

@@ -15,8 +15,11 @@ struct Library {
   std::vector<std::string> apps;
 };
 
+// Steam's library list and app manifests are a few KiB.
+constexpr std::size_t kMaxSteamFileBytes = 16 * 1024 * 1024;
+
 std::optional<std::string> read_utf8(const fs::path& path) {
-  auto text = shell::read_file(path);
+  auto text = shell::read_file(path, kMaxSteamFileBytes);
   if (!text || !utf8::valid(*text)) return std::nullopt;
   return std::move(*text);
 }

@@ -102,9 +102,18 @@ double Value::as_double() const {
   }
 }
 
+namespace {
+
+// The parser would skip a byte-order mark, which is not white space, and would take a NUL
+// byte for the end of the text, leaving whatever follows it unread.
+bool parser_reads_all_of(std::string_view text) {
+  return !text.starts_with("\xEF\xBB\xBF") && text.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<Value> read(std::string_view text, std::size_t max_depth) {
-  // The parser would skip a byte-order mark; it is not white space.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (!parser_reads_all_of(text)) return std::nullopt;
   Builder builder(max_depth);
   if (!nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true)) {
     return std::nullopt;
@@ -141,7 +150,7 @@ class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<nlohmann::j
 }  // namespace
 
 std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_depth) {
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (!parser_reads_all_of(text)) return std::nullopt;
   nlohmann::json out;
   DepthLimitedDom dom(out, max_depth);
   if (!nlohmann::json::sax_parse(text, &dom, nlohmann::json::input_format_t::json, true) ||

@@ -1,6 +1,6 @@
 #pragma once
 // A JSON reader that keeps every member as written (duplicates included) and
-// refuses nesting beyond a limit. Internal to the integrations.
+// refuses nesting beyond a limit. The integrations file and the update manifest use it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +30,8 @@ struct Value {
 };
 
 // One JSON value with only spaces, tabs, CR and LF around it; nothing for anything else
-// (including a byte-order mark, invalid UTF-8 or nesting deeper than max_depth levels).
+// (including a byte-order mark, a NUL byte, invalid UTF-8 or nesting deeper than max_depth
+// levels).
 std::optional<Value> read(std::string_view text, std::size_t max_depth);
 
 // The same as a plain JSON value: a later duplicate member replaces an earlier one.

@@ -33,7 +33,7 @@ std::string_view trim(std::string_view s) {
 
 // Strict standard base64 (with padding); nothing else may be in the text.
 std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
-  if (!sodium_ready() || text.empty()) return std::nullopt;
+  if (!sodium_ready() || text.empty() || !is_standard_base64(text)) return std::nullopt;
   std::vector<unsigned char> out(text.size() / 4 * 3 + 3);
   std::size_t len = 0;
   const char* end = nullptr;
@@ -74,6 +74,22 @@ std::expected<PublicKey, std::string> parse_key_line(std::string_view line) {
 }
 
 }  // namespace
+
+bool is_standard_base64(std::string_view text, std::string_view skip) {
+  std::size_t symbols = 0, padding = 0;
+  for (const char c : text) {
+    if (skip.find(c) != std::string_view::npos) continue;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (c == '=') {
+      ++padding;
+    } else if (!letter || padding > 0) {
+      return false;  // outside the alphabet, or data after the padding
+    }
+    ++symbols;
+  }
+  return padding <= 2 && symbols % 4 == 0;
+}
 
 std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   text = trim(text);

@@ -13,6 +13,11 @@ struct PublicKey {
   std::array<unsigned char, 32> key;
 };
 
+// Standard base64: A-Z, a-z, 0-9, "+" and "/", then at most two "=" closing a group of four;
+// bytes in `skip` may stand anywhere and are not counted. (libsodium's decoder would read any
+// byte above 0x7F as "/", so this is checked before decoding.)
+bool is_standard_base64(std::string_view text, std::string_view skip = {});
+
 // From the 56-character base64 of the raw key ("RW..."), or from the text of a public-key
 // file (an optional "untrusted comment:" line followed by that key line).
 std::expected<PublicKey, std::string> parse_public_key(std::string_view text);

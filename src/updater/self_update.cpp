@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "integrations/strict_json.hpp"
 #include "shell/fs.hpp"
 #include "shell/try.hpp"
 
@@ -24,6 +25,9 @@ namespace corvel::updater {
 namespace {
 
 constexpr std::string_view kPlatform = "linux-x86_64";
+// A manifest names a version, its notes and a few packages; it is read whole before any check.
+constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
+constexpr std::size_t kMaxManifestDepth = 32;
 constexpr std::string_view kManifestFailure =
     "Could not fetch a valid release JSON from the remote";
 
@@ -59,12 +63,14 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 std::optional<std::string> decode_base64(std::string_view text) {
-  if (sodium_init() < 0) return std::nullopt;
+  constexpr std::string_view kSpaces = " \t\r\n";
+  if (sodium_init() < 0 || !minisign::is_standard_base64(text, kSpaces)) return std::nullopt;
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t len = 0;
   const char* end = nullptr;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), " \t\r\n", &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+                        text.size(), kSpaces.data(), &len, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size()) {
     return std::nullopt;
   }
@@ -312,15 +318,16 @@ std::expected<std::optional<Update>, std::string> SelfUpdater::check(
     const CancelFlag& cancel) const {
   const std::string url =
       replace_all(replace_all(config_.endpoint, "{{target}}", "linux"), "{{arch}}", "x86_64");
-  Outcome got = fetch(url, timeout_, config_.max_package_bytes, nullptr, cancel);
+  Outcome got = fetch(url, timeout_, kMaxManifestBytes, nullptr, cancel);
   auto fail = [](std::string_view why) {
     return std::unexpected(std::string(kManifestFailure) + ": " + std::string(why));
   };
   if (got.failure == Failure::too_large) return fail("the release JSON is too large");
   if (got.failure != Failure::none) return fail(got.detail);
 
-  const auto manifest = nlohmann::json::parse(got.body, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return fail("the answer is not JSON");
+  const auto read = integrations::json_reader::read_json(got.body, kMaxManifestDepth);
+  if (!read || !read->is_object()) return fail("the answer is not JSON");
+  const nlohmann::json& manifest = *read;
   const auto version = manifest.find("version");
   if (version == manifest.end() || !version->is_string()) return fail("no version");
   const std::string offered = version->get<std::string>();

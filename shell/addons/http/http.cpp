@@ -18,6 +18,8 @@ namespace shell {
 namespace {
 
 constexpr int kMaxRedirects = 20;
+// A browser's whole jar is well under a MiB.
+constexpr std::size_t kMaxCookieFileBytes = 16 * 1024 * 1024;
 
 struct Fetch {
   std::string method = "GET";
@@ -47,13 +49,21 @@ class HttpAddon final : public Addon {
       return;
     }
     const std::string path = (*dir / ".cookies").string();
-    // Created before the jar opens it, so it is never readable by others.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Created before the jar opens it, so it is never readable by others; O_NONBLOCK, so a pipe
+    // at the name cannot hold the start.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fchmod(fd, 0600);
       ::close(fd);
     }
-    SoupCookieJar* jar = soup_cookie_jar_text_new(path.c_str(), FALSE);
+    // The jar reads the file itself, without bounds: it gets only a file our reader accepts.
+    SoupCookieJar* jar = nullptr;
+    if (auto readable = read_file(path, kMaxCookieFileBytes); readable) {
+      jar = soup_cookie_jar_text_new(path.c_str(), FALSE);
+    } else {
+      std::fprintf(stderr, "[Shell] Cookies kept in memory only: %s\n", readable.error().c_str());
+      jar = soup_cookie_jar_new();
+    }
     soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
     g_object_unref(jar);
   }

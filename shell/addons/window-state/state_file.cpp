@@ -20,6 +20,8 @@ std::optional<int> int_member(const nlohmann::json& o, const char* key) {
 
 std::map<std::string, WindowGeometry> parse_window_state(std::string_view text) {
   std::map<std::string, WindowGeometry> out;
+  // The JSON lexer takes a NUL byte for the end of the text; in a file it is no JSON.
+  if (text.find('\0') != std::string_view::npos) return out;
   auto v = nlohmann::json::parse(text, nullptr, false);
   if (v.is_discarded() || !v.is_object()) return out;
   for (const auto& [label, entry] : v.items()) {

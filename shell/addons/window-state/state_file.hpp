@@ -1,11 +1,15 @@
 #pragma once
 // The window-state file: {"<label>":{"width","height","x","y","maximized"}}, logical pixels.
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace shell {
+
+// A few windows' geometry; anything this large is not the file.
+inline constexpr std::size_t kWindowStateMaxBytes = 4 * 1024 * 1024;
 
 struct WindowGeometry {
   int width = 0, height = 0;
@@ -14,7 +18,7 @@ struct WindowGeometry {
 };
 
 // The windows of the file that carry a complete, sane entry; nothing for text that is not
-// a JSON object.
+// a JSON object (a NUL byte anywhere included).
 std::map<std::string, WindowGeometry> parse_window_state(std::string_view text);
 std::string format_window_state(const std::map<std::string, WindowGeometry>& windows);
 

@@ -12,7 +12,7 @@ std::filesystem::path WindowStateAddon::file_path() {
 
 void WindowStateAddon::setup(App&) {
   // An unreadable or malformed file is ignored: the windows keep their configured geometry.
-  if (auto text = read_file(file_path())) {
+  if (auto text = read_file(file_path(), kWindowStateMaxBytes)) {
     for (auto& [label, g] : parse_window_state(*text))
       if (filter_(label)) saved_[label] = g;
   }

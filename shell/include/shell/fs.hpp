@@ -1,5 +1,6 @@
 #pragma once
-// Display-free helpers of the shell: per-user folders and whole-file writes.
+// Display-free helpers of the shell: per-user folders, whole-file writes and bounded reads.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -30,7 +31,10 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
                                                    std::string_view bytes, mode_t mode = 0644,
                                                    LinkPolicy links = LinkPolicy::follow);
 
-// Reads a whole file; an error text when it cannot be read.
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+// Reads a file of ours whole, at most `max_bytes`. Only a regular file is read, after following
+// a link; the open never waits on a pipe and never reads past the bound, so whatever sits at the
+// name cannot block or grow the caller. Each refusal is an error text naming the path.
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::size_t max_bytes);
 
 }  // namespace shell

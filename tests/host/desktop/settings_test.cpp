@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(DesktopSettings, ReadsOnlyBooleanMembers) {
   struct Case {
-    const char* text;
+    std::string_view text;
     bool parsed;
     DesktopSettings want;  // starting from {true, false}
   };
@@ -29,6 +29,8 @@ TEST(DesktopSettings, ReadsOnlyBooleanMembers) {
       {"not json", false, {true, false}},
       {"", false, {true, false}},
       {R"({"close_to_tray":false)", false, {true, false}},
+      // A valid object, a NUL byte and more: the whole text is not JSON.
+      {std::string_view("{\"close_to_tray\":false}\0 x", 26), false, {true, false}},
   };
   for (const auto& c : cases) {
     DesktopSettings s{true, false};
@@ -54,7 +56,7 @@ TEST(DesktopSettings, SaveCreatesPrivateFolderAndRoundTrips) {
   struct stat st {};
   ASSERT_EQ(::stat(path->parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  auto text = shell::read_file(*path);
+  auto text = shell::read_file(*path, kDesktopSettingsMaxBytes);
   ASSERT_TRUE(text);
   DesktopSettings back;
   ASSERT_TRUE(parse_desktop_settings(*text, back));

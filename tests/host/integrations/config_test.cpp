@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <regex>
@@ -81,6 +82,8 @@ TEST(ConfigRead, AcceptsAndRefusesByTheFileRules) {
       {"nested beyond the limit", R"({"port":1,"token":"t","x":)" + nested_arrays(128) + "}",
        false},
       {"not an object", "38291", false},
+      {"NUL after a valid object", std::string(R"({"port":1,"token":"t"})") + '\0' + "x", false},
+      {"NUL alone after a valid object", std::string(R"({"port":1,"token":"t"})") + '\0', false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +289,60 @@ TEST_F(InitTest, LinkedFileIsWrittenThroughAndTheLinkStays) {
     kept |= e.path().filename().string().starts_with("integrations.json.invalid-") &&
             read_text(e.path()) == "not json";
   EXPECT_TRUE(kept);
+}
+
+// What sits at the name is refused without blocking or reading it whole, and treated as an
+// unreadable file: defaults, a fresh file, the old entry set aside and nothing elsewhere touched.
+TEST_F(InitTest, RefusedFileIsSetAsideLikeAnUnreadableOne) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& elsewhere)> make;
+  };
+  const Case cases[] = {
+      {"named pipe", [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0600); }},
+      {"directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+      {"link to a pipe elsewhere",
+       [](const fs::path& at, const fs::path& elsewhere) {
+         ::mkfifo((elsewhere / "pipe").c_str(), 0600);
+         fs::create_symlink(elsewhere / "pipe", at);
+       }},
+      {"link to a folder elsewhere",
+       [](const fs::path& at, const fs::path& elsewhere) {
+         fs::create_directory(elsewhere / "folder");
+         fs::create_symlink(elsewhere / "folder", at);
+       }},
+      {"larger than the bound",
+       [](const fs::path& at, const fs::path&) {
+         write_text(at, R"({"port":1,"token":"t"})");
+         fs::resize_file(at, 32 * 1024 * 1024 + 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_for_tests();
+    TempDir here, elsewhere;
+    const fs::path at = here.path() / "integrations.json";
+    c.make(at, elsewhere.path());
+    // Names and kinds only: reading a pipe would block the test.
+    auto kinds = [&] {
+      std::map<std::string, fs::file_type> out;
+      for (const auto& e : fs::directory_iterator(elsewhere.path()))
+        out[e.path().filename()] = e.symlink_status().type();
+      return out;
+    };
+    const auto untouched = kinds();
+    init(host_in(here.path()));
+    EXPECT_EQ(current().port, 38291);
+    EXPECT_EQ(current().token.size(), 64u);
+    EXPECT_FALSE(fs::is_symlink(at));
+    EXPECT_EQ(read_text(at), render_config(current()));
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(here.path()))
+      kept += e.path().filename().string().starts_with("integrations.json.invalid-");
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(kinds(), untouched);
+    EXPECT_FALSE(RECEIVER_RUNNING.load());
+  }
 }
 
 TEST_F(InitTest, NoConfigFolderMeansDefaultsAndNoWrites) {

@@ -2,6 +2,7 @@
 
 #include "helpers.hpp"
 #include "integrations/steam.hpp"
+#include "integrations/utf8.hpp"
 
 namespace corvel::integrations::steam {
 namespace {
@@ -45,16 +46,27 @@ TEST(KeyValues, LexingAndNesting) {
       {"} a b", ""},
       {"{ a b }", "a=b"},
       {"a b } c d", "a=b"},
-      {"k\xC2\xA0v", "k=v"},           // U+00A0 separates
-      {"k\xE3\x80\x80v w", "k=v"},     // U+3000 separates
-      {"k\xC3\xA9 v", "k\xC3\xA9=v"},  // other characters do not
-      {"a b a c", "a=b a=c"},          // duplicates kept in order
+      {"k\xC2\xA0v", "k=v"},                 // U+00A0 separates
+      {"k\xE3\x80\x80v w", "k=v"},           // U+3000 separates
+      {"k\xC3\xA9 v", "k\xC3\xA9=v"},        // other characters do not
+      {"a b a c", "a=b a=c"},                // duplicates kept in order
+      {"a\xE2\x80{b c}", "a\xE2\x80{b=c}"},  // E2 80 before ASCII is no space
   };
   for (auto [text, expected] : cases) {
     SCOPED_TRACE(text);
     Vdf v = parse_vdf(text);
     EXPECT_TRUE(v.object);
     EXPECT_EQ(show(v), expected);
+  }
+}
+
+// After E2 80 only the continuation bytes of U+2000..200A, U+2028, U+2029 and U+202F make a
+// space; an ASCII byte there ends an invalid sequence and is a character of its own.
+TEST(Utf8, ThreeByteSpacesAfterE280) {
+  for (int c = 0; c < 0x100; ++c) {
+    const std::string text = std::string("\xE2\x80") + static_cast<char>(c);
+    const bool space = (c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF;
+    EXPECT_EQ(utf8::white_space_len(text, 0), space ? 3u : 0u) << std::hex << c;
   }
 }
 
@@ -117,6 +129,17 @@ TEST_F(SteamTree, RootWithoutLibraryListIsItsOwnLibrary) {
   auto folder = game(native(), "730", "Counter-Strike Global Offensive");
   EXPECT_EQ(lookup("730"), folder);
   EXPECT_EQ(lookup("731"), std::nullopt);
+}
+
+// A pipe or a device where Steam keeps its files is an unreadable file, never a wait.
+TEST_F(SteamTree, PipesAndDevicesAreUnreadableFiles) {
+  auto folder = game(native(), "730", "cs");
+  ASSERT_EQ(::mkfifo((native() / "steamapps" / "libraryfolders.vdf").c_str(), 0600), 0);
+  EXPECT_EQ(lookup("730"), folder);
+  const fs::path manifest = native() / "steamapps" / "appmanifest_730.acf";
+  fs::remove(manifest);
+  fs::create_symlink("/dev/zero", manifest);
+  EXPECT_EQ(lookup("730"), std::nullopt);
 }
 
 TEST_F(SteamTree, FlatpakRootIsFound) {

@@ -125,5 +125,38 @@ TEST(MinisignVerify, RefusesMalformedOrTamperedTexts) {
   EXPECT_TRUE(verify(k, content, crlf + "\n"));
 }
 
+TEST(MinisignBase64, OnlyTheStandardAlphabetWithItsPadding) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"QUJD", true},     {"QUI=", true},     {"QQ==", true},   {"ab+/", true},    {"", true},
+      {"QUJ\xFF", false}, {"QU\x80/", false}, {"QUJ", false},   {"Q===", false},   {"QQ=A", false},
+      {"QUJD=", false},   {"ab-_", false},    {"QU JD", false}, {"QUJD\n", false},
+  };
+  for (auto [text, ok] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+    EXPECT_EQ(is_standard_base64(text), ok);
+  }
+  EXPECT_TRUE(is_standard_base64("QU JD\n", " \n"));
+  EXPECT_FALSE(is_standard_base64("QU J\xFF", " "));
+}
+
+// The decoder we use reads any byte above 0x7F as "/", so without the alphabet check a signature
+// with such a byte in place of a "/" would still verify.
+TEST(MinisignVerify, AByteAbove0x7FInPlaceOfASlashIsMalformed) {
+  const std::string content = "module text";
+  auto k = key("integration");
+  std::string sig;
+  for (int i = 0; sig.empty() && i < 40; ++i) {
+    std::string s = minisign_sign("integration", content, false, "comment " + std::to_string(i));
+    if (line_of(s, 3).find('/') != std::string::npos) sig = s;
+  }
+  ASSERT_FALSE(sig.empty()) << "no global signature with a '/' in 40 tries";
+  std::string global = line_of(sig, 3);
+  global[global.find('/')] = '\xFF';
+  auto r = verify(k, content, with_line(sig, 3, global));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "malformed signature: global signature");
+  EXPECT_TRUE(verify(k, content, sig));
+}
+
 }  // namespace
 }  // namespace corvel::minisign

@@ -19,12 +19,15 @@ TEST(WindowStateFile, RoundTripAndRejectsIncompleteEntries) {
   EXPECT_EQ(back["main"].y, -20);
   EXPECT_TRUE(back["main"].maximized);
 
-  for (const char* bad :
-       {"", "garbage", "[]", R"({"main":[]})",
-        R"({"main":{"width":0,"height":700,"x":0,"y":0,"maximized":false}})",
-        R"({"main":{"width":800,"height":600,"x":0,"y":0}})",
-        R"({"main":{"width":800.5,"height":600,"x":0,"y":0,"maximized":false}})",
-        R"({"main":{"width":9999999999,"height":600,"x":0,"y":0,"maximized":false}})"})
+  using namespace std::string_view_literals;
+  for (std::string_view bad :
+       {""sv, "garbage"sv,
+        "{\"main\":{\"width\":800,\"height\":600,\"x\":0,\"y\":0,\"maximized\":false}}\0x"sv,
+        "[]"sv, R"({"main":[]})"sv,
+        R"({"main":{"width":0,"height":700,"x":0,"y":0,"maximized":false}})"sv,
+        R"({"main":{"width":800,"height":600,"x":0,"y":0}})"sv,
+        R"({"main":{"width":800.5,"height":600,"x":0,"y":0,"maximized":false}})"sv,
+        R"({"main":{"width":9999999999,"height":600,"x":0,"y":0,"maximized":false}})"sv})
     EXPECT_TRUE(parse_window_state(bad).empty()) << bad;
 }
 

@@ -195,6 +195,20 @@ TEST_F(PassTest, ManifestFailuresEndInError) {
       {"no platform",
        {{"body", R"({"version":"1.8.0","platforms":{"windows-x86_64":{}}})"}},
        "no package for linux-x86_64"},
+      {"larger than 1 MiB",
+       {{"body", R"({"version":"1.8.0"})" + std::string(1024 * 1024, ' ')}},
+       "the release JSON is too large"},
+      {"nested too deep",
+       {{"body", R"({"version":"1.8.0","x":)" + std::string(40, '[') + std::string(40, ']') + "}"}},
+       "the answer is not JSON"},
+      {"NUL after the object",
+       {{"body", std::string(R"({"version":"1.8.0"})") + '\0' + "x"}},
+       "the answer is not JSON"},
+      // "\u00ff" is two bytes above 0x7F, which a lax decoder reads as "//".
+      {"signature with bytes outside base64",
+       {{"body",
+         R"({"version":"1.8.0","platforms":{"linux-x86_64":{"url":"https://x/p","signature":"QU\u00ff"}}})"}},
+       "the signature is not base64"},
       {"redirect to http",
        {{"status", 302}, {"location", "http://127.0.0.1:1/update.json"}},
        "Protocol \"http\" not supported"},
@@ -211,6 +225,17 @@ TEST_F(PassTest, ManifestFailuresEndInError) {
     EXPECT_NE(text.find(c.detail), std::string::npos) << text;
     EXPECT_EQ(err, "[Updater] Background update failed: " + text + "\n");
   }
+}
+
+// The manifest's bound and depth leave room for any real one: 1 MiB exactly, nested 32 deep.
+TEST_F(PassTest, ManifestAtItsBoundsIsRead) {
+  std::string body =
+      R"({"version":"1.7.21","x":)" + std::string(30, '[') + std::string(30, ']') + "}";
+  body += std::string(1024 * 1024 - body.size(), ' ');
+  server->set_routes({{kManifestPath, {{"body", body}}}});
+  auto app = make_app();
+  EXPECT_EQ(pass(app), "");
+  EXPECT_EQ(events.states(), (Strings{"checking", "current"}));
 }
 
 TEST_F(PassTest, OnlyHttpsWithATrustedCertificate) {
