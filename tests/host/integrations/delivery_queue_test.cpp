@@ -81,12 +81,13 @@ TEST(DeliveryQueue, ProducersWaitAtTheBoundAndEveryReportArrivesOnceInOrder) {
     std::lock_guard lock(mutex);
     return delivered.size() == kProducers * kEach;
   }));
+  // The last batch gives its room back just after handing its reports over.
+  ASSERT_TRUE(wait_for([&] { return queue->size() == 0; }));
   guard.reset();
   for (auto& t : workers) t.join();
 
   std::lock_guard lock(mutex);
   EXPECT_LE(most_waiting, kBound);
-  EXPECT_EQ(queue->size(), 0u);
   // Each producer's reports once and in its order.
   std::map<int, std::vector<int>> seen;
   for (const auto& r : delivered) {
