@@ -420,6 +420,8 @@ TEST_F(Receiver, AFullHandOverHoldsTheSenderUntilThePagesCatchUp) {
   EXPECT_EQ(answers(rest), 8);
   EXPECT_FALSE(rest.closed);
   ::close(fd);
+  // The last report may be answered before its batch runs.
+  for (int i = 0; i < 300 && events().size() < 12; ++i) std::this_thread::sleep_for(10ms);
   std::vector<std::string> expected;
   for (int i = 0; i < 12; ++i) {
     expected.push_back(R"(integration://gsi {"integrationId":"cs2","payload":{"n":)" +
