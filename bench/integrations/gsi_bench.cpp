@@ -14,6 +14,7 @@
 #include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
 #include <asio/steady_timer.hpp>
@@ -158,15 +159,19 @@ int main() {
     config->token = token;
     config->installed["cs2"] = {"730", "/nonexistent", {{"provider"}, 0.1f, 0, 30, 5}};
   }
+  // The hand-over's batches run on a thread of their own, as on the main thread.
+  Pool main_stand_in(1);
   Pool receiver_pool(kServerThreads);
   auto strand = asio::make_strand(receiver_pool.io);
   auto receiver = gsi::bind(strand, 0);
   if (!receiver) return std::fprintf(stderr, "cannot bind the receiver\n"), 1;
   std::atomic<long> events{0};
+  Host host;
+  host.emit = [&](std::string_view, const std::string&) { ++events; };
+  host.post = [&](std::function<void()> fn) { asio::post(main_stand_in.io, std::move(fn)); };
   asio::co_spawn(strand,
-                 gsi::serve(
-                     std::move(receiver->acceptor), [&](std::string, nlohmann::json) { ++events; },
-                     ReceiverLimits{}, receiver_pool.io.get_executor()),
+                 gsi::serve(std::move(receiver->acceptor), gsi::delivery_to(host),
+                            ReceiverLimits{}, receiver_pool.io.get_executor()),
                  asio::detached);
 
   Pool reference_pool(kServerThreads);

@@ -101,6 +101,7 @@ class AppImpl final : public App {
   void handle_ipc(WebKitURISchemeRequest* req);
   void deliver(WindowImpl& w, const std::string& name, const std::string& payload);
   void emit_all(const std::string& name, const OrderedJson& payload);
+  void emit_all_text(const std::string& name, const std::string& body);
   bool event_command(std::string_view cmd, const Invocation& call);
   void remove_window(WindowImpl* w) {
     std::erase_if(windows_, [&](const auto& p) { return p.get() == w; });
@@ -653,7 +654,10 @@ void AppImpl::deliver(WindowImpl& w, const std::string& name, const std::string&
 }
 
 void AppImpl::emit_all(const std::string& name, const OrderedJson& payload) {
-  const std::string body = payload.dump();
+  emit_all_text(name, payload.dump());
+}
+
+void AppImpl::emit_all_text(const std::string& name, const std::string& body) {
   for (auto& w : windows_)
     if (w->listeners_.contains(name)) deliver(*w, name, body);
 }
@@ -837,6 +841,10 @@ void emit(std::string name, OrderedJson payload) {
   post_main([name = std::move(name), payload = std::move(payload)] {
     if (g_app) g_app->emit_all(name, payload);
   });
+}
+
+void emit_json_now(const std::string& name, const std::string& payload_json) {
+  if (g_app) g_app->emit_all_text(name, payload_json);
 }
 
 void emit_to(std::string label, std::string name, OrderedJson payload) {

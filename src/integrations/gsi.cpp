@@ -157,7 +157,7 @@ std::optional<Listener> bind(const asio::any_io_executor& executor, std::uint16_
 }
 
 std::uint16_t route(std::string_view method, std::string_view path, std::string_view body,
-                    const EventCallback& emit) {
+                    std::optional<Report>& accepted) {
   if (method != "POST") return 405;
   if (path.size() < 5 || !path.starts_with("/gsi/")) return 404;
   std::string_view id = path.substr(5);
@@ -181,8 +181,32 @@ std::uint16_t route(std::string_view method, std::string_view path, std::string_
   }
   if (!same_token(presented, token)) return 401;
   if (value->is_object()) value->erase("auth");
-  if (emit) emit(std::string(id), std::move(*value));
+  accepted.emplace(Report{std::string(id), std::move(*value)});
   return 200;
+}
+
+std::string event_text(const Report& report) {
+  constexpr auto replace = nlohmann::json::error_handler_t::replace;
+  std::string text = R"({"integrationId":)";
+  text += nlohmann::json(report.integration_id).dump(-1, ' ', false, replace);
+  text += R"(,"payload":)";
+  text += report.payload.dump(-1, ' ', false, replace);
+  text += '}';
+  return text;
+}
+
+std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
+  return DeliveryQueue::create(host.limits.delivery_bound, host.post,
+                               [emit = host.emit](std::vector<std::string>& batch) {
+                                 if (!emit) return;
+                                 for (const auto& event : batch) {
+                                   try {
+                                     emit("integration://gsi", event);
+                                   } catch (...) {
+                                     // A failed emission changes nothing for the others.
+                                   }
+                                 }
+                               });
 }
 
 std::string response_text(std::uint16_t status, bool keep_alive) {
@@ -201,8 +225,7 @@ asio::awaitable<std::error_code> respond(tcp::socket& socket, std::uint16_t stat
 
 namespace {
 
-asio::awaitable<void> handle_requests(Connection& c, const EventCallback& emit,
-                                      ReceiverLimits limits) {
+asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, ReceiverLimits limits) {
   std::string buf;
   buf.reserve(kHeadReadBytes);
   for (;;) {
@@ -234,18 +257,27 @@ asio::awaitable<void> handle_requests(Connection& c, const EventCallback& emit,
     }
     std::string body = buf.substr(body_start, body_end - body_start);
     buf.erase(0, body_end);
-    const std::uint16_t status = route(head.method, head.path, body, emit);
+    std::optional<Report> accepted;
+    const std::uint16_t status = route(head.method, head.path, body, accepted);
+    body = {};
+    if (accepted) {
+      std::string event = event_text(*accepted);
+      accepted.reset();
+      // No room: this connection reads nothing more until the pages catch up.
+      while (!queue.try_push(event)) co_await queue.async_wait_room(asio::use_awaitable);
+    }
     if (co_await respond(c.socket, status, head.keep_alive) || !head.keep_alive) co_return;
   }
 }
 
 }  // namespace
 
-asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLimits limits) {
+asio::awaitable<void> handle(tcp::socket socket, std::shared_ptr<DeliveryQueue> queue,
+                             ReceiverLimits limits) {
   auto c = std::make_shared<Connection>(std::move(socket), limits);
   arm(c, Clock::now() + c->tick);
   try {
-    co_await handle_requests(*c, emit, limits);
+    co_await handle_requests(*c, *queue, limits);
   } catch (...) {
     // Out of memory and the like: the connection is dropped, the watchdog stopped below.
   }
@@ -253,8 +285,8 @@ asio::awaitable<void> handle(tcp::socket socket, EventCallback emit, ReceiverLim
   c->watchdog.cancel();
 }
 
-asio::awaitable<void> serve(tcp::acceptor acceptor, EventCallback emit, ReceiverLimits limits,
-                            asio::any_io_executor connections) {
+asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
+                            ReceiverLimits limits, asio::any_io_executor connections) {
   // The count and the wake-up timer live on this coroutine's strand.
   auto strand = co_await asio::this_coro::executor;
   auto open = std::make_shared<std::size_t>(0);
@@ -281,7 +313,7 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, EventCallback emit, Receiver
     }
     ++*open;
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, handle(std::move(socket), emit, limits),
+    asio::co_spawn(executor, handle(std::move(socket), queue, limits),
                    [strand, open, wake](std::exception_ptr) {
                      asio::post(strand, [open, wake] {
                        --*open;
@@ -315,20 +347,9 @@ asio::awaitable<void> run_receiver(Host host) {
                            " and rewrote the game configs");
   }
   print_line(stdout, "[Integrations] GSI receiver on 127.0.0.1:" + std::to_string(listener->port));
-  EventCallback emit = [emitter = host.emit](std::string id, nlohmann::json payload) {
-    if (!emitter) return;
-    nlohmann::ordered_json event;
-    event["integrationId"] = std::move(id);
-    event["payload"] = nlohmann::ordered_json(payload);  // members stay in byte order
-    try {
-      emitter("integration://gsi", event);
-    } catch (...) {
-      // A failed emission does not change the answer.
-    }
-  };
-  asio::co_spawn(strand,
-                 serve(std::move(listener->acceptor), std::move(emit), host.limits, host.executor),
-                 asio::detached);
+  asio::co_spawn(
+      strand, serve(std::move(listener->acceptor), delivery_to(host), host.limits, host.executor),
+      asio::detached);
 }
 
 }  // namespace gsi

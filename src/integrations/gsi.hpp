@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
+#include "integrations/delivery_queue.hpp"
 #include "integrations/http_head.hpp"
 #include "integrations/integrations.hpp"
 
@@ -27,8 +29,11 @@ inline constexpr std::size_t kBodyReadBytes = 8192;
 inline constexpr std::size_t kMaxJsonDepth = 128;
 inline constexpr std::size_t kMaxConnections = 256;
 
-// Called for every accepted report, with the id and the body without its top-level "auth".
-using EventCallback = std::function<void(std::string integration_id, nlohmann::json payload)>;
+// An accepted report: the id and the body without its top-level "auth".
+struct Report {
+  std::string integration_id;
+  nlohmann::json payload;
+};
 
 // The configured port and its next four (up to 65535), the fallbacks, then 0 (any port).
 std::vector<std::uint16_t> port_candidates(std::uint16_t configured);
@@ -40,23 +45,31 @@ struct Listener {
 // A socket listening on 127.0.0.1 at the first candidate that binds.
 std::optional<Listener> bind(const asio::any_io_executor& executor, std::uint16_t configured);
 
-// Checks one report: 200, 400, 401, 404 or 405. Emits through `emit` on 200.
+// Checks one report: 200, 400, 401, 404 or 405. On 200 `accepted` holds the report.
 std::uint16_t route(std::string_view method, std::string_view path, std::string_view body,
-                    const EventCallback& emit);
+                    std::optional<Report>& accepted);
+
+// The payload of integration://gsi, {integrationId, payload}, as compact JSON; the
+// payload's members in byte order of their names.
+std::string event_text(const Report& report);
+
+// The hand-over to the pages through `host`: each report its own integration://gsi event.
+std::shared_ptr<DeliveryQueue> delivery_to(const Host& host);
 
 // The status line and headers of an answer (no body).
 std::string response_text(std::uint16_t status, bool keep_alive);
 asio::awaitable<std::error_code> respond(asio::ip::tcp::socket& socket, std::uint16_t status,
                                          bool keep_alive);
 
-// One connection's request loop; returns once the connection is closed. The socket's
-// executor must be a strand (serve() gives each connection its own).
-asio::awaitable<void> handle(asio::ip::tcp::socket socket, EventCallback emit,
+// One connection's request loop; returns once the connection is closed. An accepted report
+// is answered only once `queue` has taken it. The socket's executor must be a strand
+// (serve() gives each connection its own).
+asio::awaitable<void> handle(asio::ip::tcp::socket socket, std::shared_ptr<DeliveryQueue> queue,
                              ReceiverLimits limits);
 
 // Accepts loopback peers forever, at most kMaxConnections open at once. Connections run
 // on `connections`.
-asio::awaitable<void> serve(asio::ip::tcp::acceptor acceptor, EventCallback emit,
+asio::awaitable<void> serve(asio::ip::tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
                             ReceiverLimits limits, asio::any_io_executor connections);
 
 // The receiver task: port choice, the port move, then serve(). Ends only when no port binds.

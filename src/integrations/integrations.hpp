@@ -18,20 +18,28 @@
 
 namespace corvel::integrations {
 
-using Emitter = std::function<void(std::string_view name, const nlohmann::ordered_json& payload)>;
+// Sends one event, its payload already JSON text, to every web view.
+using Emitter = std::function<void(std::string_view name, const std::string& payload_json)>;
 
-// Per-read deadlines of the GSI receiver; tests shorten them.
+// Per-read deadlines of the GSI receiver and its hand-over bound; tests shorten them.
 struct ReceiverLimits {
   std::chrono::milliseconds head_read{60'000};
   std::chrono::milliseconds body_read{10'000};
+  // Accepted reports that may wait for the pages at once: about 2 MiB of typical reports,
+  // and at full speed far more than one main-loop turn delivers.
+  std::size_t delivery_bound{4096};
 };
 
 // What the integrations need of the running application. Cheap to copy.
 struct Host {
   // The program's configuration folder (shell::private_dir(config) by default).
   std::function<std::expected<std::filesystem::path, std::string>()> config_dir;
-  // Sends an event to every web view; failures are the emitter's own business.
+  // Sends an event to every web view; failures are the emitter's own business. Called only
+  // through `post`.
   Emitter emit;
+  // Runs a function where the web views live (the main thread) without waiting; unset, the
+  // function runs at once.
+  std::function<void(std::function<void()>)> post;
   // Where the receiver and its connections run (the task runtime by default).
   asio::any_io_executor executor;
   ReceiverLimits limits;

@@ -3,13 +3,18 @@
 namespace corvel {
 
 const integrations::Host& integrations_host() {
-  static const integrations::Host host =
-      integrations::default_host([](std::string_view name, const nlohmann::ordered_json& payload) {
-        shell::emit(std::string(name), payload);
-      });
+  static const integrations::Host host = [] {
+    auto h = integrations::default_host([](std::string_view name, const std::string& payload_json) {
+      shell::emit_json_now(std::string(name), payload_json);
+    });
+    h.post = [](std::function<void()> fn) { shell::post_main(std::move(fn)); };
+    return h;
+  }();
   return host;
 }
 
-void integrations_init(shell::App&) { integrations::init(integrations_host()); }
+void integrations_init(shell::App&) {
+  integrations::init(integrations_host());
+}
 
 }  // namespace corvel

@@ -221,6 +221,75 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     assert.equal((await invoke(app, 'integrations_state')).value.installed.probe, undefined);
   });
 
+  it('delivers a flood of accepted reports from several connections whole and in order, and keeps answering bridge calls', async () => {
+    const r = await invoke(app, 'integration_install_gsi', { req: { ...REQ, integrationId: 'flood' } });
+    assert.ok(r.ok, r.error);
+    const token = /"token"\s+"([^"]+)"/.exec(await readFile(r.value.cfgPath, 'utf8'))[1];
+    const port = (await invoke(app, 'integrations_state')).value.port;
+    // The page keeps only each event's connection and sequence number.
+    await app.wd.inPage(async () => {
+      const host = window.__CORVEL_HOST__;
+      window.__flood = [];
+      const id = host.__register('integration://gsi', (e) => window.__flood.push([e.payload.payload.c, e.payload.payload.s]));
+      await host.invoke('plugin:event|listen', { event: 'integration://gsi', handler: id });
+    });
+
+    // One keep-alive connection posting report after report until `until`; its statuses in order.
+    const poster = (c, until) =>
+      new Promise((resolve, reject) => {
+        const statuses = [];
+        const sock = connect(port, '127.0.0.1');
+        let got = '';
+        const next = () => {
+          if (Date.now() >= until) return sock.end();
+          const body = Buffer.from(JSON.stringify({ auth: { token }, c, s: statuses.length, map: { round: 1 } }));
+          sock.write(`POST /gsi/flood HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ${body.length}\r\n\r\n`);
+          sock.write(body);
+        };
+        sock.setTimeout(30_000, () => sock.destroy(new Error(`connection ${c}: no answer in 30 s`)));
+        sock.on('connect', next);
+        sock.on('data', (d) => {
+          got += d;
+          for (let end = got.indexOf('\r\n\r\n'); end >= 0; end = got.indexOf('\r\n\r\n')) {
+            statuses.push(Number(/^HTTP\/1\.1 (\d{3}) /.exec(got)?.[1] ?? NaN));
+            got = got.slice(end + 4);
+            next();
+          }
+        });
+        sock.on('error', reject);
+        sock.on('close', () => resolve(statuses));
+      });
+    const CONNECTIONS = 6;
+    const until = Date.now() + 4000;
+    const flood = Promise.all(Array.from({ length: CONNECTIONS }, (_, c) => poster(c, until)));
+    const calls = [];
+    while (Date.now() < until) {
+      calls.push(invoke(app, 'integrations_state'));
+      await new Promise((res) => setTimeout(res, 100));
+    }
+    const statuses = await flood;
+    const answers = await Promise.all(calls);
+    assert.ok(answers.length > 0 && answers.every((a) => a.ok && a.value.receiverRunning), JSON.stringify(answers.find((a) => !a.ok)));
+
+    for (const [c, list] of statuses.entries()) {
+      assert.ok(list.length > 0 && list.every((st) => st === 200), `connection ${c}: ${[...new Set(list)]}`);
+    }
+    const total = statuses.reduce((n, list) => n + list.length, 0);
+    const events = await waitFor(
+      async () => {
+        const got = await app.wd.inPage(() => window.__flood);
+        return got.length >= total && got;
+      },
+      { timeoutMs: 60_000, what: `${total} integration://gsi events in the page` },
+    );
+    assert.equal(events.length, total);
+    for (let c = 0; c < CONNECTIONS; c++) {
+      const seen = events.filter(([from]) => from === c).map(([, seq]) => seq);
+      assert.deepEqual(seen, Array.from({ length: statuses[c].length }, (_, i) => i), `connection ${c} in order`);
+    }
+    assert.deepEqual(await invoke(app, 'integration_uninstall_gsi', { integrationId: 'flood' }), { ok: true, value: null });
+  });
+
   it('refuses bad install requests with their texts and writes nothing', async () => {
     const table = [
       [{ integrationId: 'Cs2' }, 'Invalid integration id.'],

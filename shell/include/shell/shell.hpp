@@ -204,6 +204,9 @@ void query_main_impl(std::function<void()> fn);
 // Events to every web view with a listener for the name (any thread).
 void emit(std::string name, OrderedJson payload);
 void emit_to(std::string label, std::string name, OrderedJson payload);
+// The same, on the main thread only, with the payload already JSON text: delivered at once,
+// so a caller that hands over many events posts once for all of them.
+void emit_json_now(const std::string& name, const std::string& payload_json);
 
 // Runs the add-ons' exit hooks once, on the main thread, and ends the process.
 [[noreturn]] void exit(int status);

@@ -267,9 +267,9 @@ class Receiver : public ::testing::Test {
   std::vector<std::string> recorded;
   Host host = host_in(
       dir.path() / "config",
-      [this](std::string_view name, const nlohmann::ordered_json& payload) {
+      [this](std::string_view name, const std::string& payload) {
         std::lock_guard lock(events_mutex);
-        recorded.push_back(std::string(name) + " " + payload.dump());
+        recorded.push_back(std::string(name) + " " + payload);
       },
       io.get_executor());
 };
@@ -390,6 +390,44 @@ TEST_F(Receiver, KeepAliveRulesAndPipelining) {
   // Two requests in one write: two answers in order.
   r = ask("GET /gsi/cs2 HTTP/1.1\r\n\r\n" + post("/gsi/cs2", good_body()), 2);
   EXPECT_EQ(r.bytes, gsi::response_text(405, true) + gsi::response_text(200, true));
+}
+
+// The pages fall behind: the connection is answered only for the reports the hand-over took,
+// reads no more while it is full, and goes on once it drains; nothing is lost or reordered.
+TEST_F(Receiver, AFullHandOverHoldsTheSenderUntilThePagesCatchUp) {
+  MainStandIn main(false);
+  host.post = main.poster();
+  start({2000ms, 2000ms, 4});
+  int fd = connect_to(port());
+  ASSERT_GE(fd, 0);
+  std::string flood;
+  for (int i = 0; i < 12; ++i) {
+    flood +=
+        post("/gsi/cs2", R"({"auth":{"token":")" + token + R"("},"n":)" + std::to_string(i) + "}");
+  }
+  send_all(fd, flood);
+  auto answers = [](const Received& r) {
+    int n = 0;
+    for (auto p = r.bytes.find("200 OK"); p != std::string::npos; p = r.bytes.find("200 OK", p + 1))
+      ++n;
+    return n;
+  };
+  auto held = receive(fd, 12, 300ms);
+  EXPECT_EQ(answers(held), 4);
+  EXPECT_TRUE(events().empty());
+  main.open();
+  auto rest = receive(fd, 8);
+  EXPECT_EQ(answers(rest), 8);
+  EXPECT_FALSE(rest.closed);
+  ::close(fd);
+  // The last report may be answered before its batch runs.
+  for (int i = 0; i < 300 && events().size() < 12; ++i) std::this_thread::sleep_for(10ms);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    expected.push_back(R"(integration://gsi {"integrationId":"cs2","payload":{"n":)" +
+                       std::to_string(i) + "}}");
+  }
+  EXPECT_EQ(events(), expected);
 }
 
 TEST_F(Receiver, SlowAndSilentClientsAreCutOffUnanswered) {

@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <asio/io_context.hpp>
 
@@ -110,5 +115,63 @@ inline Host host_in(const fs::path& dir, Emitter emit = {},
   host.executor = std::move(executor);
   return host;
 }
+
+// Stands in for the main thread: runs posted functions one after another on its own thread,
+// once opened. Closed, it holds them, as a main loop busy elsewhere would.
+class MainStandIn {
+ public:
+  explicit MainStandIn(bool open = true) : open_(open), thread_([this] { loop(); }) {}
+  ~MainStandIn() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void post(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(fn));
+      ++posts_;
+    }
+    cv_.notify_all();
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  std::size_t posts() {
+    std::lock_guard lock(mutex_);
+    return posts_;
+  }
+  std::function<void(std::function<void()>)> poster() {
+    return [this](std::function<void()> fn) { post(std::move(fn)); };
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || (open_ && !jobs_.empty()); });
+      if (stop_) return;
+      auto fn = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::size_t posts_ = 0;
+  bool open_;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 }  // namespace corvel::integrations::testing

@@ -1,0 +1,67 @@
+#pragma once
+// The hand-over of accepted GSI reports from the receiver's connections to the pages. At most
+// `bound` reports wait (queued or being delivered); a connection that finds no room waits on
+// the queue, so it reads no further requests and its sender waits on TCP. Reports are
+// delivered in batches: one posted run delivers, in order, everything waiting at that moment.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/post.hpp>
+
+namespace corvel::integrations::gsi {
+
+class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
+ public:
+  // Runs a function where the pages live (the main thread), without waiting for it.
+  using Post = std::function<void(std::function<void()>)>;
+  // Delivers one batch, in order; runs inside a posted function.
+  using Deliver = std::function<void(std::vector<std::string>& batch)>;
+
+  static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver);
+
+  // Takes `event` (moved from) when there is room; leaves it alone otherwise.
+  bool try_push(std::string& event);
+
+  // Completes once there may be room. Only as many waiters as slots freed are woken, in
+  // the order they began to wait.
+  template <class Token>
+  auto async_wait_room(Token&& token) {
+    return asio::async_initiate<Token, void()>(
+        [self = shared_from_this()](auto handler) {
+          auto h = std::make_shared<decltype(handler)>(std::move(handler));
+          self->wait_room([h] {
+            auto ex = asio::get_associated_executor(*h);
+            asio::post(ex, std::move(*h));
+          });
+        },
+        token);
+  }
+
+  // Reports queued or in the batch being delivered.
+  std::size_t size() const;
+  std::size_t bound() const { return bound_; }
+
+ private:
+  DeliveryQueue(std::size_t bound, Post post, Deliver deliver);
+  void wait_room(std::function<void()> wake);
+  void drain();
+
+  const std::size_t bound_;
+  const Post post_;
+  const Deliver deliver_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> waiting_;
+  std::size_t in_delivery_ = 0;
+  bool posted_ = false;
+  std::deque<std::function<void()>> sleepers_;
+  std::size_t since_trim_ = 0;  // main side only
+};
+
+}  // namespace corvel::integrations::gsi

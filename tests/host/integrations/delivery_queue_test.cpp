@@ -1,0 +1,106 @@
+#include "integrations/delivery_queue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_awaitable.hpp>
+#include <atomic>
+#include <map>
+
+#include "helpers.hpp"
+
+namespace corvel::integrations::gsi {
+namespace {
+using namespace testing;
+using namespace std::chrono_literals;
+
+template <class Done>
+bool wait_for(Done done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Several producers post more than the bound into a slow delivery held shut at first.
+TEST(DeliveryQueue, ProducersWaitAtTheBoundAndEveryReportArrivesOnceInOrder) {
+  constexpr std::size_t kBound = 16;
+  constexpr int kProducers = 3;
+  constexpr int kEach = 60;
+
+  std::mutex mutex;
+  std::vector<std::string> delivered;
+  std::size_t most_waiting = 0;
+  std::size_t batches = 0;
+  MainStandIn main(false);
+  std::shared_ptr<DeliveryQueue> queue;
+  queue = DeliveryQueue::create(kBound, main.poster(), [&](std::vector<std::string>& batch) {
+    std::lock_guard lock(mutex);
+    most_waiting = std::max(most_waiting, queue->size());
+    ++batches;
+    for (auto& r : batch) {
+      std::this_thread::sleep_for(200us);  // a page that is slow to take events
+      delivered.push_back(std::move(r));
+    }
+  });
+
+  asio::io_context io;
+  auto guard = asio::make_work_guard(io);
+  std::atomic<int> pushed = 0;
+  std::atomic<int> finished = 0;
+  for (int p = 0; p < kProducers; ++p) {
+    asio::co_spawn(
+        io,
+        [&, p]() -> asio::awaitable<void> {
+          for (int i = 0; i < kEach; ++i) {
+            std::string report = std::to_string(p) + ":" + std::to_string(i);
+            while (!queue->try_push(report)) co_await queue->async_wait_room(asio::use_awaitable);
+            ++pushed;
+          }
+          ++finished;
+        },
+        asio::detached);
+  }
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 3; ++i) workers.emplace_back([&] { io.run(); });
+
+  // Shut: the producers stop at the bound and stay there.
+  ASSERT_TRUE(wait_for([&] { return pushed == static_cast<int>(kBound); }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pushed, static_cast<int>(kBound));
+  EXPECT_EQ(queue->size(), kBound);
+
+  main.open();
+  ASSERT_TRUE(wait_for([&] { return finished == kProducers; }));
+  ASSERT_TRUE(wait_for([&] {
+    std::lock_guard lock(mutex);
+    return delivered.size() == kProducers * kEach;
+  }));
+  // The last batch gives its room back just after handing its reports over.
+  ASSERT_TRUE(wait_for([&] { return queue->size() == 0; }));
+  guard.reset();
+  for (auto& t : workers) t.join();
+
+  std::lock_guard lock(mutex);
+  EXPECT_LE(most_waiting, kBound);
+  // Each producer's reports once and in its order.
+  std::map<int, std::vector<int>> seen;
+  for (const auto& r : delivered) {
+    const auto colon = r.find(':');
+    seen[std::stoi(r.substr(0, colon))].push_back(std::stoi(r.substr(colon + 1)));
+  }
+  std::vector<int> in_order(kEach);
+  for (int i = 0; i < kEach; ++i) in_order[i] = i;
+  for (int p = 0; p < kProducers; ++p) EXPECT_EQ(seen[p], in_order) << "producer " << p;
+  // Delivered in batches: one posted run per batch, far fewer than the reports.
+  EXPECT_EQ(main.posts(), batches);
+  EXPECT_LT(batches, static_cast<std::size_t>(kProducers * kEach));
+}
+
+}  // namespace
+}  // namespace corvel::integrations::gsi
