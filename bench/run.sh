@@ -3,7 +3,7 @@
 # Needs a build with CORVEL_TEST_HOOKS=ON (the page timings go through WebKitWebDriver).
 # Knobs: CORVEL_BENCH_RUNS (start-up runs, default 5), CORVEL_BENCH_IDLE (seconds before
 # the memory reading, default 60), CORVEL_BENCH_ONLY (a space-separated subset of
-# "startup memory bridge assets gsi").
+# "startup memory bridge assets gsi", or "trace": where the start-up time goes, step by step).
 set -uo pipefail
 builddir=$(realpath "${1:?usage: bench/run.sh <builddir>}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,6 +29,7 @@ for b in $only; do
   echo
   case $b in
     startup) bench 600 "$here/startup/startup.mjs" --corvel "$corvel" --baseline "$baseline" --runs "${CORVEL_BENCH_RUNS:-5}" ;;
+    trace) bench 900 "$here/startup/trace.mjs" --corvel "$corvel" --baseline "$baseline" --runs "${CORVEL_BENCH_RUNS:-5}" ;;
     memory) bench 600 "$here/startup/memory.mjs" --corvel "$corvel" --baseline "$baseline" --idle "${CORVEL_BENCH_IDLE:-60}" ;;
     bridge) bench 300 "$here/bridge/bridge.mjs" --corvel "$corvel" --baseline "$baseline" ;;
     assets) bench 300 "$here/assets/assets.mjs" --corvel "$corvel" --dist "$repo/dist" --builddir "$builddir" ;;

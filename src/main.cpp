@@ -22,6 +22,7 @@
 #include "permissions.hpp"
 #include "shell/runtime.hpp"
 #include "shell/shell.hpp"
+#include "shell/trace.hpp"
 #include "single-instance/single_instance.hpp"
 #include "startup.hpp"
 #include "updater/updater_host.hpp"
@@ -63,26 +64,34 @@ bool dispatch_command(shell::App&, shell::Invocation& call) {
 }
 
 std::expected<void, std::string> setup_host(shell::App& app) {
+  shell::trace("setup");
   load_desktop_settings();
+  shell::trace("setup-settings");
   if (CLOSE_TO_TRAY.load(std::memory_order_relaxed)) {
     if (auto r = create_tray_icon(app); r)
       std::printf("[Desktop] Tray icon created (close_to_tray is enabled)\n");
     else
       std::fprintf(stderr, "[Desktop] Failed to create tray icon: %s\n", r.error().c_str());
   }
+  shell::trace("setup-tray");
   register_updater_state(app);
+  shell::trace("setup-updater-state");
   integrations_init(app);
+  shell::trace("setup-integrations");
   shell::Window* main = app.window(kMainLabel);
   if (!main || !main->web_view()) {
     std::fprintf(stderr, "[Setup] Failed to get main window for styling.\n");
     return {};
   }
   main->show();
+  shell::trace("setup-main-shown");
   if (auto r = enable_linux_media(*main); !r)
     std::fprintf(stderr, "[Linux] Could not reach the WebKit webview to enable media: %s\n",
                  r.error().c_str());
+  shell::trace("setup-media");
   if (!START_MINIMIZED.load(std::memory_order_relaxed) && install_kind_self_updating()) {
     run_launch_update(app, reveal_main_window);
+    shell::trace("setup-launch-update");
   } else {
     reveal_main_window(app);
     start_background_updates(app);
@@ -92,6 +101,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
 }
 
 [[noreturn]] void run_startup(bool automation) {
+  shell::trace("startup");
   prepare_environment();
 
   shell::Builder builder;
@@ -113,7 +123,9 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   builder.on_window_event(on_main_window_event).setup(setup_host).invoke_handler(dispatch_command);
   builder.automation(automation);
 
+  shell::trace("addons-registered");
   AppContext ctx = create_context([] { return build_app_context(corvel_assets()); });
+  shell::trace("context-built");
 
   shell::Context shell_ctx;
   shell_ctx.identifier = ctx.identifier;
@@ -138,6 +150,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
 }  // namespace corvel
 
 int main(int argc, char** argv) {
+  shell::trace("main");
   bool automation = false;
 #ifdef CORVEL_TEST_HOOKS
   for (int i = 1; i < argc; ++i) automation |= std::string_view(argv[i]) == "--automation";

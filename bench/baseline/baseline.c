@@ -2,7 +2,8 @@
  * one-line page served from a custom scheme. Start-up and memory of corvel are
  * reported against this program.
  *
- * Prints "[baseline] mapped <epoch ms>" and "[baseline] loaded <epoch ms>" on stdout.
+ * Prints "[baseline] mapped <epoch ms>" and "[baseline] loaded <epoch ms>" on stdout; with
+ * CORVEL_TRACE_STARTUP set it also marks its steps on stderr as corvel's test builds do.
  * --automation lets WebKitWebDriver drive the view, so both programs can be timed the
  * same way.
  *
@@ -13,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -28,6 +30,15 @@ static double now_ms(void) {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+static void trace(const char *step) {
+    static int on = -1;
+    if (on < 0) on = getenv("CORVEL_TRACE_STARTUP") != NULL;
+    struct timespec cpu;
+    if (!on) return;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    fprintf(stderr, "[Trace] %.3f %.3f %s\n", now_ms(), cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6, step);
+}
+
 static const char ECHO[] = "\"echo\"";
 
 static void serve(WebKitURISchemeRequest *request, gpointer data) {
@@ -38,6 +49,7 @@ static void serve(WebKitURISchemeRequest *request, gpointer data) {
         g_object_unref(stream);
         return;
     }
+    trace("asset /index.html");
     GInputStream *stream = g_memory_input_stream_new_from_data(PAGE, sizeof PAGE - 1, NULL);
     webkit_uri_scheme_request_finish(request, stream, sizeof PAGE - 1, "text/html");
     g_object_unref(stream);
@@ -54,6 +66,7 @@ static gboolean on_echo_message(WebKitUserContentManager *m, JSCValue *value, We
 
 static gboolean on_map(GtkWidget *w, GdkEvent *e, gpointer data) {
     (void)w, (void)e, (void)data;
+    trace("mapped main");
     printf("[baseline] mapped %.3f\n", now_ms());
     fflush(stdout);
     return FALSE;
@@ -61,7 +74,9 @@ static gboolean on_map(GtkWidget *w, GdkEvent *e, gpointer data) {
 
 static void on_load(WebKitWebView *v, WebKitLoadEvent ev, gpointer data) {
     (void)v, (void)data;
+    if (ev == WEBKIT_LOAD_COMMITTED) trace("load-committed main");
     if (ev == WEBKIT_LOAD_FINISHED) {
+        trace("load-finished main");
         printf("[baseline] loaded %.3f\n", now_ms());
         fflush(stdout);
     }
@@ -87,7 +102,9 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; i++)
         if (strcmp(argv[i], "--automation") == 0) automation = TRUE;
 
+    trace("main");
     gtk_init(&argc, &argv);
+    trace("gtk-init");
     WebKitWebContext *ctx = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(ctx, "bench", serve, NULL, NULL);
     /* The same flags corvel gives its own schemes. */
@@ -99,6 +116,7 @@ int main(int argc, char **argv) {
         g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), NULL);
     }
 
+    trace("web-context");
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Baseline");
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
@@ -113,7 +131,9 @@ int main(int argc, char **argv) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", NULL);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     webkit_web_view_load_uri(view, "bench://localhost/index.html");
+    trace("window-created main");
     gtk_widget_show_all(window);
+    trace("setup-main-shown");
     gtk_main();
     return 0;
 }

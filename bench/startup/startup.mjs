@@ -67,7 +67,7 @@ for (let i = 0; i < N; i++) {
   for (const [name, bin] of Object.entries(progs)) {
     for (const mode of ['direct', 'driven']) {
       try {
-        results[name][mode].push(await (mode === 'driven' ? driven : direct)(bin));
+        results[name][mode].push({ round: i, ...(await (mode === 'driven' ? driven : direct)(bin)) });
       } catch (e) {
         console.error(`  [${name} ${mode} run ${i + 1}] ${e.message.split('\n')[0]}`);
       }
@@ -76,6 +76,11 @@ for (let i = 0; i < N; i++) {
 }
 
 const med = (name, mode, key) => median(results[name][mode].map((r) => r[key]));
+// Each corvel run beside the baseline run of the same round: steadier on a busy machine.
+const paired = (mode, key) =>
+  median(results.corvel[mode].map((r) => r[key] / (results.baseline[mode].find((b) => b.round === r.round)?.[key] ?? NaN)));
+const goal = (label, mode, key) =>
+  line(label, `${ratio(med('corvel', mode, key), med('baseline', mode, key))}  (per round ${ratio(paired(mode, key), 1)})`);
 console.log(`Start-up (median of ${N} runs; from process start)`);
 line('corvel: to load event (driven)', ms(med('corvel', 'driven', 'load')));
 line('corvel: to first paint (driven)', ms(med('corvel', 'driven', 'paint')));
@@ -87,8 +92,7 @@ line('baseline: to first paint (driven)', ms(med('baseline', 'driven', 'paint'))
 line('baseline: to mapped window (driven)', ms(med('baseline', 'driven', 'map')));
 line('baseline: to mapped window (direct)', ms(med('baseline', 'direct', 'map')));
 line('baseline: to load finished (direct, own clock)', ms(med('baseline', 'direct', 'load')));
-line('ratio: corvel load / baseline mapped (driven)', ratio(med('corvel', 'driven', 'load'), med('baseline', 'driven', 'map')));
-line('ratio: corvel load / baseline load (driven)', ratio(med('corvel', 'driven', 'load'), med('baseline', 'driven', 'load')));
 line('ratio: corvel paint / baseline paint (driven)', ratio(med('corvel', 'driven', 'paint'), med('baseline', 'driven', 'paint')));
-line('ratio: corvel mapped / baseline mapped (direct)', ratio(med('corvel', 'direct', 'map'), med('baseline', 'direct', 'map')));
-line('target', '0.28 s to load event, ≤ 1.25 × baseline mapped');
+goal('ratio: corvel mapped / baseline mapped (direct)', 'direct', 'map');
+goal('ratio: corvel load / baseline load (driven)', 'driven', 'load');
+line('target', 'each of the two ratios above ≤ 1.10×');

@@ -16,6 +16,7 @@
 #include "../addons/addons.hpp"
 #include "shell/fs.hpp"
 #include "shell/shell.hpp"
+#include "shell/trace.hpp"
 
 namespace shell {
 namespace {
@@ -217,6 +218,7 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
 
 void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(req);
+  trace("asset", path ? path : "");
   auto served = serve_asset(g_app->ctx_.assets, path ? path : "");
   if (!served) {
     GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
@@ -303,9 +305,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer) {
       if (!w->last_app_uri_.empty()) webkit_web_view_load_uri(view, w->last_app_uri_.c_str());
     }
   } else if (ev == WEBKIT_LOAD_COMMITTED) {
+    trace("load-committed", w->label_);
     w->listeners_.clear();
     if (const char* uri = webkit_web_view_get_uri(view); uri && WindowImpl::is_app_uri(uri))
       w->last_app_uri_ = uri;
+  } else if (ev == WEBKIT_LOAD_FINISHED) {
+    trace("load-finished", w->label_);
   }
 }
 
@@ -620,6 +625,12 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), raw);
+  if (trace_enabled())
+    g_signal_connect(win, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
+                       trace("mapped", static_cast<WindowImpl*>(data)->label_);
+                       return FALSE;
+                     }),
+                     raw);
 
   std::string url = cfg.url;
   if (url.find("://") == std::string::npos) {
@@ -630,6 +641,7 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   gtk_widget_show(view);
   if (cfg.visible) gtk_widget_show_all(win);
   for (auto& a : addons_) a->on_window_created(*this, *raw);
+  trace("window-created", raw->label_);
   return raw;
 }
 
@@ -755,14 +767,19 @@ void AppImpl::handle_ipc(WebKitURISchemeRequest* req) {
 }
 
 void AppImpl::run() {
-  for (auto& a : addons_) a->setup(*this);
+  for (auto& a : addons_) {
+    a->setup(*this);
+    trace("addon-setup", a->name());
+  }
   create_config_windows();
   if (setup_) {
     if (auto r = setup_(*this); !r) {
       std::fprintf(stderr, "[Shell] Setup failed: %s\n", r.error().c_str());
       shell::exit(1);
     }
+    trace("setup-done");
   }
+  if (trace_enabled()) post_main([] { trace("loop-running"); });
   gtk_main();
   shell::exit(0);
 }
@@ -793,7 +810,9 @@ Builder& Builder::automation(bool enabled) {
 std::expected<App*, std::string> Builder::build(Context ctx) {
   if (g_app) return std::unexpected("the application is built already");
   g_main_thread = std::this_thread::get_id();
+  trace("build");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+  trace("gtk-init");
   auto* a = new AppImpl();
   a->ctx_ = std::move(ctx);
   a->addons_ = std::move(addons_);
@@ -810,6 +829,7 @@ std::expected<App*, std::string> Builder::build(Context ctx) {
     g_object_unref(pb);
   }
   a->make_web_context();
+  trace("web-context");
   return a;
 }
 

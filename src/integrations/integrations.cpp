@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 #include <sys/stat.h>
+#include <asio/post.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -274,6 +275,9 @@ Host default_host(Emitter emit) {
   host.config_dir = [] { return shell::private_dir(shell::DirKind::config); };
   host.emit = std::move(emit);
   host.executor = shell::runtime_executor();
+  host.write_later = [](std::function<void()> job) {
+    asio::post(shell::blocking_pool(), std::move(job));
+  };
   return host;
 }
 
@@ -353,7 +357,13 @@ void init(const Host& host) {
     repaired = true;
   }
   config.revision = ++g_revisions;
-  if (missing || repaired) save(host, config);
+  if (missing || repaired) {
+    // A save made meanwhile has a later revision, so this one never overwrites it.
+    if (host.write_later)
+      host.write_later([host, config] { save(host, config); });
+    else
+      save(host, config);
+  }
   bool any_installed = !config.installed.empty();
   {
     auto locked = CONFIG.lock();

@@ -42,6 +42,9 @@ struct Host {
   std::function<void(std::function<void()>)> post;
   // Where the receiver and its connections run (the task runtime by default).
   asio::any_io_executor executor;
+  // Runs the first write of a new or repaired file away from the caller, who may be drawing
+  // the first window; empty: init writes it itself.
+  std::function<void(std::function<void()>)> write_later;
   ReceiverLimits limits;
 };
 

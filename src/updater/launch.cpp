@@ -11,6 +11,7 @@
 #include <asio/strand.hpp>
 
 #include "shell/runtime.hpp"
+#include "shell/trace.hpp"
 #include "shell/try.hpp"
 #include "updater/tasks.hpp"
 
@@ -42,6 +43,7 @@ struct Launch {
 
   // The main window is revealed before the screen goes away.
   void close_splash_and_open() const {
+    shell::trace("launch-close");
     if (continuation) continuation();
     screen->close();
   }
@@ -62,6 +64,7 @@ std::string three_decimals(double value) {
 }
 
 asio::awaitable<void> launch_task(std::shared_ptr<Launch> launch) {
+  shell::trace("launch-task");
   const auto& options = launch->options;
   auto built = SelfUpdater::build(launch->app->config, options.check_request_timeout);
   if (!built) {
@@ -77,7 +80,9 @@ asio::awaitable<void> launch_task(std::shared_ptr<Launch> launch) {
   auto check_op = detail::run_blocking_within<CheckResult>(
       [updater, check_cancel] { return updater.check(check_cancel); }, options.check_bound,
       check_cancel);
+  shell::trace("launch-check");
   const std::optional<CheckResult> checked = co_await std::move(check_op);
+  shell::trace("launch-checked");
   if (!checked) {
     print_line(stderr, "[Updater] Launch check timed out");
     launch->give_up();
@@ -188,7 +193,9 @@ void run_launch_update(std::shared_ptr<App> app, std::shared_ptr<LaunchScreen> s
                        std::function<void()> continuation, LaunchOptions options) {
   auto launch = std::make_shared<Launch>(
       Launch{std::move(app), std::move(screen), std::move(continuation), std::move(options)});
-  if (auto opened = launch->screen->open(); !opened) {
+  auto opened = launch->screen->open();
+  shell::trace("launch-screen-open");
+  if (!opened) {
     print_line(stderr, "[Updater] Could not open the update window: " + opened.error());
     if (launch->continuation) launch->continuation();
     launch->hand_over(kAtOnce);

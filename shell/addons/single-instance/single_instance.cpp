@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace shell {
 namespace {
@@ -92,41 +93,53 @@ std::string valid_utf8(const std::string& s) {
 
 }  // namespace
 
-void SingleInstanceAddon::setup(App&) {
+SingleInstanceAddon::SingleInstanceAddon(SecondInstanceCallback cb)
+    : callback_(std::move(cb)), claim_(std::async(std::launch::async, claim, this)) {}
+
+// Runs on its own thread. No thread-default context is pushed here, so the object's calls
+// are dispatched by the main loop, as if it had been registered from the main thread.
+SingleInstanceAddon::Claim SingleInstanceAddon::claim(SingleInstanceAddon* self) {
+  Claim c;
   GError* err = nullptr;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-  if (!bus_) {
-    std::fprintf(stderr, "[Single Instance] No session bus, running without single instance: %s\n",
-                 err ? err->message : "unknown error");
+  c.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+  if (!c.bus) {
+    c.error = "[Single Instance] No session bus, running without single instance: " +
+              std::string(err ? err->message : "unknown error");
     if (err) g_error_free(err);
-    return;
+    return c;
   }
   // The object exists before the name is taken, so a hand-over never finds the name without it.
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  guint reg = g_dbus_connection_register_object(bus_, kSingleInstancePath, node->interfaces[0],
-                                                &kVTable, this, nullptr, nullptr);
+  guint reg = g_dbus_connection_register_object(c.bus, kSingleInstancePath, node->interfaces[0],
+                                                &kVTable, self, nullptr, nullptr);
   g_dbus_node_info_unref(node);
   GVariant* r = g_dbus_connection_call_sync(
-      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      c.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", kSingleInstanceBusName, 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, &err);
   if (!r) {
-    std::fprintf(
-        stderr,
-        "[Single Instance] Could not take the bus name, running without single instance: %s\n",
-        err ? err->message : "unknown error");
+    c.error = "[Single Instance] Could not take the bus name, running without single instance: " +
+              std::string(err ? err->message : "unknown error");
     if (err) g_error_free(err);
-    return;
+    return c;
   }
   guint32 reply = 0;
   g_variant_get(r, "(u)", &reply);
   g_variant_unref(r);
-  if (reply == 1 || reply == 4) {  // primary owner (or already)
-    owner_ = true;
+  c.owner = reply == 1 || reply == 4;  // primary owner (or already)
+  if (!c.owner && reg) g_dbus_connection_unregister_object(c.bus, reg);
+  return c;
+}
+
+void SingleInstanceAddon::setup(App&) {
+  Claim c = claim_.get();
+  bus_ = c.bus;
+  if (!c.error.empty()) {
+    std::fprintf(stderr, "%s\n", c.error.c_str());
     return;
   }
-  if (reg) g_dbus_connection_unregister_object(bus_, reg);
-  hand_over(bus_);
+  owner_ = c.owner;
+  if (!owner_) hand_over(bus_);
 }
 
 void SingleInstanceAddon::on_exit(App&) {

@@ -2,6 +2,7 @@
 // One running instance per user session: the first launch offers ExecuteCallback on the
 // session bus; a later launch hands its arguments over and ends.
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ using SecondInstanceCallback =
 
 class SingleInstanceAddon final : public Addon {
  public:
-  explicit SingleInstanceAddon(SecondInstanceCallback cb) : callback_(std::move(cb)) {}
+  // Starts claiming the bus name at once, so the round trips overlap the rest of start-up.
+  explicit SingleInstanceAddon(SecondInstanceCallback cb);
   std::string_view name() const override { return "single-instance"; }
-  // Runs before the declared windows exist: a second launch ends here.
+  // Runs before the declared windows exist: waits for the claim, and a second launch ends here.
   void setup(App& app) override;
   // Gives the name back before the process ends, so a launch right after finds it free.
   void on_exit(App& app) override;
@@ -32,7 +34,15 @@ class SingleInstanceAddon final : public Addon {
   }
 
  private:
+  struct Claim {
+    GDBusConnection* bus = nullptr;
+    bool owner = false;
+    std::string error;  // no bus, or no answer to the name request
+  };
+  static Claim claim(SingleInstanceAddon* self);
+
   SecondInstanceCallback callback_;
+  std::future<Claim> claim_;
   GDBusConnection* bus_ = nullptr;
   bool owner_ = false;
 };

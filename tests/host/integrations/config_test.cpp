@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <regex>
+#include <vector>
 
 #include "helpers.hpp"
 #include "integrations/integrations.hpp"
@@ -353,6 +354,39 @@ TEST_F(InitTest, NoConfigFolderMeansDefaultsAndNoWrites) {
   EXPECT_EQ(current().port, 38291);
   EXPECT_EQ(current().token.size(), 64u);
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(InitTest, AWriteLeftForLaterLoadsAtOnceAndNeverOverwritesANewerSave) {
+  std::vector<std::function<void()>> later;
+  host.write_later = [&](std::function<void()> job) { later.push_back(std::move(job)); };
+  write_text(file(), R"({"port":0,"token":"short"})");
+  init(host);
+  const Config loaded = current();
+  EXPECT_EQ(loaded.port, 38291);
+  EXPECT_EQ(loaded.token.size(), 64u);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(read_text(file()), R"({"port":0,"token":"short"})");  // not written yet
+
+  // An install saves before the left-over write runs: the install's copy stays.
+  Config installed;
+  {
+    auto config = CONFIG.lock();
+    config->installed["a"] = {"1", "/p", {{"b"}, 1, 1, 5, 1}};
+    installed = config.snapshot();
+  }
+  save(host, installed);
+  later.front()();
+  EXPECT_EQ(read_text(file()), render_config(installed));
+
+  // Alone, the left-over write puts the repaired file in place.
+  reset_for_tests();
+  later.clear();
+  write_text(file(), R"({"port":0,"token":"short"})");
+  init(host);
+  ASSERT_EQ(later.size(), 1u);
+  later.front()();
+  EXPECT_EQ(read_text(file()), render_config(current()));
+  EXPECT_EQ(file_mode(file()), 0600);
 }
 
 TEST_F(InitTest, AnOlderCopyNeverLandsLast) {
