@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "../addons/addons.hpp"
@@ -421,7 +422,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // ---- Window operations -------------------------------------------------------------------
 
-void Window::show() { gtk_widget_show_all(GTK_WIDGET(gtk_window())); }
+void Window::show() {
+  gtk_widget_show_all(GTK_WIDGET(gtk_window()));
+  // The map request leaves now, not when the loop next runs: the window manager can map the
+  // window while this thread goes on.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(gtk_window())));
+}
 void Window::hide() { gtk_widget_hide(GTK_WIDGET(gtk_window())); }
 void Window::minimize() {
   gtk_widget_show_all(GTK_WIDGET(gtk_window()));
@@ -564,8 +570,19 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   gtk_window_set_skip_taskbar_hint(w->window_, cfg.skip_taskbar);
   gtk_window_set_skip_pager_hint(w->window_, cfg.skip_taskbar);
   gtk_window_set_focus_on_map(w->window_, cfg.focus);
-  if (cfg.dark_theme)
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  if (cfg.dark_theme) {
+    // Switching the theme re-reads it (tens of ms). An undecorated window under a web view
+    // shows none of it, so the switch waits for the first idle moment, after the map request.
+    static bool asked = false;
+    if (!std::exchange(asked, true))
+      g_idle_add(
+          +[](gpointer) {
+            g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
+                         nullptr);
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
+  }
   if (cfg.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(win);
     if (GdkVisual* v = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, v);
