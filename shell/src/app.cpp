@@ -602,9 +602,15 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", ucm,
-                                            "is-controlled-by-automation", automation_, nullptr));
+  // A related view runs in the other view's web process: no second process to start.
+  Window* peer = cfg.web_process_of.empty() ? nullptr : window(cfg.web_process_of);
+  WebKitWebView* related = peer ? peer->web_view() : nullptr;
+  GtkWidget* view =
+      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                        "user-content-manager", ucm, nullptr))
+              : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                        "user-content-manager", ucm, "is-controlled-by-automation",
+                                        automation_, nullptr));
   g_object_unref(ucm);
   w->view_ = WEBKIT_WEB_VIEW(view);
   WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
