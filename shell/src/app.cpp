@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+#include <asio/post.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "../addons/addons.hpp"
 #include "shell/fs.hpp"
+#include "shell/runtime.hpp"
 #include "shell/shell.hpp"
 #include "shell/trace.hpp"
 
@@ -216,16 +218,14 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
-  const char* path = webkit_uri_scheme_request_get_path(req);
-  trace("asset", path ? path : "");
-  auto served = serve_asset(g_app->ctx_.assets, path ? path : "");
+void finish_asset(WebKitURISchemeRequest* req, std::expected<ServedAsset, std::string> served) {
   if (!served) {
     GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
     webkit_uri_scheme_request_finish_error(req, err);
     g_error_free(err);
     return;
   }
+  trace("asset", served->key);
   auto* bytes = new std::string(std::move(served->bytes));
   GInputStream* stream = g_memory_input_stream_new_from_data(
       bytes->data(), static_cast<gssize>(bytes->size()),
@@ -244,6 +244,20 @@ void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
   webkit_uri_scheme_request_finish_with_response(req, resp);
   g_object_unref(resp);
   g_object_unref(stream);
+}
+
+void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(req);
+  // A page asks for several modules at once and each takes milliseconds to decompress:
+  // workers decode them side by side, and the answers are given on this thread.
+  g_object_ref(req);
+  asio::post(blocking_pool(), [req, path = std::string(path ? path : "")] {
+    auto served = serve_asset(g_app->ctx_.assets, path);
+    post_main([req, served = std::move(served)]() mutable {
+      finish_asset(req, std::move(served));
+      g_object_unref(req);
+    });
+  });
 }
 
 void on_ipc_scheme(WebKitURISchemeRequest* req, gpointer) { g_app->handle_ipc(req); }
