@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+#include <asio/post.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -11,10 +12,12 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "../addons/addons.hpp"
 #include "shell/fs.hpp"
+#include "shell/runtime.hpp"
 #include "shell/shell.hpp"
 #include "shell/trace.hpp"
 
@@ -216,16 +219,14 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
-  const char* path = webkit_uri_scheme_request_get_path(req);
-  trace("asset", path ? path : "");
-  auto served = serve_asset(g_app->ctx_.assets, path ? path : "");
+void finish_asset(WebKitURISchemeRequest* req, std::expected<ServedAsset, std::string> served) {
   if (!served) {
     GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
     webkit_uri_scheme_request_finish_error(req, err);
     g_error_free(err);
     return;
   }
+  trace("asset", served->key);
   auto* bytes = new std::string(std::move(served->bytes));
   GInputStream* stream = g_memory_input_stream_new_from_data(
       bytes->data(), static_cast<gssize>(bytes->size()),
@@ -244,6 +245,20 @@ void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
   webkit_uri_scheme_request_finish_with_response(req, resp);
   g_object_unref(resp);
   g_object_unref(stream);
+}
+
+void on_app_scheme(WebKitURISchemeRequest* req, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(req);
+  // A page asks for several modules at once and each takes milliseconds to decompress:
+  // workers decode them side by side, and the answers are given on this thread.
+  g_object_ref(req);
+  asio::post(blocking_pool(), [req, path = std::string(path ? path : "")] {
+    auto served = serve_asset(g_app->ctx_.assets, path);
+    post_main([req, served = std::move(served)]() mutable {
+      finish_asset(req, std::move(served));
+      g_object_unref(req);
+    });
+  });
 }
 
 void on_ipc_scheme(WebKitURISchemeRequest* req, gpointer) { g_app->handle_ipc(req); }
@@ -422,7 +437,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // ---- Window operations -------------------------------------------------------------------
 
-void Window::show() { gtk_widget_show_all(GTK_WIDGET(gtk_window())); }
+void Window::show() {
+  gtk_widget_show_all(GTK_WIDGET(gtk_window()));
+  // The map request leaves now, not when the loop next runs: the window manager can map the
+  // window while this thread goes on.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(gtk_window())));
+}
 void Window::hide() { gtk_widget_hide(GTK_WIDGET(gtk_window())); }
 void Window::minimize() {
   gtk_widget_show_all(GTK_WIDGET(gtk_window()));
@@ -565,8 +585,19 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   gtk_window_set_skip_taskbar_hint(w->window_, cfg.skip_taskbar);
   gtk_window_set_skip_pager_hint(w->window_, cfg.skip_taskbar);
   gtk_window_set_focus_on_map(w->window_, cfg.focus);
-  if (cfg.dark_theme)
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  if (cfg.dark_theme) {
+    // Switching the theme re-reads it (tens of ms). An undecorated window under a web view
+    // shows none of it, so the switch waits for the first idle moment, after the map request.
+    static bool asked = false;
+    if (!std::exchange(asked, true))
+      g_idle_add(
+          +[](gpointer) {
+            g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
+                         nullptr);
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
+  }
   if (cfg.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(win);
     if (GdkVisual* v = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, v);
@@ -586,9 +617,15 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", ucm,
-                                            "is-controlled-by-automation", automation_, nullptr));
+  // A related view runs in the other view's web process: no second process to start.
+  Window* peer = cfg.web_process_of.empty() ? nullptr : window(cfg.web_process_of);
+  WebKitWebView* related = peer ? peer->web_view() : nullptr;
+  GtkWidget* view =
+      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                        "user-content-manager", ucm, nullptr))
+              : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                        "user-content-manager", ucm, "is-controlled-by-automation",
+                                        automation_, nullptr));
   g_object_unref(ucm);
   w->view_ = WEBKIT_WEB_VIEW(view);
   WebKitSettings* settings = webkit_web_view_get_settings(w->view_);

@@ -64,6 +64,9 @@ class Screen final : public updater::LaunchScreen {
     cfg.center = true;
     cfg.visible = true;
     cfg.focus = true;
+    // Its page is tiny: it joins the main page's web process rather than starting its own
+    // beside the one the main page is waiting for.
+    cfg.web_process_of = kMainLabel;
     SHELL_TRY(w, shell::app()->create_window(cfg));
     // No frame to hold: a press anywhere on the page moves the window.
     if (WebKitWebView* view = w->web_view()) {

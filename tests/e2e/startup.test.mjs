@@ -66,3 +66,62 @@ describe('start-up and the window manager close', { timeout: 300_000 }, () => {
     });
   }
 });
+
+/** The steps a test build marks with CORVEL_TRACE_STARTUP, in the order they were written. */
+const marks = (stderr) => [...stderr.matchAll(/^\[Trace\] [\d.]+ [\d.]+ (.+)$/gm)].map((m) => m[1]);
+
+/** Asserts that each of `steps` was marked, each after the one before it. */
+function assertInOrder(seen, steps) {
+  let last = -1;
+  for (const step of steps) {
+    const at = seen.indexOf(step, last + 1);
+    assert.ok(at > last, `"${step}" after "${seen[last] ?? 'the start'}" in:\n${seen.join('\n')}`);
+    last = at;
+  }
+}
+
+describe('the start-up steps keep their order', { timeout: 120_000 }, () => {
+  it('add-ons in their registration order, the name settled before any window, then setup in its order; a second launch makes no window', async () => {
+    const desk = await DesktopEnv.create({ name: 'startup-order' });
+    try {
+      const env = { CORVEL_TRACE_STARTUP: '1' };
+      const app = launchDirect(desk, corvelBin(), { env });
+      await waitFor(() => /launch-close/.test(app.stderr), { timeoutMs: 30_000, what: 'the launch update flow to end' });
+      const seen = marks(app.stderr);
+      assertInOrder(seen, [
+        'startup',
+        'addons-registered',
+        'context-built',
+        'build',
+        'gtk-init',
+        ...['window', 'webview', 'app', 'path', 'image', 'menu', 'tray', 'resources'].map((a) => `addon-setup ${a}`),
+        ...['single-instance', 'deep-link', 'fs', 'os', 'http', 'notification', 'dialog', 'shell', 'process']
+          .concat(['global-shortcut', 'autostart', 'updater', 'window-state'])
+          .map((a) => `addon-setup ${a}`),
+        'window-created main',
+        'setup',
+        'setup-settings',
+        'setup-tray',
+        'setup-updater-state',
+        'setup-integrations',
+        'setup-main-shown',
+        'setup-media',
+        // A self-updating build hands over to the launch flow: its screen, then its check.
+        'window-created updater',
+        'launch-screen-open',
+        'setup-launch-update',
+        'setup-done',
+      ]);
+      assertInOrder(seen, ['launch-screen-open', 'launch-task', 'launch-check', 'launch-checked', 'launch-close']);
+      assert.equal(seen.filter((s) => s.startsWith('window-created')).length, 2, 'the main window and the screen only');
+
+      const second = launchDirect(desk, corvelBin(), { env });
+      assert.equal((await second.waitExit(15_000)).code, 0, second.stderr);
+      const secondSeen = marks(second.stderr);
+      assertInOrder(secondSeen, ['gtk-init', 'addon-setup resources']);
+      assert.ok(!secondSeen.some((s) => s.startsWith('window-created') || s.startsWith('addon-setup single-instance')), secondSeen.join('\n'));
+    } finally {
+      await desk.teardown();
+    }
+  });
+});

@@ -52,6 +52,8 @@ struct WindowConfig {
   bool dark_theme = false;
   std::optional<Rgba> background;
   bool drag_drop = true;  // the web view takes dropped files and links
+  // Label of a window whose web process this window's view joins, instead of starting one.
+  std::string web_process_of;
 };
 
 // A monitor's full area (not its work area) in physical pixels, and its scale factor.
