@@ -155,8 +155,12 @@ describe('grants by window label', { timeout: 120_000 }, () => {
       { timeoutMs: 15_000, what: 'both addresses at the opener' },
     );
     assert.deepEqual(lines.trim().split('\n').sort(), ['https://example.com/blank', 'https://example.com/top']);
-    // The document stays the program's own page.
-    assert.match(await run.wd.inPage(() => location.href), /^app:\/\/localhost\//);
+    // The document stays the program's own page: a refused navigation puts the last program page
+    // back, which may still be loading when the opener has been reached.
+    await waitFor(async () => /^app:\/\/localhost\//.test(await run.wd.inPage(() => location.href).catch(() => '')), {
+      timeoutMs: 10_000,
+      what: "the program's own page back in the window",
+    });
     assert.equal(await run.wd.inPage(() => typeof window.__CORVEL_HOST__), 'object');
   });
 });
