@@ -11,6 +11,7 @@ import * as backends from "./routes/backends.mjs";
 import * as realtime from "./gateway/realtime.mjs";
 import * as tls from "./routes/tls.mjs";
 import { HOST, PORTS } from "./ports.mjs";
+import { world } from "./fixtures/world.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -56,13 +57,34 @@ function send(res, status, body) {
 function router() {
   const routes = [];
   const add = (method) => (path, fn) => routes.push({ method, path, fn });
-  const match = (method, path) => routes.find((r) => r.method === method && r.path === path);
+  // Paths may hold ":name" segments; their decoded values reach the handler as `params`.
+  const match = (method, path) => {
+    const parts = path.split("/");
+    for (const r of routes) {
+      if (r.method !== method) continue;
+      const want = r.path.split("/");
+      if (want.length !== parts.length) continue;
+      const params = {};
+      const ok = want.every((w, i) => {
+        if (!w.startsWith(":")) return w === parts[i];
+        try {
+          params[w.slice(1)] = decodeURIComponent(parts[i]);
+        } catch {
+          return false;
+        }
+        return parts[i] !== "";
+      });
+      if (ok) return { ...r, params };
+    }
+    return null;
+  };
   return { get: add("GET"), post: add("POST"), put: add("PUT"), delete: add("DELETE"), match };
 }
 
 const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
 const control = { scenarios: [], requests: [], received: [] };
-const ctx = { app: router(), io: null, model: structuredClone(seed), tokens: {}, control };
+// `ctx.world` is the seeded world, read-only; areas copy what they change into `ctx.model`.
+const ctx = { app: router(), io: null, model: structuredClone(seed), world, tokens: {}, control };
 // Every listener, the areas' own included: "ready" waits for them all, and a port in use fails
 // the start rather than a request later.
 const listening = [];
@@ -84,7 +106,7 @@ async function handleRest(req, res) {
   }
   const route = ctx.app.match(req.method, url.pathname);
   if (!route) return send(res, 404, { error: "Not found" });
-  const out = await route.fn({ req, url, body, query: url.searchParams });
+  const out = await route.fn({ req, url, body, query: url.searchParams, params: route.params });
   if (out && typeof out === "object" && "status" in out && "body" in out && Object.keys(out).length === 2) return send(res, out.status, out.body);
   return send(res, 200, out);
 }
