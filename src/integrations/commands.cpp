@@ -8,6 +8,7 @@
 #include "integrations/game_cfg.hpp"
 #include "integrations/steam.hpp"
 #include "minisign/minisign.hpp"
+#include "shell/args.hpp"
 #include "shell/try.hpp"
 #include "utf8.hpp"
 
@@ -23,31 +24,8 @@ namespace {
 
 constexpr std::string_view kRequestName = "struct InstallGsiRequest";
 
-std::string unexpected_text(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case json::value_t::number_unsigned:
-      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case json::value_t::number_float:
-      return "floating point `" + v.dump() + "`";
-    case json::value_t::string:
-      return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
-
 std::unexpected<std::string> invalid_type(const json& v, std::string_view expected) {
-  return std::unexpected("invalid type: " + unexpected_text(v) + ", expected " +
+  return std::unexpected("invalid type: " + shell::describe_json(v) + ", expected " +
                          std::string(expected));
 }
 
