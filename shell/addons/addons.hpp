@@ -8,6 +8,19 @@
 
 namespace shell {
 
+// An add-on that is nothing but its command table.
+class TableAddon final : public Addon {
+ public:
+  TableAddon(std::string_view name, std::span<const Command> commands)
+      : name_(name), commands_(commands) {}
+  std::string_view name() const override { return name_; }
+  std::span<const Command> commands() const override { return commands_; }
+
+ private:
+  std::string_view name_;
+  std::span<const Command> commands_;
+};
+
 std::vector<std::unique_ptr<Addon>> core_addons();
 void add_core_addons(Builder& builder);
 

@@ -4,28 +4,41 @@
 namespace shell {
 namespace {
 
-class AppAddon final : public Addon {
- public:
-  std::string_view name() const override { return "app"; }
-  bool invoke(App& app, std::string_view cmd, const Invocation& call, const Permission&) override {
-    const Responder& r = call.responder;
-    const Context& ctx = app.context();
-    if (cmd == "version") return r.resolve(ctx.version), true;
-    if (cmd == "name") return r.resolve(ctx.product_name), true;
-    if (cmd == "identifier") return r.resolve(ctx.identifier), true;
-    if (cmd == "shell_version") return r.resolve(std::string(shell_version())), true;
-    if (cmd == "supports_multiple_windows") return r.resolve(true), true;
-    // No bundle kind is written into the shell; listeners exist only on other systems.
-    if (cmd == "bundle_type" || cmd == "register_listener" || cmd == "remove_listener")
-      return r.resolve(nullptr), true;
-    return false;
-  }
+void version(const Call& c) {
+  c.resolve(c.app.context().version);
+}
+void name(const Call& c) {
+  c.resolve(c.app.context().product_name);
+}
+void identifier(const Call& c) {
+  c.resolve(c.app.context().identifier);
+}
+void get_shell_version(const Call& c) {
+  c.resolve(std::string(shell_version()));
+}
+void supports_multiple_windows(const Call& c) {
+  c.resolve(true);
+}
+// No bundle kind is written into the shell; listeners exist only on other systems.
+void none(const Call& c) {
+  c.resolve(nullptr);
+}
+
+constexpr Command kCommands[] = {
+    {"bundle_type", none},
+    {"identifier", identifier},
+    {"name", name},
+    {"register_listener", none},
+    {"remove_listener", none},
+    {"shell_version", get_shell_version},
+    {"supports_multiple_windows", supports_multiple_windows},
+    {"version", version},
 };
 
 }  // namespace
 
 std::unique_ptr<Addon> make_app_addon() {
-  return std::make_unique<AppAddon>();
+  return std::make_unique<TableAddon>("app", kCommands);
 }
 
 }  // namespace shell

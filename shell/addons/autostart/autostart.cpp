@@ -63,25 +63,33 @@ std::expected<bool, std::string> AutostartAddon::is_enabled() {
   return there;
 }
 
-bool AutostartAddon::invoke(App&, std::string_view command, const Invocation& call,
-                            const Permission&) {
-  if (command == "enable" || command == "disable") {
-    auto r = command == "enable" ? enable() : disable();
-    if (r)
-      call.responder.resolve(nullptr);
-    else
-      call.responder.reject(r.error());
-    return true;
-  }
-  if (command == "is_enabled") {
-    auto r = is_enabled();
-    if (r)
-      call.responder.resolve(*r);
-    else
-      call.responder.reject(r.error());
-    return true;
-  }
-  return false;
+namespace {
+
+constexpr Command kCommands[] = {
+    {"disable", member<&AutostartAddon::disable_command>},
+    {"enable", member<&AutostartAddon::enable_command>},
+    {"is_enabled", member<&AutostartAddon::is_enabled_command>},
+};
+
+void answer(const Call& call, const std::expected<void, std::string>& r) {
+  r ? call.resolve(nullptr) : call.reject(r.error());
+}
+
+}  // namespace
+
+std::span<const Command> AutostartAddon::commands() const {
+  return kCommands;
+}
+
+void AutostartAddon::enable_command(const Call& call) {
+  answer(call, enable());
+}
+void AutostartAddon::disable_command(const Call& call) {
+  answer(call, disable());
+}
+void AutostartAddon::is_enabled_command(const Call& call) {
+  auto r = is_enabled();
+  r ? call.resolve(*r) : call.reject(r.error());
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
 // Start with the desktop session: a launcher entry in the user's autostart folder.
 #include <expected>
+#include <span>
 #include <string>
 
 #include "shell/shell.hpp"
@@ -10,13 +11,16 @@ namespace shell {
 class AutostartAddon final : public Addon {
  public:
   std::string_view name() const override { return "autostart"; }
+  std::span<const Command> commands() const override;
   void setup(App& app) override;
-  bool invoke(App& app, std::string_view command, const Invocation& call,
-              const Permission& scopes) override;
 
   std::expected<void, std::string> enable();
   std::expected<void, std::string> disable();
   std::expected<bool, std::string> is_enabled();
+
+  void enable_command(const Call& call);
+  void disable_command(const Call& call);
+  void is_enabled_command(const Call& call);
 
  private:
   std::string app_name_ = "app";

@@ -1,19 +1,24 @@
 #include "deep-link/deep_link.hpp"
 
 namespace shell {
+namespace {
+
+constexpr Command kCommands[] = {
+    {"get_current", member<&DeepLinkAddon::get_current>},
+};
+
+}  // namespace
+
+std::span<const Command> DeepLinkAddon::commands() const {
+  return kCommands;
+}
 
 void DeepLinkAddon::setup(App&) {
   current_ = scheme_links(process_argv(), schemes_);
 }
 
-bool DeepLinkAddon::invoke(App&, std::string_view command, const Invocation& call,
-                           const Permission&) {
-  if (command != "get_current") return false;
-  if (current_.empty())
-    call.responder.resolve(nullptr);
-  else
-    call.responder.resolve(OrderedJson(current_));
-  return true;
+void DeepLinkAddon::get_current(const Call& call) {
+  call.resolve(current_.empty() ? OrderedJson() : OrderedJson(current_));
 }
 
 void DeepLinkAddon::handle_args(const std::vector<std::string>& argv) {

@@ -1,7 +1,7 @@
 #pragma once
 // Links of the program's own schemes: the ones given at launch, and a second launch's,
 // announced to the pages as deep-link://new-url.
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,13 +14,14 @@ class DeepLinkAddon final : public Addon {
  public:
   explicit DeepLinkAddon(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {}
   std::string_view name() const override { return "deep-link"; }
+  std::span<const Command> commands() const override;
   void setup(App& app) override;
-  bool invoke(App& app, std::string_view command, const Invocation& call,
-              const Permission& scopes) override;
 
   // Picks the links out of a second launch's arguments and announces them; nothing else
   // of the arguments is used.
   void handle_args(const std::vector<std::string>& argv);
+
+  void get_current(const Call& call);
 
  private:
   std::vector<std::string> schemes_;

@@ -1,47 +1,39 @@
 // plugin:fs|...: every path is checked against the scopes handed with the call; the program's
 // scopes hold no path, so every call is refused, and nothing here touches a file.
-#include <array>
-
 #include "addons.hpp"
-#include "common/args.hpp"
 #include "scope/scope.hpp"
 
 namespace shell {
 namespace {
 
-constexpr std::array<std::string_view, 9> kCommands = {"exists",
-                                                       "mkdir",
-                                                       "read_dir",
-                                                       "read_file",
-                                                       "read_text_file",
-                                                       "read_text_file_lines",
-                                                       "read_text_file_lines_next",
-                                                       "remove",
-                                                       "write_text_file"};
+void file_command(const Call& c) {
+  const std::string path = c.args.get<std::string>("path").value_or("");
+  if (!path_in_scope(c.scopes, path)) return c.reject("forbidden path: " + path);
+  // A path in scope would be served here; the program grants none.
+  c.reject("forbidden path: " + path);
+}
 
-class FsAddon final : public Addon {
- public:
-  std::string_view name() const override { return "fs"; }
-  bool invoke(App&, std::string_view cmd, const Invocation& call,
-              const Permission& scopes) override {
-    bool known = false;
-    for (auto k : kCommands) known |= k == cmd;
-    if (!known) return false;
-    // read_text_file_lines_next continues a reader opened by read_text_file_lines; none exists.
-    if (cmd == "read_text_file_lines_next")
-      return call.responder.reject("no file reader with that id"), true;
-    const std::string path = args::str(call.args, "path").value_or("");
-    if (!path_in_scope(scopes, path)) return call.responder.reject("forbidden path: " + path), true;
-    // A path in scope would be served here; the program grants none.
-    call.responder.reject("forbidden path: " + path);
-    return true;
-  }
+// Continues a reader opened by read_text_file_lines; none exists.
+void read_text_file_lines_next(const Call& c) {
+  c.reject("no file reader with that id");
+}
+
+constexpr Command kCommands[] = {
+    {"exists", file_command},
+    {"mkdir", file_command},
+    {"read_dir", file_command},
+    {"read_file", file_command},
+    {"read_text_file", file_command},
+    {"read_text_file_lines", file_command},
+    {"read_text_file_lines_next", read_text_file_lines_next},
+    {"remove", file_command},
+    {"write_text_file", file_command},
 };
 
 }  // namespace
 
 std::unique_ptr<Addon> make_fs_addon() {
-  return std::make_unique<FsAddon>();
+  return std::make_unique<TableAddon>("fs", kCommands);
 }
 
 }  // namespace shell

@@ -2,7 +2,6 @@
 // with its own connection (libX11 loaded at run time). Each key is grabbed with its Caps Lock
 // and Num Lock variants; auto-repeat is made detectable so a held key gives one "Pressed".
 #include "addons.hpp"
-#include "common/args.hpp"
 #include "global-shortcut/accelerator.hpp"
 
 #include <X11/XKBlib.h>
@@ -94,26 +93,10 @@ class GlobalShortcutAddon final : public Addon {
  public:
   std::string_view name() const override { return "global-shortcut"; }
 
-  bool invoke(App&, std::string_view cmd, const Invocation& call, const Permission&) override {
-    if (cmd != "register" && cmd != "unregister") return false;
-    std::vector<std::string> list;
-    if (auto it = call.args.find("shortcuts"); it != call.args.end() && it->is_array()) {
-      for (const auto& v : *it)
-        if (v.is_string()) list.push_back(v.get<std::string>());
-    } else if (auto one = args::str(call.args, "shortcut")) {
-      list.push_back(*one);
-    } else {
-      return call.responder.reject(args::missing("shortcuts", cmd)), true;
-    }
-    if (!start()) return call.responder.reject(start_error_), true;
-    {
-      std::lock_guard lock(mu_);
-      queue_.push_back({cmd == "register", std::move(list), call.label, call.responder});
-    }
-    std::uint64_t one = 1;
-    (void)!write(wake_, &one, sizeof one);
-    return true;
-  }
+  std::span<const Command> commands() const override;
+
+  void register_keys(const Call& c) { queue(c, true); }
+  void unregister_keys(const Call& c) { queue(c, false); }
 
   void on_exit(App&) override {
     if (!thread_.joinable()) return;
@@ -124,6 +107,27 @@ class GlobalShortcutAddon final : public Addon {
   }
 
  private:
+  // Hands the call to the key thread, which answers it.
+  void queue(const Call& c, bool do_register) {
+    std::vector<std::string> list;
+    const Json& a = c.args.json();
+    if (auto it = a.find("shortcuts"); it != a.end() && it->is_array()) {
+      for (const auto& v : *it)
+        if (v.is_string()) list.push_back(v.get<std::string>());
+    } else if (auto one = c.args.get<std::string>("shortcut")) {
+      list.push_back(*one);
+    } else {
+      return c.reject(c.args.missing("shortcuts"));
+    }
+    if (!start()) return c.reject(start_error_);
+    {
+      std::lock_guard lock(mu_);
+      queue_.push_back({do_register, std::move(list), c.label, c.responder});
+    }
+    std::uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+  }
+
   bool start() {
     if (thread_.joinable()) return true;
     if (!start_error_.empty()) return false;
@@ -255,6 +259,15 @@ class GlobalShortcutAddon final : public Addon {
   std::map<unsigned, Hotkey> held_;
   int next_id_ = 1;
 };
+
+constexpr Command kCommands[] = {
+    {"register", member<&GlobalShortcutAddon::register_keys>},
+    {"unregister", member<&GlobalShortcutAddon::unregister_keys>},
+};
+
+std::span<const Command> GlobalShortcutAddon::commands() const {
+  return kCommands;
+}
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <map>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 #include "scope/scope.hpp"
 #include "shell/fs.hpp"
 
@@ -57,7 +56,7 @@ class HttpAddon final : public Addon {
       ::close(fd);
     }
     // The jar reads the file itself, without bounds: it gets only a file our reader accepts.
-    SoupCookieJar* jar = nullptr;
+    g_autoptr(SoupCookieJar) jar = nullptr;
     if (auto readable = read_file(path, kMaxCookieFileBytes); readable) {
       jar = soup_cookie_jar_text_new(path.c_str(), FALSE);
     } else {
@@ -65,61 +64,76 @@ class HttpAddon final : public Addon {
       jar = soup_cookie_jar_new();
     }
     soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
-    g_object_unref(jar);
   }
 
   void on_exit(App&) override {
     if (session_) soup_session_abort(session_);
   }
 
-  bool invoke(App&, std::string_view cmd, const Invocation& call,
-              const Permission& scopes) override {
-    const Responder& r = call.responder;
-    if (cmd == "fetch") {
-      const Json& c = call.args.contains("clientConfig") ? call.args["clientConfig"] : call.args;
-      auto url = args::str(c, "url");
-      if (!url) return r.reject(args::missing("url", cmd)), true;
-      if (!url_in_scope(scopes, *url)) return r.reject(refused(*url)), true;
-      Fetch f;
-      f.url = *url;
-      f.method = args::str(c, "method").value_or("GET");
-      if (auto h = c.find("headers"); h != c.end() && h->is_array())
-        for (const auto& kv : *h)
-          if (kv.is_array() && kv.size() == 2 && kv[0].is_string() && kv[1].is_string())
-            f.headers.emplace_back(kv[0].get<std::string>(), kv[1].get<std::string>());
-      if (auto d = c.find("data"); d != c.end() && d->is_array())
-        for (const auto& b : *d)
-          f.body.push_back(char(b.is_number_unsigned() ? b.get<unsigned>() : 0));
-      if (auto m = args::number(c, "maxRedirections")) f.redirects_left = std::max(0, int(*m));
-      f.scopes = scopes;
-      const int rid = next_rid_++;
-      fetches_[rid] = std::move(f);
-      return r.resolve(rid), true;
-    }
-    auto rid_arg = args::number(call.args, "rid");
-    if (cmd != "fetch_send" && cmd != "fetch_read_body" && cmd != "fetch_cancel") return false;
-    if (!rid_arg) return r.reject(args::missing("rid", cmd)), true;
-    const int rid = int(*rid_arg);
-    auto it = fetches_.find(rid);
-    if (cmd == "fetch_cancel") {
-      if (it != fetches_.end() && it->second.cancel) g_cancellable_cancel(it->second.cancel);
-      return r.resolve(nullptr), true;
-    }
-    if (it == fetches_.end())
-      return r.reject("no request with the id " + std::to_string(rid)), true;
-    if (cmd == "fetch_read_body") {
-      OrderedJson bytes = OrderedJson::array();
-      for (unsigned char b : it->second.response_body) bytes.push_back(b);
-      fetches_.erase(it);
-      return r.resolve(bytes), true;
-    }
-    if (!session_) return r.reject("the HTTP client is not set up"), true;
+  std::span<const Command> commands() const override;
+
+  void fetch(const Call& c) {
+    const ArgReader cfg =
+        c.args.json().contains("clientConfig") ? c.args.object("clientConfig") : c.args;
+    auto url = cfg.get<std::string>("url");
+    if (!url) return c.reject(cfg.missing("url"));
+    if (!url_in_scope(c.scopes, *url)) return c.reject(refused(*url));
+    Fetch f;
+    f.url = *url;
+    f.method = cfg.get<std::string>("method").value_or("GET");
+    const Json& json = cfg.json();
+    if (auto h = json.find("headers"); h != json.end() && h->is_array())
+      for (const auto& kv : *h)
+        if (kv.is_array() && kv.size() == 2 && kv[0].is_string() && kv[1].is_string())
+          f.headers.emplace_back(kv[0].get<std::string>(), kv[1].get<std::string>());
+    if (auto d = json.find("data"); d != json.end() && d->is_array())
+      for (const auto& b : *d)
+        f.body.push_back(char(b.is_number_unsigned() ? b.get<unsigned>() : 0));
+    if (auto m = cfg.get<double>("maxRedirections")) f.redirects_left = std::max(0, int(*m));
+    f.scopes = c.scopes;
+    const int rid = next_rid_++;
+    fetches_[rid] = std::move(f);
+    c.resolve(rid);
+  }
+
+  void fetch_cancel(const Call& c) {
+    auto rid = c.args.get<double>("rid");
+    if (!rid) return c.reject(c.args.missing("rid"));
+    if (auto it = fetches_.find(int(*rid)); it != fetches_.end() && it->second.cancel)
+      g_cancellable_cancel(it->second.cancel);
+    c.resolve(nullptr);
+  }
+
+  void fetch_read_body(const Call& c) {
+    auto it = entry(c);
+    if (it == fetches_.end()) return;
+    OrderedJson bytes = OrderedJson::array();
+    for (unsigned char b : it->second.response_body) bytes.push_back(b);
+    fetches_.erase(it);
+    c.resolve(bytes);
+  }
+
+  void fetch_send(const Call& c) {
+    auto it = entry(c);
+    if (it == fetches_.end()) return;
+    if (!session_) return c.reject("the HTTP client is not set up");
     it->second.cancel = g_cancellable_new();
-    send(rid, r);
-    return true;
+    send(it->first, c.responder);
   }
 
  private:
+  // The request of the call's `rid`, or the end with the call answered.
+  std::map<int, Fetch>::iterator entry(const Call& c) {
+    auto rid = c.args.get<double>("rid");
+    if (!rid) {
+      c.reject(c.args.missing("rid"));
+      return fetches_.end();
+    }
+    auto it = fetches_.find(int(*rid));
+    if (it == fetches_.end()) c.reject("no request with the id " + std::to_string(int(*rid)));
+    return it;
+  }
+
   struct Pending {
     HttpAddon* self;
     int rid;
@@ -128,7 +142,7 @@ class HttpAddon final : public Addon {
   };
 
   // A request that ended without an answer has no body to read: its entry goes at once.
-  void fail(int rid, Responder& r, const std::string& error) {
+  void fail(int rid, const Responder& r, const std::string& error) {
     if (auto it = fetches_.find(rid); it != fetches_.end()) {
       if (it->second.cancel) g_clear_object(&it->second.cancel);
       fetches_.erase(it);
@@ -144,9 +158,8 @@ class HttpAddon final : public Addon {
     SoupMessageHeaders* h = soup_message_get_request_headers(msg);
     for (const auto& [k, v] : f.headers) soup_message_headers_append(h, k.c_str(), v.c_str());
     if (!f.body.empty()) {
-      GBytes* b = g_bytes_new(f.body.data(), f.body.size());
+      g_autoptr(GBytes) b = g_bytes_new(f.body.data(), f.body.size());
       soup_message_set_request_body_from_bytes(msg, nullptr, b);
-      g_bytes_unref(b);
     }
     auto* p = new Pending{this, rid, std::move(r), msg};
     soup_session_send_and_read_async(session_, msg, G_PRIORITY_DEFAULT, f.cancel, on_done, p);
@@ -154,32 +167,25 @@ class HttpAddon final : public Addon {
 
   static void on_done(GObject* source, GAsyncResult* res, gpointer data) {
     std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-    GError* err = nullptr;
-    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &err);
+    g_autoptr(SoupMessage) msg = p->msg;
+    g_autoptr(GError) err = nullptr;
+    g_autoptr(GBytes) bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &err);
     auto it = p->self->fetches_.find(p->rid);
-    if (!bytes || it == p->self->fetches_.end()) {
-      const std::string error = err ? err->message : "the request was cancelled";
-      g_clear_error(&err);
-      if (bytes) g_bytes_unref(bytes);
-      g_object_unref(p->msg);
-      return p->self->fail(p->rid, p->responder, error);
-    }
+    if (!bytes || it == p->self->fetches_.end())
+      return p->self->fail(p->rid, p->responder, err ? err->message : "the request was cancelled");
     Fetch& f = it->second;
-    const guint status = soup_message_get_status(p->msg);
-    SoupMessageHeaders* rh = soup_message_get_response_headers(p->msg);
+    const guint status = soup_message_get_status(msg);
+    SoupMessageHeaders* rh = soup_message_get_response_headers(msg);
     const char* location = soup_message_headers_get_one(rh, "Location");
     if (SOUP_STATUS_IS_REDIRECTION(status) && location) {
-      GUri* next = g_uri_parse_relative(soup_message_get_uri(p->msg), location,
-                                        static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+      g_autoptr(GUri) next =
+          g_uri_parse_relative(soup_message_get_uri(msg), location,
+                               static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
       std::string target = location;
       if (next) {
-        char* text = g_uri_to_string(next);
+        g_autofree char* text = g_uri_to_string(next);
         target = text;
-        g_free(text);
-        g_uri_unref(next);
       }
-      g_bytes_unref(bytes);
-      g_object_unref(p->msg);
       if (!url_in_scope(f.scopes, target)) return p->self->fail(p->rid, p->responder, refused(target));
       if (f.redirects_left-- <= 0)
         return p->self->fail(p->rid, p->responder, "too many redirects: " + target);
@@ -193,7 +199,6 @@ class HttpAddon final : public Addon {
     gsize size = 0;
     const char* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     f.response_body.assign(data_ptr ? data_ptr : "", size);
-    g_bytes_unref(bytes);
     OrderedJson headers = OrderedJson::array();
     SoupMessageHeadersIter iter;
     const char *name, *value;
@@ -202,12 +207,11 @@ class HttpAddon final : public Addon {
       headers.push_back(OrderedJson::array({name, value}));
     OrderedJson out;
     out["status"] = status;
-    const char* reason = soup_message_get_reason_phrase(p->msg);
+    const char* reason = soup_message_get_reason_phrase(msg);
     out["statusText"] = reason ? reason : "";
     out["headers"] = headers;
     out["url"] = f.url;
     out["rid"] = p->rid;
-    g_object_unref(p->msg);
     if (f.cancel) g_clear_object(&f.cancel);
     p->responder.resolve(out);
   }
@@ -216,6 +220,17 @@ class HttpAddon final : public Addon {
   std::map<int, Fetch> fetches_;
   int next_rid_ = 1;
 };
+
+constexpr Command kCommands[] = {
+    {"fetch", member<&HttpAddon::fetch>},
+    {"fetch_cancel", member<&HttpAddon::fetch_cancel>},
+    {"fetch_read_body", member<&HttpAddon::fetch_read_body>},
+    {"fetch_send", member<&HttpAddon::fetch_send>},
+};
+
+std::span<const Command> HttpAddon::commands() const {
+  return kCommands;
+}
 
 }  // namespace
 

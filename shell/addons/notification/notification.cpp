@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 
 namespace shell {
 namespace {
@@ -41,43 +40,44 @@ struct Note {
   Icon fallback;
 };
 
+void granted(const Call& c) {
+  c.resolve("granted");
+}
+void is_permission_granted(const Call& c) {
+  c.resolve(true);
+}
+void none_listed(const Call& c) {
+  c.resolve(OrderedJson::array());
+}
+// Channels, action types and listeners exist only on other systems.
+void elsewhere(const Call& c) {
+  c.resolve(nullptr);
+}
+
 class NotificationAddon final : public Addon {
  public:
   std::string_view name() const override { return "notification"; }
+  std::span<const Command> commands() const override;
 
-  bool invoke(App& app, std::string_view cmd, const Invocation& call, const Permission&) override {
-    const Responder& r = call.responder;
-    if (cmd == "notify" || cmd == "show") {
-      const Json& o = call.args.contains("options") && call.args["options"].is_object()
-                          ? call.args["options"]
-                          : call.args;
-      send_all({note_from(app, o)}, r);
-      return true;
-    }
-    if (cmd == "batch") {
-      std::vector<Note> notes;
-      if (auto it = call.args.find("notifications"); it != call.args.end() && it->is_array())
-        for (const auto& o : *it)
-          if (o.is_object()) notes.push_back(note_from(app, o));
-      send_all(std::move(notes), r);
-      return true;
-    }
-    if (cmd == "is_permission_granted") return r.resolve(true), true;
-    if (cmd == "request_permission" || cmd == "permission_state" || cmd == "check_permissions")
-      return r.resolve("granted"), true;
-    if (cmd == "get_active" || cmd == "get_pending" || cmd == "list_channels")
-      return r.resolve(OrderedJson::array()), true;
-    // Channels, action types and listeners exist only on other systems.
-    if (cmd == "create_channel" || cmd == "delete_channel" || cmd == "register_action_types" ||
-        cmd == "register_listener" || cmd == "remove_active" || cmd == "cancel")
-      return r.resolve(nullptr), true;
-    return false;
+  void notify(const Call& c) {
+    const ArgReader& o = c.args.json().contains("options") && c.args.json()["options"].is_object()
+                             ? c.args.object("options")
+                             : c.args;
+    send_all({note_from(c.app, o)}, c.responder);
+  }
+
+  void batch(const Call& c) {
+    std::vector<Note> notes;
+    if (auto it = c.args.json().find("notifications"); it != c.args.json().end() && it->is_array())
+      for (const auto& o : *it)
+        if (o.is_object()) notes.push_back(note_from(c.app, ArgReader(o, c.command())));
+    send_all(std::move(notes), c.responder);
   }
 
  private:
-  static Note note_from(App& app, const Json& o) {
-    return {app.context().product_name, args::str(o, "title").value_or(""),
-            args::str(o, "body").value_or(""), args::str(o, "icon").value_or(""),
+  static Note note_from(App& app, const ArgReader& o) {
+    return {app.context().product_name, o.get<std::string>("title").value_or(""),
+            o.get<std::string>("body").value_or(""), o.get<std::string>("icon").value_or(""),
             app.context().default_icon};
   }
 
@@ -90,13 +90,9 @@ class NotificationAddon final : public Addon {
   }
 
   std::expected<void, std::string> send(const Note& n) {
-    GError* err = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-    if (!bus) {
-      std::string e = err ? err->message : "no session bus";
-      g_clear_error(&err);
-      return std::unexpected(e);
-    }
+    g_autoptr(GError) err = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+    if (!bus) return std::unexpected(err ? err->message : "no session bus");
     const bool markup = body_markup(bus);
     std::string app_icon;
     GVariantBuilder hints;
@@ -112,18 +108,13 @@ class NotificationAddon final : public Addon {
                                           n.fallback.width * 4, TRUE, 8, 4, data));
     }
     const std::string body = markup ? escape_markup(n.body) : n.body;
-    GVariant* reply = g_dbus_connection_call_sync(
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
         bus, kName, kPath, kName, "Notify",
         g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), 0u, app_icon.c_str(), n.title.c_str(),
                       body.c_str(), nullptr, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &err);
-    g_object_unref(bus);
-    if (!reply) {
-      std::string e = err ? err->message : "the notification service did not answer";
-      g_clear_error(&err);
-      return std::unexpected(e);
-    }
-    g_variant_unref(reply);
+    if (!reply)
+      return std::unexpected(err ? err->message : "the notification service did not answer");
     return {};
   }
 
@@ -131,16 +122,14 @@ class NotificationAddon final : public Addon {
   bool body_markup(GDBusConnection* bus) {
     std::lock_guard lock(mu_);
     if (markup_known_) return markup_;
-    GVariant* caps = g_dbus_connection_call_sync(bus, kName, kPath, kName, "GetCapabilities",
-                                                 nullptr, G_VARIANT_TYPE("(as)"),
-                                                 G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_autoptr(GVariant) caps = g_dbus_connection_call_sync(
+        bus, kName, kPath, kName, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (!caps) return true;  // unknown: escaping is the safe reading
-    GVariantIter* it = nullptr;
+    g_autoptr(GVariantIter) it = nullptr;
     const char* cap = nullptr;
     g_variant_get(caps, "(as)", &it);
     while (g_variant_iter_next(it, "&s", &cap)) markup_ |= std::string_view(cap) == "body-markup";
-    g_variant_iter_free(it);
-    g_variant_unref(caps);
     markup_known_ = true;
     return markup_;
   }
@@ -148,6 +137,29 @@ class NotificationAddon final : public Addon {
   std::mutex mu_;
   bool markup_known_ = false, markup_ = false;
 };
+
+constexpr Command kCommands[] = {
+    {"batch", member<&NotificationAddon::batch>},
+    {"cancel", elsewhere},
+    {"check_permissions", granted},
+    {"create_channel", elsewhere},
+    {"delete_channel", elsewhere},
+    {"get_active", none_listed},
+    {"get_pending", none_listed},
+    {"is_permission_granted", is_permission_granted},
+    {"list_channels", none_listed},
+    {"notify", member<&NotificationAddon::notify>},
+    {"permission_state", granted},
+    {"register_action_types", elsewhere},
+    {"register_listener", elsewhere},
+    {"remove_active", elsewhere},
+    {"request_permission", granted},
+    {"show", member<&NotificationAddon::notify>},
+};
+
+std::span<const Command> NotificationAddon::commands() const {
+  return kCommands;
+}
 
 }  // namespace
 

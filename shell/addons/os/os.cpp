@@ -24,37 +24,52 @@ OrderedJson locale_tag() {
   return nullptr;
 }
 
-class OsAddon final : public Addon {
- public:
-  std::string_view name() const override { return "os"; }
-  bool invoke(App&, std::string_view cmd, const Invocation& call, const Permission&) override {
-    const Responder& r = call.responder;
-    utsname u{};
-    uname(&u);
-    if (cmd == "platform" || cmd == "os_type") return r.resolve("linux"), true;
-    if (cmd == "family") return r.resolve("unix"), true;
-    if (cmd == "exe_extension") return r.resolve(""), true;
-    if (cmd == "arch") {
-      std::string m = u.machine;
-      if (m == "amd64") m = "x86_64";
-      if (m == "arm64") m = "aarch64";
-      return r.resolve(m), true;
-    }
-    if (cmd == "version") return r.resolve(std::string(u.release)), true;
-    if (cmd == "hostname") {
-      char host[256] = {};
-      if (gethostname(host, sizeof host - 1) != 0) return r.resolve(nullptr), true;
-      return r.resolve(std::string(host)), true;
-    }
-    if (cmd == "locale") return r.resolve(locale_tag()), true;
-    return false;
-  }
+utsname system_name() {
+  utsname u{};
+  uname(&u);
+  return u;
+}
+
+void platform(const Call& c) {
+  c.resolve("linux");
+}
+void family(const Call& c) {
+  c.resolve("unix");
+}
+void exe_extension(const Call& c) {
+  c.resolve("");
+}
+void version(const Call& c) {
+  c.resolve(std::string(system_name().release));
+}
+void locale(const Call& c) {
+  c.resolve(locale_tag());
+}
+
+void arch(const Call& c) {
+  std::string m = system_name().machine;
+  if (m == "amd64") m = "x86_64";
+  if (m == "arm64") m = "aarch64";
+  c.resolve(m);
+}
+
+void hostname(const Call& c) {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return c.resolve(nullptr);
+  c.resolve(std::string(host));
+}
+
+constexpr Command kCommands[] = {
+    {"arch", arch},         {"exe_extension", exe_extension},
+    {"family", family},     {"hostname", hostname},
+    {"locale", locale},     {"os_type", platform},
+    {"platform", platform}, {"version", version},
 };
 
 }  // namespace
 
 std::unique_ptr<Addon> make_os_addon() {
-  return std::make_unique<OsAddon>();
+  return std::make_unique<TableAddon>("os", kCommands);
 }
 
 }  // namespace shell

@@ -2,57 +2,71 @@
 #include <unistd.h>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 #include "path/path_ops.hpp"
 
 namespace shell {
 namespace {
 
-std::vector<std::string> string_list(const Json& a, const char* key) {
+std::vector<std::string> string_list(const ArgReader& a, const char* key) {
   std::vector<std::string> out;
-  if (auto it = a.find(key); it != a.end() && it->is_array())
+  if (auto it = a.json().find(key); it != a.json().end() && it->is_array())
     for (const auto& v : *it)
       if (v.is_string()) out.push_back(v.get<std::string>());
   return out;
 }
 
-void answer(const Responder& r, const std::expected<std::string, std::string>& v) {
-  v ? r.resolve(*v) : r.reject(v.error());
+std::string path_of(const Call& c) {
+  return c.args.get<std::string>("path").value_or("");
 }
 
-class PathAddon final : public Addon {
- public:
-  std::string_view name() const override { return "path"; }
-  bool invoke(App& app, std::string_view cmd, const Invocation& call, const Permission&) override {
-    const Responder& r = call.responder;
-    const std::string path = args::str(call.args, "path").value_or("");
-    if (cmd == "normalize") return r.resolve(path_ops::normalize(path)), true;
-    if (cmd == "join") return r.resolve(path_ops::join(string_list(call.args, "paths"))), true;
-    if (cmd == "resolve") {
-      char cwd[4096];
-      const char* here = getcwd(cwd, sizeof cwd) ? cwd : "/";
-      return r.resolve(path_ops::resolve(string_list(call.args, "paths"), here)), true;
-    }
-    if (cmd == "basename")
-      return answer(r, path_ops::basename(path, args::str(call.args, "ext").value_or(""))), true;
-    if (cmd == "dirname") return answer(r, path_ops::dirname(path)), true;
-    if (cmd == "extname") return answer(r, path_ops::extname(path)), true;
-    if (cmd == "is_absolute") return r.resolve(path_ops::is_absolute(path)), true;
-    if (cmd == "resolve_directory") {
-      auto id = args::number(call.args, "directory");
-      if (!id) return r.reject(args::missing("directory", cmd)), true;
-      auto base = path_ops::base_directory(static_cast<int>(*id), app.context().identifier);
-      if (!base) return r.reject(base.error()), true;
-      return r.resolve(path.empty() ? *base : path_ops::join({*base, path})), true;
-    }
-    return false;
-  }
+void answer(const Call& c, const std::expected<std::string, std::string>& v) {
+  v ? c.resolve(*v) : c.reject(v.error());
+}
+
+void normalize(const Call& c) {
+  c.resolve(path_ops::normalize(path_of(c)));
+}
+void join(const Call& c) {
+  c.resolve(path_ops::join(string_list(c.args, "paths")));
+}
+void resolve(const Call& c) {
+  char cwd[4096];
+  const char* here = getcwd(cwd, sizeof cwd) ? cwd : "/";
+  c.resolve(path_ops::resolve(string_list(c.args, "paths"), here));
+}
+void basename(const Call& c) {
+  answer(c, path_ops::basename(path_of(c), c.args.get<std::string>("ext").value_or("")));
+}
+void dirname(const Call& c) {
+  answer(c, path_ops::dirname(path_of(c)));
+}
+void extname(const Call& c) {
+  answer(c, path_ops::extname(path_of(c)));
+}
+void is_absolute(const Call& c) {
+  c.resolve(path_ops::is_absolute(path_of(c)));
+}
+
+void resolve_directory(const Call& c) {
+  auto id = c.args.get<double>("directory");
+  if (!id) return c.reject(c.args.missing("directory"));
+  auto base = path_ops::base_directory(static_cast<int>(*id), c.app.context().identifier);
+  if (!base) return c.reject(base.error());
+  const std::string path = path_of(c);
+  c.resolve(path.empty() ? *base : path_ops::join({*base, path}));
+}
+
+constexpr Command kCommands[] = {
+    {"basename", basename}, {"dirname", dirname},
+    {"extname", extname},   {"is_absolute", is_absolute},
+    {"join", join},         {"normalize", normalize},
+    {"resolve", resolve},   {"resolve_directory", resolve_directory},
 };
 
 }  // namespace
 
 std::unique_ptr<Addon> make_path_addon() {
-  return std::make_unique<PathAddon>();
+  return std::make_unique<TableAddon>("path", kCommands);
 }
 
 }  // namespace shell

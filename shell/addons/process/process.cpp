@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 #include "shell/process.hpp"
 
 namespace shell {
@@ -22,40 +21,34 @@ std::vector<std::string> own_argv() {
   return out;
 }
 
-class ProcessAddon final : public Addon {
- public:
-  std::string_view name() const override { return "process"; }
-  bool invoke(App&, std::string_view cmd, const Invocation& call, const Permission&) override {
-    if (cmd == "exit") {
-      const int code = static_cast<int>(args::number(call.args, "code").value_or(0));
-      call.responder.resolve(nullptr);
-      post_main([code] { shell::exit(code); });
-      return true;
-    }
-    if (cmd == "restart") {
-      auto argv = own_argv();
-      if (argv.empty()) return call.responder.reject("the program's command line is unknown"), true;
-      call.responder.resolve(nullptr);
-      // The new instance starts once this one has run its exit hooks (single instance).
-      post_main([argv] {
-        std::vector<std::string> cmd = {"sh", "-c", "sleep 0.5; exec \"$0\" \"$@\""};
-        std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        cmd.push_back(ec ? argv[0] : exe.string());
-        cmd.insert(cmd.end(), argv.begin() + 1, argv.end());
-        (void)spawn_detached(cmd);
-        shell::exit(0);
-      });
-      return true;
-    }
-    return false;
-  }
-};
+void exit(const Call& c) {
+  const int code = static_cast<int>(c.args.get<double>("code").value_or(0));
+  c.resolve(nullptr);
+  post_main([code] { shell::exit(code); });
+}
+
+void restart(const Call& c) {
+  auto argv = own_argv();
+  if (argv.empty()) return c.reject("the program's command line is unknown");
+  c.resolve(nullptr);
+  // The new instance starts once this one has run its exit hooks (single instance).
+  post_main([argv] {
+    std::vector<std::string> cmd = {"sh", "-c", "sleep 0.5; exec \"$0\" \"$@\""};
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    cmd.push_back(ec ? argv[0] : exe.string());
+    cmd.insert(cmd.end(), argv.begin() + 1, argv.end());
+    (void)spawn_detached(cmd);
+    shell::exit(0);
+  });
+}
+
+constexpr Command kCommands[] = {{"exit", exit}, {"restart", restart}};
 
 }  // namespace
 
 std::unique_ptr<Addon> make_process_addon() {
-  return std::make_unique<ProcessAddon>();
+  return std::make_unique<TableAddon>("process", kCommands);
 }
 
 }  // namespace shell

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 
 namespace shell {
 namespace resources {
@@ -33,25 +32,20 @@ bool close(std::uint32_t rid) {
 
 namespace {
 
-class ResourcesAddon final : public Addon {
- public:
-  std::string_view name() const override { return "resources"; }
-  bool invoke(App&, std::string_view cmd, const Invocation& call, const Permission&) override {
-    if (cmd != "close") return false;
-    auto rid = args::number(call.args, "rid");
-    if (!rid) return call.responder.reject(args::missing("rid", cmd)), true;
-    if (!resources::close(static_cast<std::uint32_t>(*rid)))
-      return call.responder.reject("resource id " + std::to_string(std::uint32_t(*rid)) +
-                                   " is invalid"),
-             true;
-    return call.responder.resolve(nullptr), true;
-  }
-};
+void close(const Call& c) {
+  auto rid = c.args.get<std::uint32_t>("rid");
+  if (!rid) return c.reject(c.args.missing("rid"));
+  if (!resources::close(*rid))
+    return c.reject("resource id " + std::to_string(*rid) + " is invalid");
+  c.resolve(nullptr);
+}
+
+constexpr Command kCommands[] = {{"close", close}};
 
 }  // namespace
 
 std::unique_ptr<Addon> make_resources_addon() {
-  return std::make_unique<ResourcesAddon>();
+  return std::make_unique<TableAddon>("resources", kCommands);
 }
 
 }  // namespace shell

@@ -3,36 +3,32 @@
 #include <cstdio>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 #include "scope/scope.hpp"
 #include "shell/process.hpp"
 
 namespace shell {
 namespace {
 
-class ShellAddon final : public Addon {
- public:
-  std::string_view name() const override { return "shell"; }
-  bool invoke(App&, std::string_view cmd, const Invocation& call, const Permission&) override {
-    const Responder& r = call.responder;
-    if (cmd == "open") {
-      auto path = args::str(call.args, "path");
-      if (!path) return r.reject(args::missing("path", cmd)), true;
-      // The page never picks the program that opens the address.
-      if (call.args.contains("with") && !call.args["with"].is_null())
-        return r.reject("program not allowed on the configured scope: " + call.args["with"].dump()),
-               true;
-      if (!open_pattern_allows(*path))
-        return r.reject("url not allowed by the open pattern: " + *path), true;
-      if (auto o = open_url(*path); !o) return r.reject(o.error()), true;
-      return r.resolve(nullptr), true;
-    }
-    if (cmd == "execute" || cmd == "spawn" || cmd == "kill" || cmd == "stdin_write") {
-      auto program = args::str(call.args, "program").value_or("");
-      return r.reject("program not allowed on the configured scope: " + program), true;
-    }
-    return false;
-  }
+void open(const Call& c) {
+  auto path = c.args.get<std::string>("path");
+  if (!path) return c.reject(c.args.missing("path"));
+  // The page never picks the program that opens the address.
+  if (auto with = c.args.json().find("with"); with != c.args.json().end() && !with->is_null())
+    return c.reject("program not allowed on the configured scope: " + json_text(*with));
+  if (!open_pattern_allows(*path)) return c.reject("url not allowed by the open pattern: " + *path);
+  if (auto o = open_url(*path); !o) return c.reject(o.error());
+  c.resolve(nullptr);
+}
+
+// Running programs: refused whatever the grants say, as the list of programs is empty.
+void run_program(const Call& c) {
+  c.reject("program not allowed on the configured scope: " +
+           c.args.get<std::string>("program").value_or(""));
+}
+
+constexpr Command kCommands[] = {
+    {"execute", run_program}, {"kill", run_program},        {"open", open},
+    {"spawn", run_program},   {"stdin_write", run_program},
 };
 
 }  // namespace
@@ -47,7 +43,7 @@ bool open_external_link(const std::string& url) {
 }
 
 std::unique_ptr<Addon> make_shell_addon() {
-  return std::make_unique<ShellAddon>();
+  return std::make_unique<TableAddon>("shell", kCommands);
 }
 
 }  // namespace shell

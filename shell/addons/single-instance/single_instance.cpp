@@ -22,14 +22,13 @@ const char kIntrospection[] =
 // Only a peer running as our own user may hand over arguments.
 bool sender_is_same_user(GDBusConnection* bus, const char* sender) {
   if (!sender) return false;
-  GVariant* r = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) r = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "GetConnectionUnixUser", g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, nullptr);
   if (!r) return false;
   guint32 uid = 0;
   g_variant_get(r, "(u)", &uid);
-  g_variant_unref(r);
   return uid == ::getuid();
 }
 
@@ -47,13 +46,12 @@ void on_method_call(GDBusConnection* bus, const gchar* sender, const gchar*, con
                                                "not the same user");
     return;
   }
-  GVariantIter* iter = nullptr;
+  g_autoptr(GVariantIter) iter = nullptr;
   const gchar* cwd = nullptr;
   g_variant_get(params, "(as&s)", &iter, &cwd);
   std::vector<std::string> argv;
   const gchar* arg = nullptr;
-  while (g_variant_iter_loop(iter, "&s", &arg)) argv.emplace_back(arg);
-  g_variant_iter_free(iter);
+  while (g_variant_iter_next(iter, "&s", &arg)) argv.emplace_back(arg);
   std::string dir = cwd ? cwd : "";
   g_dbus_method_invocation_return_value(inv, nullptr);
   if (App* a = app()) self->deliver(*a, std::move(argv), std::move(dir));
@@ -63,31 +61,26 @@ const GDBusInterfaceVTable kVTable = {on_method_call, nullptr, nullptr, {}};
 
 // Argument strings must be UTF-8 on the bus.
 std::string valid_utf8(const std::string& s) {
-  gchar* v = g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size()));
-  std::string out = v;
-  g_free(v);
-  return out;
+  g_autofree gchar* v = g_utf8_make_valid(s.c_str(), static_cast<gssize>(s.size()));
+  return v;
 }
 
 [[noreturn]] void hand_over(GDBusConnection* bus) {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
   for (const auto& a : process_argv()) g_variant_builder_add(&b, "s", valid_utf8(a).c_str());
-  gchar* cwd = g_get_current_dir();
-  std::string dir = valid_utf8(cwd ? cwd : "");
-  g_free(cwd);
-  GError* err = nullptr;
-  GVariant* r = g_dbus_connection_call_sync(
+  g_autofree gchar* cwd = g_get_current_dir();
+  const std::string dir = valid_utf8(cwd ? cwd : "");
+  g_autoptr(GError) err = nullptr;
+  g_autoptr(GVariant) r = g_dbus_connection_call_sync(
       bus, kSingleInstanceBusName, kSingleInstancePath, kSingleInstanceInterface, "ExecuteCallback",
       g_variant_new("(ass)", &b, dir.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
       kHandOverTimeoutMs, nullptr, &err);
   if (!r) {
     std::fprintf(stderr, "[Deep Link] Could not reach the running instance: %s\n",
                  err ? err->message : "no answer");
-    if (err) g_error_free(err);
     shell::exit(1);
   }
-  g_variant_unref(r);
   shell::exit(0);
 }
 
@@ -145,11 +138,10 @@ void SingleInstanceAddon::setup(App&) {
 void SingleInstanceAddon::on_exit(App&) {
   if (!owner_ || !bus_) return;
   owner_ = false;
-  GVariant* r = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) r = g_dbus_connection_call_sync(
       bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
       g_variant_new("(s)", kSingleInstanceBusName), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
       1000, nullptr, nullptr);
-  if (r) g_variant_unref(r);
 }
 
 }  // namespace shell

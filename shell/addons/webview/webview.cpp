@@ -3,73 +3,83 @@
 #include <webkit2/webkit2.h>
 
 #include "addons.hpp"
-#include "common/args.hpp"
 
 namespace shell {
 namespace {
 
-class WebviewAddon final : public Addon {
- public:
-  std::string_view name() const override { return "webview"; }
-  bool invoke(App& app, std::string_view cmd, const Invocation& call, const Permission&) override {
-    const Responder& r = call.responder;
-    if (cmd == "get_all_webviews") {
-      OrderedJson list = OrderedJson::array();
-      for (Window* w : app.windows())
-        list.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
-      return r.resolve(list), true;
-    }
-    if (cmd == "create_webview_window") {
-      auto opts = call.args.find("options");
-      auto w = create_page_window(app, opts != call.args.end() ? *opts : call.args);
-      if (!w) return r.reject(w.error()), true;
-      return r.resolve(nullptr), true;
-    }
-    const std::string label = args::str(call.args, "label").value_or(call.label);
-    Window* w = app.window(label);
-    if (cmd != "webview_position" && cmd != "webview_size" && cmd != "set_webview_zoom" &&
-        cmd != "internal_toggle_devtools")
-      return false;
-    if (!w || !w->web_view()) return r.reject("webview not found: " + label), true;
-    GtkWidget* view = GTK_WIDGET(w->web_view());
-    const int s = gtk_widget_get_scale_factor(view);
-    if (cmd == "webview_position") {
-      int x = 0, y = 0;
-      if (gtk_widget_get_realized(view))
-        gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), 0, 0, &x, &y);
-      return r.resolve(OrderedJson{{"x", x * s}, {"y", y * s}}), true;
-    }
-    if (cmd == "webview_size") {
-      GtkAllocation a;
-      gtk_widget_get_allocation(view, &a);
-      return r.resolve(OrderedJson{{"width", a.width * s}, {"height", a.height * s}}), true;
-    }
-    if (cmd == "set_webview_zoom") {
-      auto v = args::number(call.args, "value");
-      if (!v || *v <= 0)
-        return r.reject(args::invalid("value", cmd, "expected a positive number")), true;
-      webkit_web_view_set_zoom_level(w->web_view(), *v);
-      return r.resolve(nullptr), true;
-    }
-    // internal_toggle_devtools: the inspector only in test and debug builds.
+void get_all_webviews(const Call& c) {
+  OrderedJson list = OrderedJson::array();
+  for (Window* w : c.app.windows())
+    list.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
+  c.resolve(list);
+}
+
+void create_webview_window(const Call& c) {
+  auto opts = c.args.json().find("options");
+  auto w = create_page_window(c.app, opts != c.args.json().end() ? *opts : c.args.json());
+  if (!w) return c.reject(w.error());
+  c.resolve(nullptr);
+}
+
+// The view named by `label`, else the caller's.
+template <void (*Fn)(const Call&, WebKitWebView*)>
+void on_view(const Call& c) {
+  const std::string label = c.args.get<std::string>("label").value_or(c.label);
+  Window* w = c.app.window(label);
+  if (!w || !w->web_view()) return c.reject("webview not found: " + label);
+  Fn(c, w->web_view());
+}
+
+void webview_position(const Call& c, WebKitWebView* v) {
+  GtkWidget* view = GTK_WIDGET(v);
+  const int s = gtk_widget_get_scale_factor(view);
+  int x = 0, y = 0;
+  if (gtk_widget_get_realized(view))
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), 0, 0, &x, &y);
+  c.resolve(OrderedJson{{"x", x * s}, {"y", y * s}});
+}
+
+void webview_size(const Call& c, WebKitWebView* v) {
+  GtkWidget* view = GTK_WIDGET(v);
+  const int s = gtk_widget_get_scale_factor(view);
+  GtkAllocation a;
+  gtk_widget_get_allocation(view, &a);
+  c.resolve(OrderedJson{{"width", a.width * s}, {"height", a.height * s}});
+}
+
+void set_webview_zoom(const Call& c, WebKitWebView* v) {
+  auto zoom = c.args.get<double>("value");
+  if (!zoom || *zoom <= 0) return c.reject(c.args.invalid("value", "expected a positive number"));
+  webkit_web_view_set_zoom_level(v, *zoom);
+  c.resolve(nullptr);
+}
+
+// The inspector only in test and debug builds.
+void internal_toggle_devtools(const Call& c, [[maybe_unused]] WebKitWebView* v) {
 #if defined(SHELL_DEVTOOLS)
-    WebKitSettings* settings = webkit_web_view_get_settings(w->web_view());
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-    WebKitWebInspector* inspector = webkit_web_view_get_inspector(w->web_view());
-    if (webkit_web_inspector_is_attached(inspector) || webkit_web_inspector_get_web_view(inspector))
-      webkit_web_inspector_close(inspector);
-    else
-      webkit_web_inspector_show(inspector);
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(v), TRUE);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(v);
+  if (webkit_web_inspector_is_attached(inspector) || webkit_web_inspector_get_web_view(inspector))
+    webkit_web_inspector_close(inspector);
+  else
+    webkit_web_inspector_show(inspector);
 #endif
-    r.resolve(nullptr);
-    return true;
-  }
+  c.resolve(nullptr);
+}
+
+constexpr Command kCommands[] = {
+    {"create_webview_window", create_webview_window},
+    {"get_all_webviews", get_all_webviews},
+    {"internal_toggle_devtools", on_view<internal_toggle_devtools>},
+    {"set_webview_zoom", on_view<set_webview_zoom>},
+    {"webview_position", on_view<webview_position>},
+    {"webview_size", on_view<webview_size>},
 };
 
 }  // namespace
 
 std::unique_ptr<Addon> make_webview_addon() {
-  return std::make_unique<WebviewAddon>();
+  return std::make_unique<TableAddon>("webview", kCommands);
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/args.hpp"
 #include "shell/assets.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -22,7 +24,6 @@ typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace shell {
 
-using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 // Version text of this shell library (answered by plugin:app|shell_version).
@@ -70,15 +71,25 @@ struct Icon {
 class App;
 class Window;
 
-// The answer to one bridge call; may be used from any thread, exactly once.
+// JSON text as the shell writes it to pages: bytes that are not UTF-8 (a system error text in
+// another encoding, a file name) become U+FFFD instead of failing the whole answer.
+template <class J>
+std::string json_text(const J& value) {
+  return value.dump(-1, ' ', false, J::error_handler_t::replace);
+}
+
+// The answer to one bridge call; may be used from any thread, exactly once. A responder
+// dropped unanswered rejects with "the command ended without an answer".
 class Responder {
  public:
-  struct State;
-  explicit Responder(std::shared_ptr<State> s) : state_(std::move(s)) {}
+  // Finishes the call with an HTTP status (200 or 400) and the JSON body; called once.
+  using Finish = std::function<void(int status, std::string body)>;
+  explicit Responder(Finish finish);
   void resolve(OrderedJson value) const;
   void reject(std::string error) const;
 
  private:
+  struct State;
   std::shared_ptr<State> state_;
 };
 
@@ -98,21 +109,60 @@ struct Permission {
 using PermissionCheck =
     std::function<Permission(std::string_view key, std::string_view label, bool local)>;
 
-// A shell add-on: commands under plugin:<name>|..., set-up and exit hooks.
+class Addon;
+
+// One call of an add-on command, as its handler sees it.
+struct Call {
+  App& app;
+  Addon& addon;
+  const ArgReader& args;     // the argument object, read under the command's own name
+  const std::string& label;  // the calling window
+  const Responder& responder;
+  const Permission& scopes;  // what the grants allow the add-on to touch
+
+  std::string_view command() const { return args.command(); }
+  void resolve(OrderedJson value) const { responder.resolve(std::move(value)); }
+  void reject(std::string error) const { responder.reject(std::move(error)); }
+};
+
+// One row of an add-on's command table: the name after "plugin:<add-on>|" and its handler.
+struct Command {
+  std::string_view name;
+  void (*run)(const Call&);
+};
+
+// The row handler for a member function of the add-on: {"fetch", member<&HttpAddon::fetch>}.
+template <auto Method>
+void member(const Call& call);
+
+// The row of that name, or none.
+const Command* find_command(std::span<const Command> table, std::string_view name);
+
+// A shell add-on: its command table under plugin:<name>|..., set-up and exit hooks.
 class Addon {
  public:
   virtual ~Addon() = default;
   virtual std::string_view name() const = 0;
+  virtual std::span<const Command> commands() const { return {}; }
   virtual void setup(App&) {}
-  // Returns false when the command is not the add-on's.
-  virtual bool invoke(App&, std::string_view command, const Invocation& call,
-                      const Permission& scopes) {
-    (void)command, (void)call, (void)scopes;
-    return false;
-  }
   virtual void on_exit(App&) {}
   virtual void on_window_created(App&, Window&) {}
 };
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class C>
+struct MemberOf<void (C::*)(const Call&)> {
+  using type = C;
+};
+}  // namespace detail
+
+template <auto Method>
+void member(const Call& call) {
+  using Self = typename detail::MemberOf<decltype(Method)>::type;
+  (static_cast<Self&>(call.addon).*Method)(call);
+}
 
 enum class WindowEventKind { close_requested, destroyed, resized, moved, focused, unfocused };
 struct WindowEvent {
