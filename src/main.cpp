@@ -107,7 +107,7 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   shell::Builder builder;
   shell::add_core_addons(builder);
   builder.plugin(std::make_unique<shell::SingleInstanceAddon>(on_second_instance))
-      .plugin(std::make_unique<shell::DeepLinkAddon>(std::vector<std::string>{"corvel"}))
+      .plugin(std::make_unique<shell::DeepLinkAddon>())
       .plugin(shell::make_fs_addon())
       .plugin(shell::make_os_addon())
       .plugin(shell::make_http_addon())
@@ -139,6 +139,12 @@ std::expected<void, std::string> setup_host(shell::App& app) {
     shell_ctx.dev_server = ctx.dev_url;
     if (!shell_ctx.windows.empty()) shell_ctx.windows.front().url = ctx.dev_url + "/index.html";
   }
+  shell_ctx.addon_settings = ctx.addon_settings;
+  shell_ctx.reserved_labels = {std::string(kMainLabel), std::string(kOverlayLabel),
+                              std::string(kChatOverlayLabel), std::string(kUpdaterLabel)};
+  shell_ctx.automation_window = std::string(kMainLabel);
+  shell_ctx.single_instance = {"com.corvel.app.SingleInstance", "/com/corvel/app/SingleInstance"};
+  shell_ctx.page_global = "__CORVEL_HOST__";
 
   auto app = builder.build(std::move(shell_ctx));
   if (!app) fatal("error while building the application: " + app.error());

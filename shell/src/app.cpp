@@ -24,9 +24,18 @@ gboolean run_posted(gpointer data) {
 }
 void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+// The page global is pasted into script source, so it must be a plain script name.
+bool is_script_name(std::string_view s) {
+  auto word = [](char c) { return g_ascii_isalnum(c) || c == '_' || c == '$'; };
+  if (s.empty() || g_ascii_isdigit(s.front())) return false;
+  for (char c : s)
+    if (!word(c)) return false;
+  return true;
+}
+
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer) {
   g_app->create_config_windows();
-  Window* w = g_app->window("main");
+  Window* w = g_app->window(g_app->ctx_.automation_window);
   if (!w && !g_app->windows_.empty()) w = g_app->windows_.front().get();
   return w ? w->web_view() : nullptr;
 }
@@ -88,8 +97,8 @@ void AppImpl::create_config_windows() {
 void AppImpl::make_web_context() {
   const auto data = xdg_base(DirKind::data) / ctx_.identifier;
   const auto cache = xdg_base(DirKind::cache) / ctx_.identifier;
-  (void)private_dir(DirKind::data);
-  (void)private_dir(DirKind::cache);
+  (void)private_dir(DirKind::data, ctx_.identifier);
+  (void)private_dir(DirKind::cache, ctx_.identifier);
   g_autoptr(WebKitWebsiteDataManager) mgr = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(mgr);
@@ -154,8 +163,12 @@ Builder& Builder::automation(bool enabled) {
 
 std::expected<App*, std::string> Builder::build(Context ctx) {
   if (g_app) return std::unexpected("the application is built already");
+  if (ctx.identifier.empty()) return std::unexpected("the context names no identifier");
+  if (!is_script_name(ctx.page_global))
+    return std::unexpected("the page global `" + ctx.page_global + "` is not a script name");
   g_main_thread = std::this_thread::get_id();
   trace("build");
+  for (auto& addon : addons_) addon->on_build(ctx);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   trace("gtk-init");
   auto* a = new AppImpl();

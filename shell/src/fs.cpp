@@ -78,17 +78,31 @@ fs::path xdg_base(DirKind kind) {
     case DirKind::config: return from_env("XDG_CONFIG_HOME", home / ".config");
     case DirKind::cache: return from_env("XDG_CACHE_HOME", home / ".cache");
     case DirKind::data: return from_env("XDG_DATA_HOME", home / ".local/share");
-    case DirKind::runtime: {
-      const char* v = std::getenv("XDG_RUNTIME_DIR");
-      if (v && *v == '/') return v;
-      return fs::temp_directory_path() / ("corvel-" + std::to_string(::getuid()));
-    }
+    case DirKind::runtime:
+      return from_env("XDG_RUNTIME_DIR", {});
   }
   return home;
 }
 
-std::expected<fs::path, std::string> private_dir(DirKind kind) {
-  fs::path dir = xdg_base(kind) / kIdentifier;
+std::expected<fs::path, std::string> private_dir(DirKind kind, std::string_view identifier) {
+  if (identifier.empty() || identifier.find('/') != std::string_view::npos || identifier == "." ||
+      identifier == "..")
+    return std::unexpected("not a folder name: " + std::string(identifier));
+  const fs::path base = xdg_base(kind);
+  fs::path dir;
+  if (!base.empty()) {
+    dir = base / identifier;
+  } else {
+    // The temp folder is shared: a name someone else made first must not be taken for ours.
+    dir = fs::temp_directory_path() / (std::string(identifier) + "-" + std::to_string(::getuid()));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::unexpected(dir.string() + ": " + errno_text(errno));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0)
+      return std::unexpected(dir.string() + ": " + errno_text(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      return std::unexpected(dir.string() + ": not a directory of this user's own");
+  }
   if (auto ok = make_dirs(dir); !ok) return std::unexpected(ok.error());
   // A folder left wider by an older run or another tool holds our secrets too.
   if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(dir.string() + ": " + errno_text(errno));

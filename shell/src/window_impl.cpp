@@ -152,9 +152,10 @@ void WindowImpl::deliver(const std::string& name, const std::string& payload) co
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&b, "{sv}", "n", g_variant_new_string(name.c_str()));
   g_variant_builder_add(&b, "{sv}", "p", g_variant_new_string(payload.c_str()));
-  webkit_web_view_call_async_javascript_function(
-      view_, "const h = window.__CORVEL_HOST__; if (h) h.__dispatch(n, p);", -1,
-      g_variant_builder_end(&b), nullptr, nullptr, nullptr, nullptr, nullptr);
+  const std::string& global = g_app->ctx_.page_global;
+  const std::string body = "const h = window." + global + "; if (h) h.__dispatch(n, p);";
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_builder_end(&b),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // ---- Window operations -------------------------------------------------------------------
@@ -317,7 +318,7 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   std::vector<const char*> allow_c;
   for (auto& a : allow) allow_c.push_back(a.c_str());
   allow_c.push_back(nullptr);
-  const std::string src = bridge_script("__CORVEL_HOST__", w->label_, w->key_);
+  const std::string src = bridge_script(ctx_.page_global, w->label_, w->key_);
   g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_c.data(), nullptr);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/desktop_state.hpp"
+#include "identity.hpp"
 #include "shell/fs.hpp"
 #include "shell/try.hpp"
 
@@ -13,7 +14,7 @@ namespace corvel {
 std::optional<std::filesystem::path> desktop_settings_path() {
   auto base = shell::xdg_base(shell::DirKind::config);
   if (base.empty()) return std::nullopt;
-  return base / shell::kIdentifier / "desktop_settings.json";
+  return base / kIdentifier / "desktop_settings.json";
 }
 
 bool parse_desktop_settings(std::string_view text, DesktopSettings& into) {
@@ -39,8 +40,8 @@ std::string format_desktop_settings(const DesktopSettings& s) {
 std::expected<void, std::string> write_desktop_settings(const std::filesystem::path& path,
                                                         const DesktopSettings& s) {
   // The configuration folder is ours: created private like the other per-user folders.
-  if (path.parent_path() == shell::xdg_base(shell::DirKind::config) / shell::kIdentifier) {
-    SHELL_TRY(shell::private_dir(shell::DirKind::config));
+  if (path.parent_path() == shell::xdg_base(shell::DirKind::config) / kIdentifier) {
+    SHELL_TRY(shell::private_dir(shell::DirKind::config, kIdentifier));
   } else {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -69,8 +69,9 @@ std::expected<void, std::string> require_watcher() {
 }
 
 // The item names its icon by file: the default icon goes into the private run-time folder.
-std::expected<std::string, std::string> write_icon(const shell::Icon& icon) {
-  SHELL_TRY(dir, shell::private_dir(shell::DirKind::runtime));
+std::expected<std::string, std::string> write_icon(const shell::Icon& icon,
+                                                   std::string_view identifier) {
+  SHELL_TRY(dir, shell::private_dir(shell::DirKind::runtime, identifier));
   g_autoptr(GdkPixbuf) pb =
       gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
                                icon.width * 4, nullptr, nullptr);
@@ -110,7 +111,7 @@ std::expected<void, std::string> build_tray_icon(shell::App& app) {
     return std::unexpected("default_window_icon() returned None — cannot build tray icon");
   SHELL_TRY(lib, load_indicator());
   SHELL_TRY(require_watcher());
-  SHELL_TRY(icon_dir, write_icon(icon));
+  SHELL_TRY(icon_dir, write_icon(icon, app.context().identifier));
 
   void* ind = lib.make("com.corvel.app", "corvel-tray", kCategoryApplicationStatus);
   if (!ind) return std::unexpected("the indicator library could not make an item");

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 
+#include "identity.hpp"
 #include "shell/fs.hpp"
 #include "shell/runtime.hpp"
 #include "shell/try.hpp"
@@ -272,7 +273,7 @@ std::string render_config(const Config& config) {
 
 Host default_host(Emitter emit) {
   Host host;
-  host.config_dir = [] { return shell::private_dir(shell::DirKind::config); };
+  host.config_dir = [] { return shell::private_dir(shell::DirKind::config, kIdentifier); };
   host.emit = std::move(emit);
   host.executor = shell::runtime_executor();
   host.write_later = [](std::function<void()> job) {

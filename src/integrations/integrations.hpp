@@ -32,7 +32,7 @@ struct ReceiverLimits {
 
 // What the integrations need of the running application. Cheap to copy.
 struct Host {
-  // The program's configuration folder (shell::private_dir(config) by default).
+  // The program's configuration folder (shell::private_dir(config, kIdentifier) by default).
   std::function<std::expected<std::filesystem::path, std::string>()> config_dir;
   // Sends an event to every web view; failures are the emitter's own business. Called only
   // through `post`.

@@ -1,6 +1,7 @@
 #pragma once
 // Links of the program's own schemes: the ones given at launch, and a second launch's,
-// announced to the pages as deep-link://new-url.
+// announced to the pages as deep-link://new-url. The schemes are the add-on's settings:
+// {"desktop": {"schemes": [...]}}.
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@ namespace shell {
 
 class DeepLinkAddon final : public Addon {
  public:
-  explicit DeepLinkAddon(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {}
   std::string_view name() const override { return "deep-link"; }
   std::span<const Command> commands() const override;
   void setup(App& app) override;

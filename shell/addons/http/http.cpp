@@ -40,9 +40,9 @@ class HttpAddon final : public Addon {
  public:
   std::string_view name() const override { return "http"; }
 
-  void setup(App&) override {
+  void setup(App& app) override {
     session_ = soup_session_new();
-    auto dir = private_dir(DirKind::cache);
+    auto dir = private_dir(DirKind::cache, app.context().identifier);
     if (!dir) {
       std::fprintf(stderr, "[Shell] No cache folder for the cookie jar: %s\n", dir.error().c_str());
       return;

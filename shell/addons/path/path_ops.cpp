@@ -160,8 +160,11 @@ std::expected<std::string, std::string> base_directory(int id, std::string_view 
       return data + "/fonts";
     case 21:
       return home;
-    case 22:
-      return xdg_base(DirKind::runtime).string();
+    case 22: {
+      const auto runtime = xdg_base(DirKind::runtime);
+      if (runtime.empty()) return std::unexpected("no run-time folder: XDG_RUNTIME_DIR is unset");
+      return runtime.string();
+    }
     case 23:
       return home + "/Templates";
     default:

@@ -65,7 +65,7 @@ std::string valid_utf8(const std::string& s) {
   return v;
 }
 
-[[noreturn]] void hand_over(GDBusConnection* bus) {
+[[noreturn]] void hand_over(GDBusConnection* bus, const SingleInstanceNames& names) {
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
   for (const auto& a : process_argv()) g_variant_builder_add(&b, "s", valid_utf8(a).c_str());
@@ -73,9 +73,9 @@ std::string valid_utf8(const std::string& s) {
   const std::string dir = valid_utf8(cwd ? cwd : "");
   g_autoptr(GError) err = nullptr;
   g_autoptr(GVariant) r = g_dbus_connection_call_sync(
-      bus, kSingleInstanceBusName, kSingleInstancePath, kSingleInstanceInterface, "ExecuteCallback",
-      g_variant_new("(ass)", &b, dir.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kHandOverTimeoutMs, nullptr, &err);
+      bus, names.bus_name.c_str(), names.object_path.c_str(), kSingleInstanceInterface,
+      "ExecuteCallback", g_variant_new("(ass)", &b, dir.c_str()), nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kHandOverTimeoutMs, nullptr, &err);
   if (!r) {
     std::fprintf(stderr, "[Deep Link] Could not reach the running instance: %s\n",
                  err ? err->message : "no answer");
@@ -86,8 +86,10 @@ std::string valid_utf8(const std::string& s) {
 
 }  // namespace
 
-SingleInstanceAddon::SingleInstanceAddon(SecondInstanceCallback cb)
-    : callback_(std::move(cb)), claim_(std::async(std::launch::async, claim, this)) {}
+void SingleInstanceAddon::on_build(const Context& ctx) {
+  names_ = ctx.single_instance;
+  claim_ = std::async(std::launch::async, claim, this);
+}
 
 // Runs on its own thread. No thread-default context is pushed here, so the object's calls
 // are dispatched by the main loop, as if it had been registered from the main thread.
@@ -103,12 +105,14 @@ SingleInstanceAddon::Claim SingleInstanceAddon::claim(SingleInstanceAddon* self)
   }
   // The object exists before the name is taken, so a hand-over never finds the name without it.
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  guint reg = g_dbus_connection_register_object(c.bus, kSingleInstancePath, node->interfaces[0],
-                                                &kVTable, self, nullptr, nullptr);
+  guint reg = g_dbus_connection_register_object(c.bus, self->names_.object_path.c_str(),
+                                                node->interfaces[0], &kVTable, self, nullptr,
+                                                nullptr);
   g_dbus_node_info_unref(node);
   GVariant* r = g_dbus_connection_call_sync(
       c.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", kSingleInstanceBusName, 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+      g_variant_new("(su)", self->names_.bus_name.c_str(), 4u /* DO_NOT_QUEUE */),
+      G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, &err);
   if (!r) {
     c.error = "[Single Instance] Could not take the bus name, running without single instance: " +
@@ -125,6 +129,7 @@ SingleInstanceAddon::Claim SingleInstanceAddon::claim(SingleInstanceAddon* self)
 }
 
 void SingleInstanceAddon::setup(App&) {
+  if (!claim_.valid()) return;  // never built with a context
   Claim c = claim_.get();
   bus_ = c.bus;
   if (!c.error.empty()) {
@@ -132,7 +137,7 @@ void SingleInstanceAddon::setup(App&) {
     return;
   }
   owner_ = c.owner;
-  if (!owner_) hand_over(bus_);
+  if (!owner_) hand_over(bus_, names_);
 }
 
 void SingleInstanceAddon::on_exit(App&) {
@@ -140,8 +145,8 @@ void SingleInstanceAddon::on_exit(App&) {
   owner_ = false;
   g_autoptr(GVariant) r = g_dbus_connection_call_sync(
       bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-      g_variant_new("(s)", kSingleInstanceBusName), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-      1000, nullptr, nullptr);
+      g_variant_new("(s)", names_.bus_name.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000,
+      nullptr, nullptr);
 }
 
 }  // namespace shell

@@ -12,8 +12,7 @@ typedef struct _GDBusConnection GDBusConnection;
 
 namespace shell {
 
-inline constexpr const char* kSingleInstanceBusName = "com.corvel.app.SingleInstance";
-inline constexpr const char* kSingleInstancePath = "/com/corvel/app/SingleInstance";
+// The bus name and object path are the program's (Context::single_instance).
 inline constexpr const char* kSingleInstanceInterface = "org.SingleInstance.DBus";
 
 using SecondInstanceCallback =
@@ -21,9 +20,10 @@ using SecondInstanceCallback =
 
 class SingleInstanceAddon final : public Addon {
  public:
-  // Starts claiming the bus name at once, so the round trips overlap the rest of start-up.
-  explicit SingleInstanceAddon(SecondInstanceCallback cb);
+  explicit SingleInstanceAddon(SecondInstanceCallback cb) : callback_(std::move(cb)) {}
   std::string_view name() const override { return "single-instance"; }
+  // Starts claiming the bus name at once, so the round trips overlap the rest of start-up.
+  void on_build(const Context& ctx) override;
   // Runs before the declared windows exist: waits for the claim, and a second launch ends here.
   void setup(App& app) override;
   // Gives the name back before the process ends, so a launch right after finds it free.
@@ -44,6 +44,7 @@ class SingleInstanceAddon final : public Addon {
   SecondInstanceCallback callback_;
   std::future<Claim> claim_;
   GDBusConnection* bus_ = nullptr;
+  SingleInstanceNames names_;
   bool owner_ = false;
 };
 

@@ -6,13 +6,13 @@
 
 namespace shell {
 
-std::filesystem::path WindowStateAddon::file_path() {
-  return xdg_base(DirKind::config) / kIdentifier / ".window-state.json";
+std::filesystem::path WindowStateAddon::file_path(std::string_view identifier) {
+  return xdg_base(DirKind::config) / identifier / ".window-state.json";
 }
 
-void WindowStateAddon::setup(App&) {
+void WindowStateAddon::setup(App& app) {
   // An unreadable or malformed file is ignored: the windows keep their configured geometry.
-  if (auto text = read_file(file_path(), kWindowStateMaxBytes)) {
+  if (auto text = read_file(file_path(app.context().identifier), kWindowStateMaxBytes)) {
     for (auto& [label, g] : parse_window_state(*text))
       if (filter_(label)) saved_[label] = g;
   }
@@ -67,8 +67,11 @@ std::expected<void, std::string> WindowStateAddon::save(App& app) {
     saved_[window->label()] = g;
   }
   if (!any) return {};  // e.g. a second launch that ends before any window exists
-  if (auto dir = private_dir(DirKind::config); !dir) return std::unexpected(dir.error());
-  return write_file_atomic(file_path(), format_window_state(saved_), 0644, LinkPolicy::follow);
+  const std::string& identifier = app.context().identifier;
+  if (auto dir = private_dir(DirKind::config, identifier); !dir)
+    return std::unexpected(dir.error());
+  return write_file_atomic(file_path(identifier), format_window_state(saved_), 0644,
+                           LinkPolicy::follow);
 }
 
 void WindowStateAddon::on_exit(App& app) {

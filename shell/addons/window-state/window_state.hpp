@@ -28,7 +28,7 @@ class WindowStateAddon final : public Addon {
 
   std::expected<void, std::string> save(App& app);
 
-  static std::filesystem::path file_path();
+  static std::filesystem::path file_path(std::string_view identifier);
 
  private:
   Filter filter_;

@@ -1,7 +1,6 @@
 // plugin:window|...: queries and changes of the calling window or of the one named by `label`.
 #include <gtk/gtk.h>
 
-#include <array>
 #include <string_view>
 
 #include "addons.hpp"
@@ -9,8 +8,6 @@
 namespace shell {
 namespace {
 
-constexpr std::array<std::string_view, 4> kReservedLabels = {"main", "overlay", "chat-overlay",
-                                                             "updater"};
 constexpr std::string_view kAppPrefix = "app://localhost/";
 
 int scale_of(GtkWindow* w) {
@@ -376,7 +373,7 @@ std::expected<Window*, std::string> create_page_window(App& app, const Json& opt
   const ArgReader o(options, "create");
   auto label = o.get<std::string>("label");
   if (!label || label->empty()) return std::unexpected(o.missing("label"));
-  for (auto reserved : kReservedLabels)
+  for (const auto& reserved : app.context().reserved_labels)
     if (*label == reserved) return std::unexpected("the label " + *label + " is reserved");
   if (app.window(*label)) return std::unexpected("a window labelled " + *label + " already exists");
   std::string url = o.get<std::string>("url").value_or("index.html");

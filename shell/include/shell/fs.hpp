@@ -9,16 +9,17 @@
 
 namespace shell {
 
-// The application identifier that names the per-user folders.
-inline constexpr std::string_view kIdentifier = "com.corvel.app";
-
 enum class DirKind { config, cache, data, runtime };
 
-// XDG base folder for the kind (not created), e.g. $XDG_CONFIG_HOME or ~/.config.
+// XDG base folder for the kind (not created), e.g. $XDG_CONFIG_HOME or ~/.config; for the
+// run-time kind $XDG_RUNTIME_DIR, or empty when it is unset.
 std::filesystem::path xdg_base(DirKind kind);
 
-// The program's own folder of that kind, created 0700 with missing ancestors.
-std::expected<std::filesystem::path, std::string> private_dir(DirKind kind);
+// The program's own folder of that kind, named by its identifier: <base>/<identifier>, created
+// 0700 with missing ancestors. Without $XDG_RUNTIME_DIR the run-time folder is
+// "<identifier>-<uid>" in the temp folder, used only when it is this user's own directory.
+std::expected<std::filesystem::path, std::string> private_dir(DirKind kind,
+                                                              std::string_view identifier);
 
 enum class LinkPolicy {
   follow,   // a symbolic link at the name is written through to its target (our own files)

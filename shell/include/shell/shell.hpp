@@ -110,6 +110,7 @@ using PermissionCheck =
     std::function<Permission(std::string_view key, std::string_view label, bool local)>;
 
 class Addon;
+struct Context;
 
 // One call of an add-on command, as its handler sees it.
 struct Call {
@@ -144,6 +145,8 @@ class Addon {
   virtual ~Addon() = default;
   virtual std::string_view name() const = 0;
   virtual std::span<const Command> commands() const { return {}; }
+  // The builder has the program's context; the display is not open yet.
+  virtual void on_build(const Context&) {}
   virtual void setup(App&) {}
   virtual void on_exit(App&) {}
   virtual void on_window_created(App&, Window&) {}
@@ -193,8 +196,15 @@ class Window {
   void set_ignore_cursor_events(bool ignore);
 };
 
+// Names of the single-instance hand-over on the session bus.
+struct SingleInstanceNames {
+  std::string bus_name;     // e.g. "org.example.App.SingleInstance"
+  std::string object_path;  // e.g. "/org/example/App/SingleInstance"
+};
+
+// What the program tells the shell about itself; the shell holds no value of its own.
 struct Context {
-  std::string identifier;
+  std::string identifier;  // names the per-user folders
   std::string product_name;
   std::string version;
   std::vector<WindowConfig> windows;  // created hidden or shown when the loop starts
@@ -202,6 +212,11 @@ struct Context {
   Icon default_icon;
   PermissionCheck permissions;
   std::string dev_server;  // an origin that counts as the app origin, or empty
+  OrderedJson addon_settings = OrderedJson::object();  // each add-on's settings under its name
+  std::vector<std::string> reserved_labels;  // labels a page may not give a window it opens
+  std::string automation_window;             // the window a WebDriver session drives
+  SingleInstanceNames single_instance;
+  std::string page_global;  // the name of the pages' bridge object on `window`
 };
 
 using InvokeHandler = std::function<bool(App&, Invocation&)>;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "shell/fs.hpp"
 
@@ -37,19 +38,46 @@ TEST_F(TempDir, PrivateDirFollowsXdgAndIsCreated0700) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("XDG_CACHE_HOME", (root_ / "c").c_str(), 1);
   setenv("XDG_DATA_HOME", "relative/ignored", 1);  // only absolute paths count
-  auto cfg = shell::private_dir(shell::DirKind::config);
-  auto cache = shell::private_dir(shell::DirKind::cache);
-  auto data = shell::private_dir(shell::DirKind::data);
+  auto cfg = shell::private_dir(shell::DirKind::config, "org.example.app");
+  auto cache = shell::private_dir(shell::DirKind::cache, "org.example.app");
+  auto data = shell::private_dir(shell::DirKind::data, "org.example.app");
   ASSERT_TRUE(cfg && cache && data);
-  EXPECT_EQ(*cfg, root_ / ".config/com.corvel.app");
-  EXPECT_EQ(*cache, root_ / "c/com.corvel.app");
-  EXPECT_EQ(*data, root_ / ".local/share/com.corvel.app");
+  EXPECT_EQ(*cfg, root_ / ".config/org.example.app");
+  EXPECT_EQ(*cache, root_ / "c/org.example.app");
+  EXPECT_EQ(*data, root_ / ".local/share/org.example.app");
   EXPECT_EQ(mode_of(*cfg), 0700u);
   EXPECT_EQ(mode_of(root_ / ".local/share"), 0700u);
 
   ::chmod(cfg->c_str(), 0755);
-  ASSERT_TRUE(shell::private_dir(shell::DirKind::config));
+  ASSERT_TRUE(shell::private_dir(shell::DirKind::config, "org.example.app"));
   EXPECT_EQ(mode_of(*cfg), 0700u);  // an existing folder of ours is tightened
+
+  for (const char* bad : {"", ".", "..", "a/b"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(shell::private_dir(shell::DirKind::config, bad));
+  }
+}
+
+TEST_F(TempDir, RunTimeFolderFallsBackToAnOwnFolderInTemp) {
+  setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  auto given = shell::private_dir(shell::DirKind::runtime, "org.example.app");
+  ASSERT_TRUE(given);
+  EXPECT_EQ(*given, root_ / "run/org.example.app");
+
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", root_.c_str(), 1);
+  const fs::path own = root_ / ("org.example.app-" + std::to_string(::getuid()));
+  auto made = shell::private_dir(shell::DirKind::runtime, "org.example.app");
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made, own);
+  EXPECT_EQ(mode_of(own), 0700u);
+
+  // A name taken by a link (another user's, in a shared temp folder) is not ours to use.
+  const fs::path taken = root_ / ("other.app-" + std::to_string(::getuid()));
+  fs::create_directory(root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", taken);
+  EXPECT_FALSE(shell::private_dir(shell::DirKind::runtime, "other.app"));
+  unsetenv("TMPDIR");
 }
 
 TEST_F(TempDir, AtomicWriteReplacesWholeAndLeavesNoTempFiles) {
