@@ -93,12 +93,12 @@ shell::WindowConfig to_window_config(const DeclaredWindow& w) {
   return c;
 }
 
-AppContext build_app_context(shell::AssetSet assets) {
+AppContext build_app_context(shell::AssetSet assets, const PermissionTables& tables) {
   AppContext ctx;
   ctx.product_name = "Corvel";
   ctx.main_binary_name = "corvel";
   ctx.version_text = "1.7.21";
-  ctx.identifier = "com.corvel.app";
+  ctx.identifier = std::string(kIdentifier);
   ctx.main_window = DeclaredWindow{};
   ctx.dev_url = "http://127.0.0.1:4500";
   if (!is_http_url(ctx.dev_url)) throw std::runtime_error("invalid development server address");
@@ -117,10 +117,39 @@ AppContext build_app_context(shell::AssetSet assets) {
   ctx.package = PackageInfo{ctx.product_name, *version, CORVEL_MAKER,
                             "Corvel - A modern communication platform", "corvel"};
 
+  auto authority = build_permission_authority(tables);
+  if (!authority) throw std::runtime_error("permission tables: " + authority.error());
+  ctx.permissions = std::make_shared<const PermissionAuthority>(std::move(*authority));
+
   const auto& icon = default_icon_rgba();
   ctx.default_icon = shell::Icon{32, 32, icon.data()};
   ctx.assets = assets;
   return ctx;
+}
+
+shell::Context shell_context(const AppContext& ctx) {
+  shell::Context s;
+  s.identifier = ctx.identifier;
+  s.product_name = ctx.product_name;
+  s.version = ctx.version_text;
+  if (ctx.main_window.create) s.windows.push_back(to_window_config(ctx.main_window));
+  s.assets = ctx.assets;
+  s.default_icon = ctx.default_icon;
+  s.permissions = [authority = ctx.permissions](std::string_view key, std::string_view label,
+                                                bool local) {
+    return authority ? authority->check_window(key, label, local) : shell::Permission{};
+  };
+  if (ctx.dev_server_build) {
+    s.dev_server = ctx.dev_url;
+    if (!s.windows.empty()) s.windows.front().url = ctx.dev_url + "/index.html";
+  }
+  s.addon_settings = ctx.addon_settings;
+  s.reserved_labels = {ctx.main_window.label, std::string(kOverlayLabel),
+                       std::string(kChatOverlayLabel), std::string(kUpdaterLabel)};
+  s.automation_window = ctx.main_window.label;
+  s.single_instance = {"com.corvel.app.SingleInstance", "/com/corvel/app/SingleInstance"};
+  s.page_global = "__CORVEL_HOST__";
+  return s;
 }
 
 const std::array<std::uint8_t, 32 * 32 * 4>& default_icon_rgba() {

@@ -3,13 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "identity.hpp"
 #include "labels.hpp"
+#include "permissions.hpp"
 #include "shell/assets.hpp"
 #include "shell/shell.hpp"
 
@@ -81,11 +84,18 @@ struct AppContext {
   shell::AssetSet assets;
   shell::Icon default_icon;
   PackageInfo package;
+  std::shared_ptr<const PermissionAuthority> permissions;
   std::string global_bridge_script;  // none
 };
 
-// Builds the context; throws on a constant that does not parse (the start-up exits with 101).
-AppContext build_app_context(shell::AssetSet assets);
+// Builds the context with the authority made from `tables`; throws on a constant that does not
+// parse or a malformed label pattern (the start-up exits with 101).
+AppContext build_app_context(shell::AssetSet assets, const PermissionTables& tables);
+
+// What the shell is told: the context's values, the permission check, and the names the shell
+// leaves to the program (its windows' labels, the window WebDriver drives, the single-instance
+// names, the pages' bridge object).
+shell::Context shell_context(const AppContext& ctx);
 
 // The shell's window configuration for the declared window.
 shell::WindowConfig to_window_config(const DeclaredWindow& w);

@@ -12,14 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-struct TableSpec {
-  std::string_view name;
-  std::vector<std::string_view> commands;
-};
-
 // The permissions each add-on publishes, by table. Core areas are reached as plugin:<area>|...
-const std::vector<TableSpec>& table_specs() {
-  static const std::vector<TableSpec> specs = {
+const std::vector<PublishedTable>& published_tables() {
+  static const std::vector<PublishedTable> tables = {
       {"core", {}},
       {"core:app",
        {"bundle_type", "default_window_icon", "identifier", "name", "register_listener",
@@ -153,12 +148,12 @@ const std::vector<TableSpec>& table_specs() {
       {"updater", {"check", "download", "download_and_install", "install"}},
       {"window-state", {"filename", "restore_state", "save_window_state"}},
   };
-  return specs;
+  return tables;
 }
 
 // Granted to all three windows: read-only queries, the event bus, menus, tray, paths, images,
 // and window dragging (the chat overlay drags its frameless window).
-constexpr std::array<std::string_view, 93> kAllWindows = {
+constexpr std::string_view kAllWindows[] = {
     "app|bundle_type",
     "app|identifier",
     "app|name",
@@ -255,7 +250,7 @@ constexpr std::array<std::string_view, 93> kAllWindows = {
 };
 
 // Granted to the main window and the voice overlay only.
-constexpr std::array<std::string_view, 65> kMainAndOverlay = {
+constexpr std::string_view kMainAndOverlay[] = {
     "autostart|disable",
     "autostart|enable",
     "autostart|is_enabled",
@@ -324,8 +319,8 @@ constexpr std::array<std::string_view, 65> kMainAndOverlay = {
 };
 
 // The http commands each carry a scope of their own, all with the same entries.
-constexpr std::array<std::string_view, 4> kHttpScoped = {"fetch", "fetch_cancel", "fetch_read_body",
-                                                         "fetch_send"};
+constexpr std::string_view kHttpScoped[] = {"http|fetch", "http|fetch_cancel",
+                                            "http|fetch_read_body", "http|fetch_send"};
 
 ScopeLists http_scope() {
   return {{json{{"url", "https://*"}}, json{{"url", "http://localhost:*"}},
@@ -434,60 +429,60 @@ shell::Permission PermissionAuthority::check(std::string_view key, std::string_v
   return out;
 }
 
-std::expected<PermissionAuthority, std::string> build_permission_authority() {
+const PermissionTables& permission_tables() {
+  static const PermissionTables tables{
+      published_tables(),
+      {{{std::string(kMainLabel), std::string(kOverlayLabel), std::string(kChatOverlayLabel)},
+        kAllWindows},
+       {{std::string(kMainLabel), std::string(kOverlayLabel)}, kMainAndOverlay}},
+      {{kHttpScoped, http_scope()}},
+      {{"fs", ScopeLists{}}},
+  };
+  return tables;
+}
+
+std::expected<PermissionAuthority, std::string> build_permission_authority(
+    const PermissionTables& tables) {
   PermissionAuthority a;
-  for (const TableSpec& spec : table_specs()) {
-    PermissionTable t{std::string(spec.name), {}, {}};
-    for (auto cmd : spec.commands) {
+  for (const PublishedTable& published : tables.published) {
+    PermissionTable t{std::string(published.name), {}, {}};
+    for (auto cmd : published.commands) {
       t.permissions.push_back("allow-" + std::string(cmd));
       t.permissions.push_back("deny-" + std::string(cmd));
     }
-    if (spec.name == "core")
-      for (const TableSpec& s : table_specs())
+    if (published.name == "core")
+      for (const PublishedTable& s : tables.published)
         if (s.name.starts_with("core:")) t.default_set.push_back(std::string(s.name) + ":default");
     a.tables.push_back(std::move(t));
   }
 
-  const std::vector<std::string> all = {std::string(kMainLabel), std::string(kOverlayLabel),
-                                        std::string(kChatOverlayLabel)};
-  const std::vector<std::string> main_overlay = {std::string(kMainLabel),
-                                                 std::string(kOverlayLabel)};
-  for (auto k : kAllWindows) a.allowed["plugin:" + std::string(k)].push_back({all, {}, true, {}});
+  auto scope_of = [&](std::string_view command) -> const ScopeLists* {
+    for (const auto& s : tables.scoped)
+      for (auto c : s.commands)
+        if (c == command) return &s.entries;
+    return nullptr;
+  };
   int next_scope = 1;
-  for (auto k : kMainAndOverlay) {
-    CommandGrant g{main_overlay, {}, true, {}};
-    std::string key = "plugin:" + std::string(k);
-    for (auto h : kHttpScoped)
-      if (k == "http|" + std::string(h)) {
+  for (const GrantSet& set : tables.grants) {
+    for (const auto& pattern : set.windows)
+      SHELL_TRY(validate_glob(pattern));
+    for (auto command : set.commands) {
+      CommandGrant g{set.windows, {}, true, {}};
+      if (const ScopeLists* entries = scope_of(command)) {
         g.scope = next_scope;
-        a.command_scopes[next_scope++] = http_scope();
+        a.command_scopes[next_scope++] = *entries;
       }
-    a.allowed[key].push_back(std::move(g));
+      a.allowed["plugin:" + std::string(command)].push_back(std::move(g));
+    }
   }
-  a.global_scopes["fs"] = ScopeLists{};
-
-  for (const auto& [key, grants] : a.allowed)
-    for (const auto& g : grants)
-      for (const auto& p : g.windows)
-        SHELL_TRY(validate_glob(p));
+  a.global_scopes = tables.global_scopes;
   return a;
 }
 
-const PermissionAuthority& permission_authority() {
-  static const PermissionAuthority authority = [] {
-    auto a = build_permission_authority();
-    if (!a) {
-      std::fprintf(stderr, "[Context] Permission tables: %s\n", a.error().c_str());
-      std::abort();
-    }
-    return std::move(*a);
-  }();
-  return authority;
-}
-
-shell::Permission check_permission(std::string_view key, std::string_view label, bool local) {
+shell::Permission PermissionAuthority::check_window(std::string_view key, std::string_view label,
+                                                    bool local) const {
   // Every window has one web view, labelled as its window.
-  return permission_authority().check(key, label, label, local);
+  return check(key, label, label, local);
 }
 
 }  // namespace corvel

@@ -1,9 +1,11 @@
 #pragma once
-// Which window may call which plugin: command, with which scopes. Compiled-in data, built once.
+// Which window may call which plugin: command, with which scopes. Compiled-in data, built with
+// the application context.
 #include <expected>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,15 +50,36 @@ struct PermissionAuthority {
   // The answer for one call; the scopes of every applying grant plus the add-on's global scope.
   shell::Permission check(std::string_view key, std::string_view window_label,
                           std::string_view webview_label, bool local) const;
+  // The same for a window's one web view, which has the window's label.
+  shell::Permission check_window(std::string_view key, std::string_view label, bool local) const;
 };
 
-// Builds the compiled-in authority; fails on a malformed label pattern.
-std::expected<PermissionAuthority, std::string> build_permission_authority();
+// What the authority is built from: the add-ons' own tables, the grants by window label, and
+// the scopes.
+struct PublishedTable {
+  std::string_view name;
+  std::vector<std::string_view> commands;
+};
+struct GrantSet {
+  std::vector<std::string> windows;            // label patterns
+  std::span<const std::string_view> commands;  // "<add-on>|<command>"
+};
+struct ScopedCommands {
+  std::span<const std::string_view> commands;  // "<add-on>|<command>", each given its own scope
+  ScopeLists entries;
+};
+struct PermissionTables {
+  std::span<const PublishedTable> published;
+  std::vector<GrantSet> grants;
+  std::vector<ScopedCommands> scoped;
+  std::map<std::string, ScopeLists, std::less<>> global_scopes;
+};
 
-// The program's authority, built on first use.
-const PermissionAuthority& permission_authority();
+// The program's compiled-in tables.
+const PermissionTables& permission_tables();
 
-// The shell's check for every plugin: call (the web view has its window's label).
-shell::Permission check_permission(std::string_view key, std::string_view label, bool local);
+// Builds the authority; fails on a malformed label pattern.
+std::expected<PermissionAuthority, std::string> build_permission_authority(
+    const PermissionTables& tables);
 
 }  // namespace corvel

@@ -124,29 +124,11 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   builder.automation(automation);
 
   shell::trace("addons-registered");
-  AppContext ctx = create_context([] { return build_app_context(corvel_assets()); });
+  AppContext ctx =
+      create_context([] { return build_app_context(corvel_assets(), permission_tables()); });
   shell::trace("context-built");
 
-  shell::Context shell_ctx;
-  shell_ctx.identifier = ctx.identifier;
-  shell_ctx.product_name = ctx.product_name;
-  shell_ctx.version = ctx.version_text;
-  if (ctx.main_window.create) shell_ctx.windows.push_back(to_window_config(ctx.main_window));
-  shell_ctx.assets = ctx.assets;
-  shell_ctx.default_icon = ctx.default_icon;
-  shell_ctx.permissions = check_permission;
-  if (ctx.dev_server_build) {
-    shell_ctx.dev_server = ctx.dev_url;
-    if (!shell_ctx.windows.empty()) shell_ctx.windows.front().url = ctx.dev_url + "/index.html";
-  }
-  shell_ctx.addon_settings = ctx.addon_settings;
-  shell_ctx.reserved_labels = {std::string(kMainLabel), std::string(kOverlayLabel),
-                              std::string(kChatOverlayLabel), std::string(kUpdaterLabel)};
-  shell_ctx.automation_window = std::string(kMainLabel);
-  shell_ctx.single_instance = {"com.corvel.app.SingleInstance", "/com/corvel/app/SingleInstance"};
-  shell_ctx.page_global = "__CORVEL_HOST__";
-
-  auto app = builder.build(std::move(shell_ctx));
+  auto app = builder.build(shell_context(ctx));
   if (!app) fatal("error while building the application: " + app.error());
   (*app)->run();
   std::unreachable();  // the attribute on a virtual call is not seen through

@@ -18,7 +18,7 @@ TEST(ContextStep, RunsTheBuilderOnAnEightMebibyteStack) {
     volatile char big[6 * 1024 * 1024];  // more than a default 2 MiB thread could hold
     big[0] = 1;
     big[sizeof big - 1] = big[0];
-    return build_app_context({});
+    return build_app_context({}, permission_tables());
   });
   EXPECT_EQ(ctx.identifier, "com.corvel.app");
 }

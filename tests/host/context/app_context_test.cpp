@@ -6,7 +6,7 @@ namespace corvel {
 namespace {
 
 TEST(AppContext, HoldsTheProgramsIdentityAndDeclaredWindow) {
-  AppContext ctx = build_app_context({});
+  AppContext ctx = build_app_context({}, permission_tables());
   EXPECT_EQ(ctx.product_name, "Corvel");
   EXPECT_EQ(ctx.main_binary_name, "corvel");
   EXPECT_EQ(ctx.identifier, "com.corvel.app");

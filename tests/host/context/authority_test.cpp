@@ -10,6 +10,15 @@ namespace {
 
 const char* kLabels[] = {"main", "overlay", "chat-overlay", "updater", "x"};
 
+const PermissionAuthority& permission_authority() {
+  static const PermissionAuthority authority = *build_permission_authority(permission_tables());
+  return authority;
+}
+
+shell::Permission check_permission(std::string_view key, std::string_view label, bool local) {
+  return permission_authority().check_window(key, label, local);
+}
+
 std::set<std::string> granted_to(std::string_view label) {
   std::set<std::string> out;
   for (const auto& [key, grants] : permission_authority().allowed)

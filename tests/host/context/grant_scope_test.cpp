@@ -11,6 +11,11 @@ namespace {
 
 using shell::Permission;
 
+Permission check_permission(std::string_view key, std::string_view label, bool local) {
+  static const auto authority = *build_permission_authority(permission_tables());
+  return authority.check_window(key, label, local);
+}
+
 TEST(HttpGrant, LoopbackAndHttpsOnly) {
   Permission p = check_permission("plugin:http|fetch", "main", true);
   struct C {
