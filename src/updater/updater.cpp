@@ -42,9 +42,15 @@ void print_line(std::FILE* stream, std::string_view line) {
   std::fflush(stream);
 }
 
-SelfUpdateConfig default_config() {
-  return {std::string(CORVEL_UPDATE_URL) + "/update/stable/{{target}}-{{arch}}.json",
-          CORVEL_UPDATE_PUBKEY, CORVEL_VERSION, CORVEL_UPDATE_MAX_PACKAGE_BYTES};
+SelfUpdateConfig config_from_settings(const nlohmann::ordered_json& settings) {
+  SelfUpdateConfig config{{}, {}, CORVEL_VERSION, CORVEL_UPDATE_MAX_PACKAGE_BYTES};
+  if (!settings.is_object()) return config;
+  if (auto e = settings.find("endpoints");
+      e != settings.end() && e->is_array() && !e->empty() && e->front().is_string())
+    config.endpoint = e->front().get<std::string>();
+  if (auto k = settings.find("pubkey"); k != settings.end() && k->is_string())
+    config.pubkey = k->get<std::string>();
+  return config;
 }
 
 std::expected<void, std::string> install_appimage(std::string_view package) {

@@ -43,9 +43,10 @@ struct UpdaterState {
   bool busy = false;
 };
 
-// The program's own: CORVEL_UPDATE_URL + "/update/stable/{{target}}-{{arch}}.json", the
-// update key, the running version and the package size limit, all from the build settings.
-SelfUpdateConfig default_config();
+// The program's own from the updater add-on's settings ({"endpoints": [url], "pubkey": key}):
+// the first endpoint and the key, with the running version and the package size limit of the
+// build. A missing setting stays empty, which the updater refuses when it is built.
+SelfUpdateConfig config_from_settings(const nlohmann::ordered_json& settings);
 
 // Replaces the file named by $APPIMAGE (mode kept) and execs it.
 std::expected<void, std::string> install_appimage(std::string_view package);
@@ -53,8 +54,7 @@ std::expected<void, std::string> restart_appimage();
 
 // The updater's application handle: registered once at setup, lives until the process ends.
 struct App {
-  explicit App(Emitter emit_fn, SelfUpdateConfig cfg = default_config(),
-               RestartFn restart_fn = restart_appimage)
+  explicit App(Emitter emit_fn, SelfUpdateConfig cfg = {}, RestartFn restart_fn = restart_appimage)
       : config(std::move(cfg)), emit(std::move(emit_fn)), restart(std::move(restart_fn)) {}
 
   SelfUpdateConfig config;

@@ -25,7 +25,8 @@ std::shared_ptr<updater::App> updater_app() {
         [](std::string_view name, const nlohmann::ordered_json& payload) {
           shell::emit(std::string(name), payload);
         },
-        updater::default_config(),
+        updater::config_from_settings(
+            shell::app()->context().addon_settings.value("updater", nlohmann::ordered_json::object())),
         [] {
           // The exec skips the exit hooks: keep the window's size and place as an orderly
           // exit would, so the new version opens where the user left it.

@@ -135,6 +135,26 @@ TEST(SplashScript, TextAsJsonLiteralAndProgressWithThreeDecimals) {
   }
 }
 
+TEST(UpdaterConfig, EndpointAndKeyComeFromTheAddonSettings) {
+  const nlohmann::ordered_json settings = {
+      {"endpoints", {"https://updates.example/update/stable/{{target}}-{{arch}}.json"}},
+      {"pubkey", "a2V5"},
+      {"windows", {{"installMode", "passive"}}}};
+  const SelfUpdateConfig c = config_from_settings(settings);
+  EXPECT_EQ(c.endpoint, "https://updates.example/update/stable/{{target}}-{{arch}}.json");
+  EXPECT_EQ(c.pubkey, "a2V5");
+  EXPECT_FALSE(c.current_version.empty());
+  // Without settings the updater has no endpoint, which building it refuses.
+  for (const auto& none :
+       {nlohmann::ordered_json::object(), nlohmann::ordered_json(),
+        nlohmann::ordered_json{{"endpoints", nlohmann::ordered_json::array()}}}) {
+    SCOPED_TRACE(none.dump());
+    auto built = SelfUpdater::build(config_from_settings(none), std::chrono::seconds(1));
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error(), "Updater does not have any endpoints set.");
+  }
+}
+
 TEST(SemVer, Precedence) {
   struct Case {
     std::string a, b;
