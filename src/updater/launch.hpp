@@ -26,7 +26,8 @@ struct LaunchScreen {
 };
 
 // "window.corvelUpdater && window.corvelUpdater({ text: <JSON string>, progress: <P> })",
-// P with three decimals, or null when the progress is unknown (indeterminate bar).
+// P with three decimals, or null when the progress is unknown (indeterminate bar). A text that
+// is not UTF-8 is dropped whole (an empty text), never shown in part.
 std::string splash_script(std::string_view text, std::optional<double> progress);
 
 struct LaunchOptions {

@@ -127,7 +127,9 @@ TEST(SplashScript, TextAsJsonLiteralAndProgressWithThreeDecimals) {
        head + "\"Downloading update 1.8.0… 1%\", progress: 0.015 })"},
       {"a\"b\\c\nd\x01</script>", 0.0,
        head + "\"a\\\"b\\\\c\\nd\\u0001</script>\", progress: 0.000 })"},
+      // A text with bytes that are not UTF-8 is dropped whole; the progress still shows.
       {"bad \xff utf-8", 0.25, head + "\"\", progress: 0.250 })"},
+      {"Couldn't replace /tmp/\xc3(: denied", std::nullopt, head + "\"\", progress: null })"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
