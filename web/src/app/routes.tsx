@@ -70,7 +70,9 @@ function TabRedirect({ tab }: { tab: string }) {
 function LegacyRedirect() {
   const { pathname, search, hash } = useLocation();
   const to = legacyServerPath(pathname, search, hash);
-  useEffect(() => log.log("Legacy redirect", pathname, "→", to), [pathname, to]);
+  useEffect(() => {
+    log.log("Legacy redirect", pathname, "→", to);
+  }, [pathname, to]);
   return <Navigate to={to} replace />;
 }
 
