@@ -20,6 +20,7 @@ import { useQuickSwitcherOpen } from "../ui/quickSwitcherStore";
 import { useIsMobile, useVisibleHeight } from "../ui/viewport";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { RealtimeLayer } from "./RealtimeLayer";
+import { ReachabilityBanner } from "./layout/ReachabilityBanner";
 import { buildRoute, useDeepLinks } from "./deepLinks";
 import { initializeCriticalPreloading, preloadManager } from "./preloading";
 import { rootHooks, rootSession } from "./rootHooks";
@@ -90,7 +91,14 @@ function SignedInRoutes() {
 }
 
 function SignedOutRoutes() {
-  return useRoutes(SIGNED_OUT_ROUTES);
+  const routes = useRoutes(SIGNED_OUT_ROUTES);
+  // Stands in for the sign-in page's own banner until that page lands.
+  return (
+    <>
+      <ReachabilityBanner />
+      {routes}
+    </>
+  );
 }
 
 /** Steps of a signed-in session: once-per-session work, title, inbox, shortcuts. */
@@ -243,14 +251,16 @@ export function Root() {
     if (!waiting) hideSplash();
   }, [waiting]);
   useEffect(() => {
-    if (signedIn && !waiting) performance.mark("corvel:signed-in-render");
-  }, [signedIn, waiting]);
+    if (!isLoading) performance.mark(signedIn ? "corvel:signed-in-render" : "corvel:signed-out-render");
+  }, [signedIn, isLoading]);
 
-  const view = waiting ? "loading" : signedIn ? "signed-in" : "signed-out";
+  // Past the splash's limit the page stays empty until the store settles, so a pending
+  // restore never sends a signed-in path to the sign-in page.
+  const view = isLoading ? "loading" : signedIn ? "signed-in" : "signed-out";
   const S = rootSlots;
   let content = null;
   if (error) content = <StartupError error={error} />;
-  else if (waiting) content = null;
+  else if (isLoading) content = null;
   else if (gate)
     content = (
       <Suspense fallback={null}>
