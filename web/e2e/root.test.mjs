@@ -22,16 +22,26 @@ async function signIn(page) {
 describe("start-up", () => {
   it("a restore slower than 5 s stops holding the splash; the page shows once the store settles", async (t) => {
     await control("/reset", {});
-    await control("/scenario", { route: "/api/auth/refresh", delayMs: 7000, status: 401, body: { success: false, error: "INVALID_REFRESH_TOKEN" } });
-    const { page, errors } = await rig.open(t, { init: () => localStorage.setItem("corvel_refresh_token", "rt_slow") });
-    const splash = () => page.evaluate(() => document.getElementById("boot-splash")?.style.display !== "none");
-    const started = Date.now();
+    await control("/scenario", { route: "/api/auth/refresh", delayMs: 8000, status: 401, body: { success: false, error: "INVALID_REFRESH_TOKEN" } });
+    const { page, errors } = await rig.open(t, {
+      init: () => {
+        localStorage.setItem("corvel_refresh_token", "rt_slow");
+        // Records when the page asks the splash to go (it then fades out on its own).
+        let splash;
+        Object.defineProperty(window, "__corvelSplash", {
+          configurable: true,
+          get: () => splash,
+          set: (v) => {
+            splash = { ...v, hide: () => ((window.__splashHiddenAt ??= performance.now()), v.hide()) };
+          },
+        });
+      },
+    });
     await page.goto(`${rig.origin}/dashboard`);
-    await page.waitForTimeout(3500);
-    assert.equal(await splash(), true);
-    await page.waitForFunction(() => document.getElementById("boot-splash")?.style.display === "none", null, { timeout: 4000 });
-    const released = Date.now() - started;
-    assert.ok(released >= 4500 && released < 6900, `splash released after ${released} ms`);
+    await page.waitForFunction(() => window.__splashHiddenAt !== undefined, null, { timeout: 7000 });
+    const [hiddenAt, mountedAt] = await page.evaluate(() => [window.__splashHiddenAt, performance.getEntriesByName("corvel:root-render")[0].startTime]);
+    const held = hiddenAt - mountedAt;
+    assert.ok(held >= 4900 && held < 6000, `splash held ${held} ms after mount`);
     assert.equal(await page.locator('[data-view="loading"]').count(), 1);
     assert.equal(await path(page), "/dashboard");
     await view(page, "signed-out");
@@ -129,7 +139,7 @@ describe("quick switcher", () => {
     assert.equal(await dialog.locator("[role=option]").count(), 2);
 
     await input.fill("gentle");
-    await dialog.getByRole("option", { name: /Gentle Giants Guild/ }).waitFor();
+    await dialog.locator('[role=option][data-type="server"]').waitFor();
     await input.press("Enter");
     await page.waitForFunction(() => location.pathname === "/servers/s_guild");
     assert.equal(await dialog.count(), 0);

@@ -32,7 +32,10 @@ export function register(ctx) {
     if (!me) return unauthorized;
     const lang = (query.get("lang") ?? "en").toLowerCase();
     const wanted = (query.get("interests") ?? "").split(",").filter(Boolean);
-    const open = ctx.world.servers.filter((s) => s.type === "public" && (!s.language || s.language === lang || lang === "en"));
+    // Servers in the chosen language first, then the rest.
+    const open = ctx.world.servers
+      .filter((s) => s.type === "public")
+      .sort((a, b) => Number((b.language ?? lang) === lang) - Number((a.language ?? lang) === lang));
     const interests = [...new Set(open.flatMap((s) => s.interests ?? []))];
     const servers = open
       .filter((s) => wanted.length === 0 || wanted.some((i) => (s.interests ?? []).includes(i)))

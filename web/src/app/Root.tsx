@@ -2,7 +2,7 @@
 // while the session restores, a status gate, the signed-in application or the sign-in
 // routes), with the dialogs and overlays around it.
 import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
-import { useLocation, useNavigate, useRoutes } from "react-router";
+import { Outlet, useLocation, useNavigate, useRoutes, type RouteObject } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { Toaster } from "sonner";
 import { Trans } from "@lingui/react/macro";
@@ -78,16 +78,21 @@ function ThrowInRender() {
   return null;
 }
 
-function SignedInRoutes() {
-  const bare = useRoutes(SIGNED_IN_BARE_ROUTES);
-  const inLayout = useRoutes(SIGNED_IN_ROUTES);
+function LayoutFrame() {
   const { Layout } = rootSlots;
-  if (bare) return bare;
   return (
     <ErrorBoundary name="App">
-      <Layout>{inLayout}</Layout>
+      <Layout>
+        <Outlet />
+      </Layout>
     </ErrorBoundary>
   );
+}
+
+const SIGNED_IN_TABLE: RouteObject[] = [...SIGNED_IN_BARE_ROUTES, { element: <LayoutFrame />, children: SIGNED_IN_ROUTES }];
+
+function SignedInRoutes() {
+  return useRoutes(SIGNED_IN_TABLE);
 }
 
 function SignedOutRoutes() {
