@@ -226,7 +226,7 @@ export function Root() {
     rootHooks.setNavigationFunction((to, opts) => void navigate(to, opts));
     return () => rootHooks.setNavigationFunction(null);
   }, [navigate]);
-  useDeepLinks(go);
+  useDeepLinks(go, !isLoading);
 
   useEffect(() => {
     if (!userId) return;

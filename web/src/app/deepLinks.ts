@@ -94,9 +94,10 @@ export function resetDeepLinksForTests(): void {
   handled.clear();
 }
 
-export function useDeepLinks(navigate: (to: string) => void): void {
+/** Starts once the page shows its routes, so a link never races their first redirects. */
+export function useDeepLinks(navigate: (to: string) => void, ready: boolean): void {
   useEffect(() => {
-    if (!isDesktopHost()) return;
+    if (!ready || !isDesktopHost()) return;
     let stop: (() => void) | null = null;
     let live = true;
     void (async () => {
@@ -114,5 +115,5 @@ export function useDeepLinks(navigate: (to: string) => void): void {
       live = false;
       stop?.();
     };
-  }, [navigate]);
+  }, [navigate, ready]);
 }

@@ -59,3 +59,18 @@ describe("start-up clean-up", () => {
     expect(isStaleLocalKey("corvel-keybinds")).toBe(false);
   });
 });
+
+describe("clean-up before the cache manager loads", () => {
+  it("its load finds a new session and clears the stale caches; the root's call then reports none", async () => {
+    localStorage.setItem("tessmar-last-activity", String(Date.now()));
+    localStorage.setItem("tessmar-old-cache", "x");
+    sessionStorage.setItem("tessmar-session-tracker", "earlier");
+    cleanStorage();
+    const cache = await import("../core/cacheManager");
+    expect(localStorage.getItem("tessmar-old-cache")).toBeNull();
+    const started = cache.initializeCacheManagement();
+    started.cleanup();
+    expect(started.isNewSession).toBe(false);
+    expect(sessionStorage.getItem("tessmar-session-tracker")).toBe(cache.getSessionId());
+  });
+});
