@@ -1,8 +1,7 @@
 // Load to the first signed-in render with a stored session, in the real program
 // (WebKitGTK) under Xvfb: each run stores a fresh session of the platform, reloads the main
-// window and reads the root's
-// marks. Reference in the same run: the same reload signed out, to the first signed-out
-// render. Prints figures only. Needs a build with CORVEL_TEST_HOOKS=ON (automation) whose
+// window and reads the root's marks. Reference in the same run: the same reload signed
+// out, to the first signed-out render. Prints figures only. Needs a build with CORVEL_TEST_HOOKS=ON (automation) whose
 // addresses are the test platform's.
 // Run: node bench/web/signin-webkit.mjs [--corvel build/src/corvel]
 import { DesktopEnv, launchDriven, corvelBin, median, ms, parseArgs, ratio, waitFor } from "../startup/common.mjs";
