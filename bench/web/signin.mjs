@@ -1,11 +1,21 @@
 // Load to the first signed-in render with a stored session, in Chromium: each run loads the
 // page with the refresh token of an earlier sign-in and reads the root's marks. Reference in
 // the same run: the same load without a stored session, to the first signed-out render.
-// Prints figures only. Run: node bench/web/signin.mjs (after the browser tests' build, or
-// with DIST=path to a test build).
+// Prints figures only. Run: node bench/web/signin.mjs (builds a test build first, unless
+// DIST names one).
+import { spawnSync } from "node:child_process";
 import { resolve } from "node:path";
+import { SETTINGS } from "../../tests/platform/ports.mjs";
 
-const dist = process.env.DIST ?? resolve(import.meta.dirname, "../../web/e2e/.dist");
+const web = resolve(import.meta.dirname, "../../web");
+const dist = process.env.DIST ?? resolve(web, "e2e/.dist-bench");
+if (!process.env.DIST) {
+  // A test build (page test hooks, the platform's addresses), as the browser tests make it.
+  const env = { ...process.env, CORVEL_TEST_HOOKS: "ON", CORVEL_WEB_OUT_DIR: dist, ...SETTINGS };
+  for (const args of [["lingui", "extract", "--clean"], ["vite", "build", "--logLevel", "error"]]) {
+    if (spawnSync("npx", args, { cwd: web, env, stdio: ["ignore", "ignore", "inherit"] }).status !== 0) process.exit(1);
+  }
+}
 process.env.CORVEL_E2E_DIST = dist;
 const { launchBrowser, openPage, startStaticServer, startPlatform, control } = await import("../../web/e2e/harness.mjs");
 
