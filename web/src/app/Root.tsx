@@ -21,7 +21,7 @@ import { useIsMobile, useVisibleHeight } from "../ui/viewport";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { RealtimeLayer } from "./RealtimeLayer";
 import { ReachabilityBanner } from "./layout/ReachabilityBanner";
-import { buildRoute, useDeepLinks } from "./deepLinks";
+import { notificationRoute, useDeepLinks } from "./deepLinks";
 import { initializeCriticalPreloading, preloadManager } from "./preloading";
 import { rootHooks, rootSession } from "./rootHooks";
 import { PRELOAD_ROUTES, SIGNED_IN_BARE_ROUTES, SIGNED_IN_ROUTES, SIGNED_OUT_ROUTES } from "./routes";
@@ -239,11 +239,8 @@ export function Root() {
 
   useEffect(() => {
     const onClick = (e: Event) => {
-      const d = ((e as CustomEvent).detail ?? {}) as Record<string, unknown>;
-      if (d.type === "dm_message") go(buildRoute("dm", d.senderId));
-      else if (d.type === "friend_request" || d.type === "friend_accepted") go("/dashboard");
-      else if (typeof d.serverId === "string" && typeof d.channelId === "string") go(buildRoute("channel", d.serverId, d.channelId));
-      else if (typeof d.serverId === "string") go(buildRoute("server", d.serverId));
+      const to = notificationRoute((e as CustomEvent).detail);
+      if (to) go(to);
     };
     window.addEventListener("notificationClicked", onClick);
     return () => window.removeEventListener("notificationClicked", onClick);

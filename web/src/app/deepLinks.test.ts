@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { buildRoute, deepLinkRoute, handleDeepLinks, resetDeepLinksForTests } from "./deepLinks";
+import { buildRoute, deepLinkRoute, handleDeepLinks, notificationRoute, resetDeepLinksForTests } from "./deepLinks";
 
 afterEach(() => {
   resetDeepLinksForTests();
@@ -60,4 +60,17 @@ describe("handling", () => {
     handleDeepLinks([], nav);
     expect(nav.mock.calls).toEqual([["/servers/1"], ["/servers/1"]]);
   });
+});
+
+describe("notification clicks", () => {
+  it.each([
+    [{ type: "dm_message", senderId: "u/1" }, "/dm/u%2F1"],
+    [{ type: "dm_message", senderId: ".." }, "/"],
+    [{ type: "friend_request", serverId: "s1" }, "/dashboard"],
+    [{ type: "friend_accepted" }, "/dashboard"],
+    [{ type: "mention", serverId: "s1", channelId: "c1" }, "/servers/s1/channels/c1"],
+    [{ type: "mention", serverId: "s1", channelId: 5 }, "/servers/s1"],
+    [{ type: "mention", serverId: 5 }, null],
+    [null, null],
+  ])("%o → %s", (data, route) => expect(notificationRoute(data)).toBe(route));
 });

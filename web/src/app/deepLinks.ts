@@ -35,6 +35,16 @@ export function buildRoute(target: RouteTarget, first?: unknown, second?: unknow
   }
 }
 
+/** Where a clicked notification leads, from its data; null when nowhere. */
+export function notificationRoute(data: unknown): string | null {
+  const d = (data && typeof data === "object" ? data : {}) as Record<string, unknown>;
+  if (d.type === "dm_message") return buildRoute("dm", d.senderId);
+  if (d.type === "friend_request" || d.type === "friend_accepted") return "/dashboard";
+  if (typeof d.serverId === "string" && typeof d.channelId === "string") return buildRoute("channel", d.serverId, d.channelId);
+  if (typeof d.serverId === "string") return buildRoute("server", d.serverId);
+  return null;
+}
+
 function decodeOnce(raw: string): string | null {
   try {
     return decodeURIComponent(raw);
