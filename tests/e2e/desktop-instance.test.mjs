@@ -42,6 +42,21 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     assert.deepEqual(await invoke(first, 'plugin:deep-link|get_current'), { ok: true, value: ['corvel://invite/abc'] });
   });
 
+  it('the launch link opens its page once; the same link from a second launch does nothing', async () => {
+    await waitFor(async () => (await first.wd.inPage(() => location.pathname)) === '/invite/abc', { what: 'the launch link opened' });
+    await first.wd.inPage(() => {
+      history.pushState(null, '', '/login');
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await waitFor(async () => (await first.wd.inPage(() => location.pathname)) === '/login', { what: 'the sign-in page' });
+    const again = launchDirect(desk, bin, { args: ['corvel://invite/abc'] });
+    assert.equal((await again.waitExit(15_000)).code, 0, again.stderr);
+    await waitFor(async () => (await first.wd.inPage(links)).length === 1, { what: 'the repeated link in the page' });
+    await sleep(500);
+    assert.equal(await first.wd.inPage(() => location.pathname), '/login');
+    await first.wd.inPage(() => (window.__links.length = 0));
+  });
+
   it('a second launch with a link exits 0, and the link and argv reach the first', async () => {
     await runCmd('xdotool', ['windowminimize', String(win)], { env: desk.vars });
     await waitFor(async () => (await x.windowsOf(desk, first.pid)).length === 0, { what: 'the window to minimize' });

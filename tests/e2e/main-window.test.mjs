@@ -150,7 +150,8 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
   });
 
   it('loads app://localhost/index.html, whose top frame gets the bridge object labelled main', async () => {
-    assert.equal(await run.wd.url(), 'app://localhost/index.html');
+    // The document came from index.html; the signed-out root then routes it to /login.
+    assert.equal(await run.wd.inPage(() => performance.getEntriesByType('navigation')[0].name), 'app://localhost/index.html');
     assert.equal(await run.wd.title(), 'Corvel');
     const host = await run.wd.inPage(() => {
       const h = window.__CORVEL_HOST__;
@@ -237,9 +238,10 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
       assert.equal(got.body, r.index.body, what);
     }
 
-    await run.wd.navigate('app://localhost/servers/abc');
+    // A path the signed-out root shows as it is (a server path would leave for the preview).
+    await run.wd.navigate('app://localhost/profile/abc');
     await run.waitLoaded();
-    assert.equal(await run.wd.url(), 'app://localhost/servers/abc');
+    assert.equal(await run.wd.url(), 'app://localhost/profile/abc');
     assert.equal(await run.wd.title(), 'Corvel');
     assert.equal(await run.wd.inPage(() => document.contentType), 'text/html');
     assert.equal(await run.wd.inPage(() => window.__CORVEL_HOST__ && window.__CORVEL_HOST__.label), 'main');

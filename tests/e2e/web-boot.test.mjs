@@ -12,7 +12,7 @@ function splash() {
     visible: !!window.__corvelSplash && window.__corvelSplash.isVisible() && !!el && getComputedStyle(el).display !== 'none',
     art: !!document.getElementById('boot-splash-art'),
     rootRendered: performance.getEntriesByName('corvel:root-render').length > 0,
-    view: document.querySelector('#root .placeholder-view')?.dataset.view ?? null,
+    view: document.querySelector('#root .app-root')?.dataset.view ?? null,
   };
 }
 

@@ -10,6 +10,9 @@ import * as authRoutes from "./routes/auth.mjs";
 import * as backends from "./routes/backends.mjs";
 import * as realtime from "./gateway/realtime.mjs";
 import * as tls from "./routes/tls.mjs";
+import * as search from "./routes/search.mjs";
+import * as packs from "./routes/packs.mjs";
+import * as onboarding from "./routes/onboarding.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { world } from "./fixtures/world.mjs";
 
@@ -165,8 +168,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, search, packs, onboarding]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -8,7 +8,7 @@ import { i18n, initI18n } from "../i18n";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { renderFatalScreen } from "./fatalScreen";
 import { createLogger } from "../core/logger";
-import { PlaceholderRoot } from "./PlaceholderRoot";
+import { Root } from "./Root";
 import { hideSplash } from "./splashControl";
 
 const log = createLogger("App");
@@ -25,7 +25,7 @@ export async function mountClient(queryClient: QueryClient): Promise<void> {
           <ErrorBoundary name="Root">
             <QueryClientProvider client={queryClient}>
               <BrowserRouter>
-                <PlaceholderRoot />
+                <Root />
               </BrowserRouter>
             </QueryClientProvider>
           </ErrorBoundary>

@@ -4,14 +4,21 @@
 import { TEST_HOOKS } from "../core/config";
 import { socketService } from "../core/gateway/socketService";
 import { setSessionHooks, type SignOutReset } from "../core/session/sessionHooks";
+import { resetLanguagePacks } from "../core/languagePackState";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
+import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
+import { resetRootSession } from "./rootHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
 // entry has whenForced false: a forced local sign-out keeps the unsent messages.
-export const SIGN_OUT_RESETS: readonly SignOutReset[] = [];
+export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
+  { name: "root session", reset: resetRootSession, whenForced: true },
+  { name: "quick switcher", reset: closeQuickSwitcher, whenForced: true },
+  { name: "language packs", reset: resetLanguagePacks, whenForced: true },
+];
 
 let wired = false;
 

@@ -1,3 +1,5 @@
 export { AuthHandoffGuard, signInPagePath } from "./AuthHandoffGuard";
 export { BannedNotice, ServerTagPill, type ServerTag } from "./BannedNotice";
 export { startSignInPage } from "./signInPage";
+export { WelcomeFlow } from "./WelcomeFlow";
+export { BirthYearPrompt } from "./BirthYearPrompt";

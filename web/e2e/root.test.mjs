@@ -1,0 +1,222 @@
+// The main page's root in Chromium against the test platform: splash limit, start-up error,
+// server preview, deep links, quick switcher, welcome flow and birth-year prompt.
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { URLS, bridgeOf, control, setUpRig } from "./harness.mjs";
+
+const rig = setUpRig({ platform: true });
+
+const ALICE = ["alice@example.com", "correct-horse-9", ""];
+const requests = (route) => control(`/requests?route=${encodeURIComponent(route)}`);
+const view = (page, name) => page.waitForSelector(`[data-view="${name}"]`, { state: "attached" });
+const path = (page) => page.evaluate(() => location.pathname + location.search);
+const status = (s) => control("/auth/config", { status: { emailVerified: true, featureTourPending: false, needsBirthYear: false, ...s } });
+
+async function signIn(page) {
+  await page.goto(rig.origin);
+  await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
+  assert.equal(await page.evaluate((a) => window.__corvelTest.session.login(...a), ALICE), true);
+  await view(page, "signed-in");
+}
+
+describe("start-up", () => {
+  it("a restore slower than 5 s stops holding the splash; the page shows once the store settles", async (t) => {
+    await control("/reset", {});
+    await control("/scenario", { route: "/api/auth/refresh", delayMs: 8000, status: 401, body: { success: false, error: "INVALID_REFRESH_TOKEN" } });
+    const { page, errors } = await rig.open(t, {
+      init: () => {
+        localStorage.setItem("corvel_refresh_token", "rt_slow");
+        // Records when the page asks the splash to go (it then fades out on its own).
+        let splash;
+        Object.defineProperty(window, "__corvelSplash", {
+          configurable: true,
+          get: () => splash,
+          set: (v) => {
+            splash = { ...v, hide: () => ((window.__splashHiddenAt ??= performance.now()), v.hide()) };
+          },
+        });
+      },
+    });
+    await page.goto(`${rig.origin}/dashboard`);
+    await page.waitForFunction(() => window.__splashHiddenAt !== undefined, null, { timeout: 7000 });
+    const [hiddenAt, mountedAt] = await page.evaluate(() => [window.__splashHiddenAt, performance.getEntriesByName("corvel:root-render")[0].startTime]);
+    const held = hiddenAt - mountedAt;
+    assert.ok(held >= 4900 && held < 6000, `splash held ${held} ms after mount`);
+    assert.equal(await page.locator('[data-view="loading"]').count(), 1);
+    assert.equal(await path(page), "/dashboard");
+    await view(page, "signed-out");
+    assert.equal(await path(page), "/login");
+    assert.deepEqual(errors, []);
+  });
+
+  it("a failing start-up step shows the error screen, whose Retry reloads", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    let blocked = 0;
+    await page.route(/\/assets\/cacheManager-[^/]*\.js$/, (route) => (blocked++ < 1 ? route.abort() : route.continue()));
+    await page.goto(rig.origin);
+    const alert = page.getByRole("alert").filter({ hasText: "Corvel could not start" });
+    await alert.waitFor();
+    assert.equal(await page.locator('[data-view="error"]').count(), 1);
+    await page.getByRole("button", { name: "Retry" }).click();
+    await view(page, "signed-out");
+    assert.equal(blocked, 2);
+  });
+});
+
+describe("server preview (signed out)", () => {
+  it("on the website the page leaves for the preview site", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t, { desktop: false });
+    await page.goto(`${rig.origin}/servers/7/channels/9`);
+    await page.waitForURL(`${URLS.rest}/server/7`);
+  });
+
+  it("in the shell the address goes to the browser once and the window shows the sign-in page", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await page.goto(`${rig.origin}/servers/7/channels/9`);
+    await view(page, "signed-out");
+    await page.waitForFunction(() => location.pathname === "/login");
+    await page.waitForTimeout(300);
+    const opened = (await bridgeOf(page).calls()).filter((c) => c.command === "plugin:shell|open");
+    assert.deepEqual(opened, [{ command: "plugin:shell|open", args: { path: `${URLS.rest}/server/7` } }]);
+    assert.equal(new URL(page.url()).origin, rig.origin);
+  });
+});
+
+describe("deep links", () => {
+  it("the launch link opens once; a second launch's same link does nothing, a new one navigates", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t, {
+      init: () => {
+        window.__bridgeHandlers["plugin:deep-link|get_current"] = () => ["corvel://channels/s_hq/c_hq_general?n=1"];
+      },
+    });
+    await signIn(page);
+    await page.reload();
+    await view(page, "signed-in");
+    await page.waitForFunction(() => location.pathname === "/servers/s_hq/channels/c_hq_general");
+    await page.evaluate(() => history.pushState(null, "", "/dashboard"));
+    const bridge = bridgeOf(page);
+    await bridge.deliver("deep-link://new-url", ["corvel://channels/s_hq/c_hq_general?n=1"]);
+    await page.waitForTimeout(200);
+    assert.equal(await path(page), "/dashboard");
+    await bridge.deliver("deep-link://new-url", ["corvel://dm/u%2Fbob", "corvel://invite/x"]);
+    await page.waitForFunction(() => location.pathname === "/dm/u%2Fbob");
+    await bridge.deliver("deep-link://new-url", ["corvel://nowhere/1"]);
+    await page.waitForFunction(() => location.pathname === "/dashboard");
+  });
+});
+
+describe("quick switcher", () => {
+  it("searches from the third character, once per pause, and opens a result", async (t) => {
+    await control("/reset", {});
+    const { page, errors } = await rig.open(t);
+    await signIn(page);
+    await page.keyboard.press("Control+k");
+    const dialog = page.getByRole("dialog", { name: "Quick Switcher" });
+    await dialog.waitFor();
+    const input = dialog.getByPlaceholder("Where would you like to go?");
+    await dialog.getByText("Search servers, channels, and people").waitFor();
+    await input.pressSequentially("ge", { delay: 50 });
+    await page.waitForTimeout(600);
+    assert.equal((await requests("/api/search/global")).length, 0);
+    await input.press("n");
+    await dialog.getByRole("option").first().waitFor();
+    const sent = await requests("/api/search/global");
+    assert.deepEqual(sent.map((r) => r.query.q), ["gen"]);
+    assert.deepEqual(await dialog.locator("[role=option]").evaluateAll((rows) => rows.map((r) => r.dataset.type)), ["server", "channel", "channel"]);
+
+    // A newer keystroke cancels the older search: only the last query's answer is shown.
+    await control("/scenario", { route: "/api/search/global", delayMs: 800, times: 1, body: { results: [{ id: "stale", type: "server", name: "Stale" }] } });
+    await input.fill("gentle");
+    await page.waitForTimeout(450);
+    await input.fill("general");
+    await page.waitForTimeout(1200);
+    assert.deepEqual((await requests("/api/search/global")).map((r) => r.query.q), ["gen", "gentle", "general"]);
+    assert.equal(await dialog.getByText("Stale").count(), 0);
+    assert.equal(await dialog.locator("[role=option]").count(), 2);
+
+    await input.fill("gentle");
+    await dialog.locator('[role=option][data-type="server"]').waitFor();
+    await input.press("Enter");
+    await page.waitForFunction(() => location.pathname === "/servers/s_guild");
+    assert.equal(await dialog.count(), 0);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe("welcome flow", () => {
+  const DIALOG = { name: "What makes Corvel special" };
+
+  it("Escape closes it for good and tells the platform", async (t) => {
+    await control("/reset", {});
+    await status({ featureTourPending: true });
+    const { page } = await rig.open(t);
+    await signIn(page);
+    const dialog = page.getByRole("dialog", DIALOG);
+    await dialog.getByText("Pick your language").waitFor();
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    await page.waitForTimeout(200);
+    assert.equal((await requests("/api/auth/complete-onboarding")).length, 1);
+    assert.equal(await page.evaluate(() => localStorage.getItem("corvel-feature-tour-seen:u_alice")), "1");
+  });
+
+  it("with the device's flag alone nothing shows, and the closing is sent", async (t) => {
+    await control("/reset", {});
+    await status({ featureTourPending: true });
+    const { page } = await rig.open(t, { init: () => localStorage.setItem("corvel-feature-tour-seen:u_alice", "1") });
+    await signIn(page);
+    await page.waitForFunction(async () => true);
+    for (let i = 0; i < 20 && (await requests("/api/auth/complete-onboarding")).length === 0; i++) await page.waitForTimeout(100);
+    assert.equal((await requests("/api/auth/complete-onboarding")).length, 1);
+    assert.equal(await page.getByRole("dialog", DIALOG).count(), 0);
+  });
+
+  it("a chosen pack carries its language into the suggestions: six servers, then the tour", async (t) => {
+    await control("/reset", {});
+    await status({ featureTourPending: true });
+    const { page } = await rig.open(t);
+    await signIn(page);
+    const dialog = page.getByRole("dialog", DIALOG);
+    await dialog.locator('[data-code="es"]').click();
+    await dialog.getByText("Find your people").waitFor();
+    const [join] = await requests("/api/onboarding/auto-join");
+    assert.deepEqual(join.body, { lang: "es" });
+    const [suggest] = await requests("/api/onboarding/servers");
+    assert.deepEqual(suggest.query, { lang: "es" });
+    assert.equal(await dialog.locator("[data-server]").count(), 6);
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByText(/· 01\/06$/).waitFor();
+    await page.keyboard.press("ArrowRight");
+    await dialog.getByText(/· 02\/06$/).waitFor();
+  });
+});
+
+describe("birth-year prompt", () => {
+  it("refuses a future year, asks first for one under 13, and the platform's 403 signs out", async (t) => {
+    await control("/reset", {});
+    await status({ needsBirthYear: true });
+    const { page } = await rig.open(t);
+    await signIn(page);
+    const dialog = page.getByRole("dialog", { name: "Confirm your age" });
+    const field = dialog.getByPlaceholder("YYYY");
+    await field.fill("2030");
+    await dialog.getByRole("button", { name: "Confirm" }).click();
+    await dialog.getByText("Please enter the year you were born.").waitFor();
+    assert.equal((await requests("/api/users/@me/birth-year")).length, 0);
+    const young = String(new Date().getFullYear() - 12);
+    await field.fill(young);
+    await dialog.getByRole("button", { name: "Confirm" }).click();
+    const ask = page.getByRole("dialog", { name: "Are you under 13?" });
+    await ask.getByText(`Born in ${young} means you're under 13.`, { exact: false }).waitFor();
+    await ask.getByRole("button", { name: `Confirm ${young}` }).click();
+    await view(page, "signed-out");
+    const [put] = await requests("/api/users/@me/birth-year");
+    assert.deepEqual(put.body, { birthYear: Number(young) });
+    assert.equal(await page.evaluate(() => sessionStorage.getItem("corvel:underage-signout")), "1");
+    assert.equal(await page.evaluate(() => localStorage.getItem("corvel_refresh_token")), null);
+  });
+});
