@@ -2,16 +2,24 @@
 // leave to others, and the stores a sign-out resets. Nothing wires itself on import; the
 // entry calls wireClient once, before the root mounts.
 import { TEST_HOOKS } from "../core/config";
+import { setGatewayHooks } from "../core/gateway/gatewayHooks";
+import { gatewaySession } from "../core/gateway/sessionAdapter";
 import { socketService } from "../core/gateway/socketService";
 import { setSessionHooks, type SignOutReset } from "../core/session/sessionHooks";
+import { getServerState, initializeWithPersistedData, installPermissionDiagnostics, resetServerArea } from "../servers";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
+import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
 // entry has whenForced false: a forced local sign-out keeps the unsent messages.
-export const SIGN_OUT_RESETS: readonly SignOutReset[] = [];
+export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
+  // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
+  // nothing of this account may reach the next one.
+  { name: "servers", reset: resetServerArea, whenForced: true },
+];
 
 let wired = false;
 
@@ -23,9 +31,16 @@ export function wireClient(): void {
     disconnectGateway: () => socketService.disconnect(),
     signOutResets: SIGN_OUT_RESETS,
   });
+  setGatewayHooks({ activeServerId: () => getServerState().currentServer?.id ?? null });
+  // The start of each user's session: last session's unread numbers do not carry over.
+  gatewaySession.onUserChange((userId) => {
+    if (userId) initializeWithPersistedData(userId);
+  });
+  installPermissionDiagnostics();
   if (TEST_HOOKS) {
     registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });
     registerSessionTestHooks();
     registerGatewayTestHooks();
+    registerServerTestHooks();
   }
 }
