@@ -13,7 +13,11 @@ import {
   serverStoreState,
   setNavigationFunction,
   PERMISSIONS,
+  computePermissions,
+  hasPermission,
+  normaliseSeed,
 } from "../servers";
+import { serverPermissionData } from "../servers/usePermissions";
 import { timeoutRemainingSeconds } from "../servers/memberTimeoutState";
 import { registerTestHook } from "./testHooks";
 
@@ -57,6 +61,10 @@ export function registerServerTestHooks(): void {
     ...PermissionStore,
     store: permissionState,
     PERMISSIONS,
+    computePermissions,
+    hasPermission,
+    normaliseSeed,
+    serverPermissionData,
     state: () => {
       const s = permissionState.getState();
       return { seeds: s.permissionSeeds, userPermissions: s.userPermissions, version: s._permCacheVersion };

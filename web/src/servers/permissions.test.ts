@@ -128,7 +128,17 @@ describe("hasPermission", () => {
     ["a plain bit", P.SEND_MESSAGES, "SEND_MESSAGES", true],
     ["a high plain bit", P.MODERATE_MEMBERS, "MODERATE_MEMBERS", true],
     ["no cache, no rights", 0, "VIEW_CHANNELS", false],
+    ["a BigInt set takes the same rules", BigInt(P.MANAGE_CHANNELS), "PIN_MESSAGES", true],
+    ["a mask of several bits needs them all", P.SEND_MESSAGES, VIEW_SEND, false],
+    ["ADMINISTRATOR holds any mask", P.ADMINISTRATOR, VIEW_SEND, true],
   ])("%s", (_n, set, p, want) => expect(hasPermission(set, p as keyof typeof P)).toBe(want));
+
+  it("answers as the BigInt rules do for every bit of every one-bit set", () => {
+    const keys = Object.keys(P) as (keyof typeof P)[];
+    for (const have of keys) for (const want of keys) {
+      expect(hasPermission(P[have], want), `${have} → ${want}`).toBe(hasPermission(BigInt(P[have]), BigInt(P[want])));
+    }
+  });
 });
 
 describe("outranks and the moderation rights", () => {

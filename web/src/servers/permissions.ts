@@ -206,16 +206,33 @@ const IMPLIED_BY_MANAGE_CHANNELS = combine([
 const READ_AS_VIEW = combine(["READ_TASKS", "READ_EVENTS", "READ_THREADS"]);
 const MANAGE_AS_CHANNELS = combine(["MANAGE_TASKS", "MANAGE_EVENTS", "MANAGE_THREADS"]);
 
+const SINGLE_BITS = new Set<number>(Object.values(PERMISSIONS));
+const singles = (mask: PermissionSet) => new Set([...SINGLE_BITS].filter((b) => bHas(mask, b)));
+const IMPLIED_SINGLES = singles(IMPLIED_BY_MANAGE_CHANNELS);
+const READ_SINGLES = singles(READ_AS_VIEW);
+const MANAGE_SINGLES = singles(MANAGE_AS_CHANNELS);
+// One bit of a set below 2^53 by arithmetic: exact, and far cheaper than BigInt for the
+// lookups screens make on every render.
+const testBit = (set: number, single: number) => Math.floor(set / single) % 2 === 1;
+
+function singleTest(have: number, p: number): boolean {
+  if (testBit(have, PERMISSIONS.ADMINISTRATOR)) return true;
+  if (IMPLIED_SINGLES.has(p) && testBit(have, PERMISSIONS.MANAGE_CHANNELS)) return true;
+  if (READ_SINGLES.has(p)) return testBit(have, PERMISSIONS.VIEW_CHANNELS);
+  if (MANAGE_SINGLES.has(p)) return testBit(have, PERMISSIONS.MANAGE_CHANNELS);
+  return testBit(have, p);
+}
+
 export function hasPermission(set: PermissionInput, permission: PermissionInput): boolean {
+  const p = typeof permission === "string" && permission in PERMISSIONS ? PERMISSIONS[permission as PermissionKey] : permission;
+  if (typeof set === "number" && Number.isSafeInteger(set) && set >= 0 && set <= ALL_PERMISSIONS && typeof p === "number" && SINGLE_BITS.has(p)) {
+    return singleTest(set, p);
+  }
   const have = bitsOf(set);
-  const p = bitsOf(permission);
+  const want = bitsOf(permission);
   if (have & BigInt(PERMISSIONS.ADMINISTRATOR)) return true;
-  const single = Number(p);
-  const one = (p & (p - 1n)) === 0n && p !== 0n;
-  if (one && have & BigInt(PERMISSIONS.MANAGE_CHANNELS) && bHas(IMPLIED_BY_MANAGE_CHANNELS, single)) return true;
-  if (one && bHas(READ_AS_VIEW, single)) return bHas(Number(have), PERMISSIONS.VIEW_CHANNELS);
-  if (one && bHas(MANAGE_AS_CHANNELS, single)) return bHas(Number(have), PERMISSIONS.MANAGE_CHANNELS);
-  return (have & p) === p;
+  if (want !== 0n && (want & (want - 1n)) === 0n) return singleTest(Number(have), Number(want));
+  return (have & want) === want;
 }
 
 export const hasAnyPermission = (set: PermissionInput, list: readonly PermissionInput[]): boolean =>
