@@ -15,6 +15,11 @@ const log = createLogger("ChannelProcessor");
 type P = Record<string, unknown>;
 const obj = (v: unknown): P => (v && typeof v === "object" && !Array.isArray(v) ? (v as P) : {});
 const str = (v: unknown): string | undefined => (typeof v === "string" && v ? v : undefined);
+/** The record an event carries, without the event's own nonce and sequence number. */
+const record = (p: P): P => {
+  const { nonce: _n, _seq: _s, ...rest } = p;
+  return rest;
+};
 
 export function channelDragClear(): void {
   window.dispatchEvent(new Event("channelDragClear"));
@@ -99,7 +104,7 @@ export function processCategoryCreate(payload: unknown, ctx?: RouterContext): vo
   const p = obj(payload);
   const serverId = serverIdOf(p);
   if (!serverId || !str(p.id)) return;
-  const category = { ...p, serverId } as Category;
+  const category = { ...record(p), serverId } as Category;
   const nonce = str(p.nonce);
   if (nonce && categoryPendingNonces.has(nonce)) {
     categoryPendingNonces.delete(nonce);
@@ -117,7 +122,7 @@ export function processCategoryUpdate(payload: unknown, ctx?: RouterContext): vo
   const p = obj(payload);
   const serverId = serverIdOf(p);
   const id = str(p.id);
-  if (serverId && id) updateServerCategory(serverId, id, { ...p, serverId } as Partial<Category>);
+  if (serverId && id) updateServerCategory(serverId, id, { ...record(p), serverId } as Partial<Category>);
   invalidateServerList(ctx);
 }
 

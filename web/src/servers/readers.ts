@@ -57,6 +57,9 @@ export function readChannel(raw: unknown, serverId?: string): Channel | null {
     category_id,
     permission_overrides: _po,
     permissionOverrides: _po2,
+    // Event envelope, not the channel's.
+    nonce: _nonce,
+    _seq: _s,
     ...rest
   } = raw as Record<string, unknown>;
   const id = channel_id ?? rest.id;
