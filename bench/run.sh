@@ -3,8 +3,8 @@
 # Needs a build with CORVEL_TEST_HOOKS=ON (the page timings go through WebKitWebDriver).
 # Knobs: CORVEL_BENCH_RUNS (start-up runs, default 5), CORVEL_BENCH_IDLE (seconds before
 # the memory reading, default 60), CORVEL_BENCH_ONLY (a space-separated subset of
-# "startup memory bridge assets gsi switcher signin", or "trace": where the start-up time goes,
-# step by step).
+# "startup memory bridge assets gsi switcher signin servers", or "trace": where the start-up time
+# goes, step by step). "servers" also runs in Chromium when web/e2e/.dist holds a test build.
 set -uo pipefail
 builddir=$(realpath "${1:?usage: bench/run.sh <builddir>}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +20,7 @@ baseline=$builddir/bench/corvel-baseline
 # shellcheck source=/dev/null
 source "$repo/tests/e2e/lib/sweep.sh"
 
-only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin}
+only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
 # Figures taken on a busy machine are not comparable with quiet ones: say how busy it was.
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -40,6 +40,9 @@ for b in $only; do
       bench 300 "$here/web/signin.mjs"
       bench 300 "$here/web/signin-webkit.mjs" --corvel "$corvel"
       ;;
+    servers)
+      bench 600 "$here/web/permissions-webkit.mjs" --corvel "$corvel"
+      if [[ -d $repo/web/e2e/.dist ]]; then bench 600 "$here/web/permissions.mjs"; else echo "server state in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
     *) echo "unknown benchmark $b" ;;
   esac
 done

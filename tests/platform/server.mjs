@@ -13,6 +13,7 @@ import * as tls from "./routes/tls.mjs";
 import * as search from "./routes/search.mjs";
 import * as packs from "./routes/packs.mjs";
 import * as onboarding from "./routes/onboarding.mjs";
+import * as serverRoutes from "./routes/servers.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { world } from "./fixtures/world.mjs";
 
@@ -95,6 +96,8 @@ ctx.listen = (server, port) => {
   listening.push(new Promise((ok, fail) => server.once("error", fail).listen(port, HOST, ok)));
 };
 
+const delayOnly = (s) => s.delayMs > 0 && s.status === undefined && s.body === undefined;
+
 async function handleRest(req, res) {
   cors(req, res);
   if (req.method === "OPTIONS") return send(res, 204);
@@ -105,7 +108,9 @@ async function handleRest(req, res) {
   if (scenario) {
     if (scenario.times > 0) scenario.times -= 1;
     if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
-    return send(res, scenario.status ?? 200, scenario.body ?? {});
+    // A scenario of only a delay holds the real answer back, so a test can let the
+    // gateway's echo arrive first.
+    if (!delayOnly(scenario)) return send(res, scenario.status ?? 200, scenario.body ?? {});
   }
   const route = ctx.app.match(req.method, url.pathname);
   if (!route) return send(res, 404, { error: "Not found" });
@@ -168,8 +173,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, search, packs, onboarding]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, search, packs, onboarding, serverRoutes]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

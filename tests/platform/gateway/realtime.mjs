@@ -5,6 +5,7 @@
 // engine.io's ping and transports.
 import { randomBytes } from "node:crypto";
 import { bearerUser } from "../routes/auth.mjs";
+import { sessionBundles } from "../routes/servers.mjs";
 
 const DEFAULTS = {
   withholdReady: false,
@@ -40,6 +41,16 @@ function deliver(session, event, payload) {
   session.socket?.emit(event, stamped);
 }
 
+/**
+ * To every gateway session of the user that still collects: live ones at once, dropped
+ * ones keep it for their resume.
+ */
+export function deliverToUser(ctx, userId, event, payload) {
+  for (const s of state(ctx).sessions.values()) if (s.userId === userId && (s.socket || !s.frozen)) deliver(s, event, payload);
+}
+
+const readyPayload = (ctx, userId) => ({ ...sessionBundles(ctx, userId), userId });
+
 export function register(ctx) {
   const { io } = ctx;
 
@@ -72,12 +83,12 @@ export function register(ctx) {
       socket.data.session = session;
       socket.join(user.id);
       socket.emit("authenticated", { success: true, sessionId: session.id, userId: user.id });
-      if (!config.withholdReady) deliver(session, "SESSION_READY", { servers: {}, userId: user.id });
+      if (!config.withholdReady) deliver(session, "SESSION_READY", readyPayload(ctx, user.id));
     });
 
     socket.on("request_session_ready", () => {
       const session = socket.data.session;
-      if (session && !gw().config.withholdReady) deliver(session, "SESSION_READY", { servers: {}, userId: session.userId });
+      if (session && !gw().config.withholdReady) deliver(session, "SESSION_READY", readyPayload(ctx, session.userId));
     });
 
     socket.on("resume", (payload) => {

@@ -35,12 +35,16 @@ describe("realtime start", () => {
     const register = vi.spyOn(eventRouter, "register");
     const qc = new QueryClient();
     initRealtime("u1", qc);
-    expect(register.mock.calls.map((c) => c[0])).toEqual(["SESSION_REVOKED", "SOCKET_RECONNECTED", "FORCE_LOGOUT"]);
+    const { ROUTING_TABLE } = await import("../core/gateway/routingTable");
+    const filled = new Set(["channels", "servers", "permissions", "ready", "users", "reconnect", "forceLogout"]);
+    const expected = ROUTING_TABLE.filter((r) => filled.has(r.owner)).flatMap((r) => (r.owner === "users" ? ["SESSION_REVOKED"] : r.events));
+    expect(register.mock.calls.map((c) => c[0])).toEqual(expected);
+    expect(expected).toHaveLength(34);
     expect(eventRouter.getContext()).toEqual({ userId: "u1", queryClient: qc });
     expect(socketService._routeCallback).not.toBeNull();
     expect([readAck.mock.calls.length, callUser.mock.calls]).toEqual([1, [["u1"]]]);
     initRealtime("u2", qc);
-    expect(register).toHaveBeenCalledTimes(3);
+    expect(register).toHaveBeenCalledTimes(34);
     expect(eventRouter.getContext().userId).toBe("u2");
     expect(readAck).toHaveBeenCalledTimes(1);
   });

@@ -10,11 +10,12 @@ import { ROUTING_TABLE, type OwnerProcessors } from "../core/gateway/routingTabl
 import { sessionProcessors } from "../core/session/events";
 import { gatewaySession } from "../core/gateway/sessionAdapter";
 import { socketService } from "../core/gateway/socketService";
+import { serverProcessors } from "../servers";
 
 const log = createLogger("Realtime");
 
 /** Every area's events.ts; this list's order does not matter, the table's does. */
-export const AREA_PROCESSORS: readonly OwnerProcessors[] = [sessionProcessors, gatewayProcessors];
+export const AREA_PROCESSORS: readonly OwnerProcessors[] = [sessionProcessors, gatewayProcessors, serverProcessors];
 
 export function registerProcessors(router: Pick<EventRouter, "register">, sources: readonly OwnerProcessors[]): void {
   for (const { owner, events } of ROUTING_TABLE) {

@@ -2,13 +2,25 @@
 // leave to others, and the stores a sign-out resets. Nothing wires itself on import; the
 // entry calls wireClient once, before the root mounts.
 import { TEST_HOOKS } from "../core/config";
+import { setGatewayHooks } from "../core/gateway/gatewayHooks";
+import { gatewaySession } from "../core/gateway/sessionAdapter";
 import { socketService } from "../core/gateway/socketService";
 import { setSessionHooks, type SignOutReset } from "../core/session/sessionHooks";
 import { resetLanguagePacks } from "../core/languagePackState";
+import {
+  getServerState,
+  initializeWithPersistedData,
+  installPermissionDiagnostics,
+  joinServerByInvite,
+  resetServerArea,
+  serverStoreState,
+  setNavigationFunction,
+} from "../servers";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
-import { resetRootSession } from "./rootHooks";
+import { resetRootSession, setRootHooks } from "./rootHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
+import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerTestHook } from "./testHooks";
 
@@ -18,6 +30,9 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "root session", reset: resetRootSession, whenForced: true },
   { name: "quick switcher", reset: closeQuickSwitcher, whenForced: true },
   { name: "language packs", reset: resetLanguagePacks, whenForced: true },
+  // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
+  // nothing of this account may reach the next one.
+  { name: "servers", reset: resetServerArea, whenForced: true },
 ];
 
 let wired = false;
@@ -30,9 +45,35 @@ export function wireClient(): void {
     disconnectGateway: () => socketService.disconnect(),
     signOutResets: SIGN_OUT_RESETS,
   });
+  setGatewayHooks({ activeServerId: () => getServerState().currentServer?.id ?? null });
+  // The start of each user's session: last session's unread numbers do not carry over.
+  gatewaySession.onUserChange((userId) => {
+    if (userId) initializeWithPersistedData(userId);
+  });
+  installPermissionDiagnostics();
+  setRootHooks({
+    getServers: () => getServerState().servers.map((x) => ({ id: x.id, name: x.name ?? "", icon: x.icon ?? null })),
+    subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
+      if (now.servers !== before.servers) fn();
+    }),
+    getChannelMap: () =>
+      new Map(
+        Object.entries(getServerState().serverChannels).map(([id, list]) => [
+          id,
+          list.map((c) => ({ id: c.id, name: c.name ?? "", type: c.type ?? null })),
+        ]),
+      ),
+    clearServerData: resetServerArea,
+    setNavigationFunction,
+    joinServerByInvite: async (serverId) => {
+      const res = await joinServerByInvite(serverId, true);
+      if (res && res.success === false) throw new Error(res.error);
+    },
+  });
   if (TEST_HOOKS) {
     registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });
     registerSessionTestHooks();
     registerGatewayTestHooks();
+    registerServerTestHooks();
   }
 }

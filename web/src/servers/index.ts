@@ -1,0 +1,38 @@
+// The servers area: server, channel and category state, the user's rights and roles.
+export * from "./types";
+export {
+  serverStoreState,
+  useServerStore,
+  getServerState,
+  initialServerFields,
+  serverPendingNonces,
+  channelPendingNonces,
+  categoryPendingNonces,
+  type ServerStoreFields,
+} from "./serverStoreState";
+export { ServerActions, clearAllData, initializeWithPersistedData, setCurrentServer, createServer, joinServerByInvite, leaveServer, deleteServer, updateServer } from "./serverActions";
+export { ChannelActions, setCurrentChannel, fetchChannels, createChannel, updateChannel, deleteChannel } from "./channelActions";
+export { CategoryActions } from "./categoryActions";
+export {
+  setNavigationFunction,
+  navigateTo,
+  navigateToApp,
+  navigateToServerChannel,
+  onChannelNotificationClick,
+  resolveChannelForServer,
+  getLastVisitedChannels,
+  saveLastVisitedChannel,
+} from "./navigation";
+export { hydrateServerEntry, registerReadyProcessors } from "./readyProc";
+export { serverProcessors } from "./events";
+export { serverHooks, setServerHooks, type ServerHooks } from "./hooks";
+export * from "./permissions";
+export * as PermissionStore from "./permissionState";
+export { permissionState, usePermissionState, checkPermission, getUserPermissions, resetPermissionState } from "./permissionState";
+export * as RoleStore from "./roleStore";
+export { roleStore, useRoleStore, resetRoleStore } from "./roleStore";
+export { memberTimeoutState, setMyTimeout, refreshMyTimeout, useMyTimeoutRemaining, formatTimeoutRemaining, resetMemberTimeouts } from "./memberTimeoutState";
+export { useServerPermissions, usePermission, useAnyServerPermission, useCanOpenServerSettings, SERVER_SETTINGS_PERMISSIONS } from "./usePermissions";
+export { installPermissionDiagnostics } from "./permissionDiagnostics";
+export { cancelMemberRefresh } from "./permissionProc";
+export { resetServerArea } from "./reset";
