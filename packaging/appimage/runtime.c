@@ -4,6 +4,7 @@
 // child's status.
 #define _GNU_SOURCE
 #include <elf.h>
+#include <endian.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -71,14 +72,20 @@ static int open_image(int fd, off_t offset, sqfs_ll *ll) {
     fail_line("no image is appended to %s", image_path);
     return -1;
   }
-  if (sqfs_init(&ll->fs, fd, (size_t)offset) != SQFS_OK) {
+  // A cut-off download keeps its superblock; the length recorded there tells.
+  struct squashfs_super_block sb;
+  if (pread(fd, &sb, sizeof sb, offset) != (ssize_t)sizeof sb || le32toh(sb.s_magic) != SQUASHFS_MAGIC) {
     fail_line("the image in %s is damaged or not a SquashFS image", image_path);
     return -1;
   }
-  // A cut-off download keeps its superblock; the recorded length tells.
-  if ((uint64_t)st.st_size < (uint64_t)offset + ll->fs.sb.bytes_used) {
+  const uint64_t used = le64toh(sb.bytes_used);
+  if ((uint64_t)(st.st_size - offset) < used) {
     fail_line("the image in %s is truncated (%lld of %llu bytes)", image_path,
-              (long long)(st.st_size - offset), (unsigned long long)ll->fs.sb.bytes_used);
+              (long long)(st.st_size - offset), (unsigned long long)used);
+    return -1;
+  }
+  if (sqfs_init(&ll->fs, fd, (size_t)offset) != SQFS_OK) {
+    fail_line("the image in %s is damaged or not a SquashFS image", image_path);
     return -1;
   }
   if (sqfs_ll_init(ll) != SQFS_OK) {

@@ -1,20 +1,35 @@
 // Starting the program inside a DesktopEnv: directly (to read its output and exit status)
 // or through WebKitWebDriver (to drive its main web view).
-import { mkdtemp, readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, mkdir, copyFile, chmod } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freePort, waitFor, sleep } from './env.mjs';
+import { freePort, waitFor, sleep, run as runTool } from './env.mjs';
 import { WebDriver } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const WRAPPER = join(here, 'corvel-wrapper.sh');
+const MARK_TOOL = join(here, '..', '..', '..', 'tools', 'mark_package_kind.py');
 
 /** The program under test, from CORVEL_BIN (set by run.sh). */
 export function corvelBin() {
   const bin = process.env.CORVEL_BIN;
   if (!bin || !existsSync(bin)) throw new Error(`CORVEL_BIN does not name the program (got ${bin ?? 'nothing'})`);
   return resolve(bin);
+}
+
+/**
+ * A copy of the program marked as the AppImage's (self-installing) in the desktop's folder: the
+ * build from the tree only announces updates and opens no launch update screen.
+ */
+export async function selfInstallingBin(desk) {
+  const dir = join(desk.root, 'app-marked');
+  await mkdir(dir, { recursive: true });
+  const copy = join(dir, 'corvel');
+  await copyFile(corvelBin(), copy);
+  await chmod(copy, 0o755);
+  await runTool('python3', [MARK_TOOL, copy, 'APP'], { env: { PATH: process.env.PATH } });
+  return copy;
 }
 
 /** Launches the binary with its output on pipes. `env` adds variables to the desktop's. */
