@@ -3,7 +3,8 @@
 #   packaging/appimage/pack.sh            release build -> build/Corvel-<version>-x86_64.AppImage
 #   TEST=1 packaging/appimage/pack.sh     test build    -> build/Corvel-<version>-test-x86_64.AppImage
 #   TEST=1 VERSION=1.7.22 ...             a test build that reports another version
-# The test build's own folder (build/) and its embedded pages are never touched.
+# The test build's own folder (build/) and its embedded pages are never touched; a VERSION=
+# build reuses the test image's folder, so only what the version reaches is rebuilt.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -17,7 +18,7 @@ for tool in mksquashfs patchelf cc objdump python3; do
 done
 
 if [[ -n $TEST ]]; then
-  B=build-appimage-test${VERSION:+-$VERSION}
+  B=build-appimage-test
   args=(-DCMAKE_BUILD_TYPE=Release -DCORVEL_BUILD_TESTS=OFF "-DCORVEL_DIST_DIR=$ROOT/$B/dist"
     "-DCORVEL_TEST_VERSION=$VERSION")
   BUILD=$B scripts/configure "${args[@]}"

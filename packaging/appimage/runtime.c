@@ -245,6 +245,11 @@ static void on_signal(int sig) {
 static const int forwarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 static int setup_signals(void) {
+  // An update's restart execs this runtime from inside the program, whose blocked signals
+  // would carry over.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, NULL);
   if (pipe2(sig_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);

@@ -12,30 +12,14 @@ import { launchDriven, launchDirect, selfInstallingBin } from './lib/corvel.mjs'
 import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
-import { PORTS, URLS } from '../platform/ports.mjs';
+import { URLS } from '../platform/ports.mjs';
+import { startServer, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const SERVER = join(repo, 'tests/updater-server/server.py');
-const CERT = join(repo, 'tests/updater-server/server-cert.pem');
-const KEY = join(repo, 'tests/updater-server/server-key.pem');
 const GRAB = join(repo, 'tests/e2e/updater_grab.py');
-const UPDATE_KEY = join(repo, 'tests/keys/updater.key');
-const MANIFEST = '/update/stable/linux-x86_64.json';
 const RUNNING = '1.7.21';
 const NEWER = '1.7.22';
 const NOT_DOWNLOADED = 'No update has been downloaded yet.';
-
-/** The local update server on the baked port, serving from `root`. */
-async function startServer(desk, root) {
-  await mkdir(root, { recursive: true });
-  const p = desk.spawn('python3', [SERVER, '--root', root, '--cert', CERT, '--key', KEY, '--port', String(PORTS.update)], {
-    name: 'update-server',
-  });
-  await waitFor(() => p.stdout.startsWith(`PORT ${PORTS.update}\n`) || (!p.running && Promise.reject(new Error(p.stderr))), {
-    what: 'the update server',
-  });
-  return p;
-}
 
 async function setRoutes(root, routes) {
   await writeFile(join(root, 'routes.json.part'), JSON.stringify(routes));

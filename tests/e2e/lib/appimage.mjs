@@ -4,17 +4,19 @@ import { copyFile, chmod, mkdir, open, readFile, readdir, writeFile } from 'node
 import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
-/** The test image from CORVEL_APPIMAGE (set by scripts/test), or null when none was packed. */
-export function appImage() {
-  const file = process.env.CORVEL_APPIMAGE;
-  return file && existsSync(file) ? resolve(file) : null;
+/** The image a variable names, or null when it is unset; a named image that is missing fails. */
+function imageFrom(name) {
+  const file = process.env[name];
+  if (!file) return null;
+  if (!existsSync(file)) throw new Error(`${name} names no file: ${file} (was the packing skipped?)`);
+  return resolve(file);
 }
 
+/** The test image from CORVEL_APPIMAGE (set by scripts/test), or null when none was packed. */
+export const appImage = () => imageFrom('CORVEL_APPIMAGE');
+
 /** The newer test image the update server offers (CORVEL_APPIMAGE_NEXT), or null. */
-export function nextAppImage() {
-  const file = process.env.CORVEL_APPIMAGE_NEXT;
-  return file && existsSync(file) ? resolve(file) : null;
-}
+export const nextAppImage = () => imageFrom('CORVEL_APPIMAGE_NEXT');
 
 export const SKIP = 'no AppImage packed (CORVEL_APPIMAGE; scripts/test packs one)';
 
