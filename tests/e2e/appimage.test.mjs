@@ -74,10 +74,21 @@ describe('the packed AppImage', { skip: !appImage() && SKIP, timeout: 400_000 },
       assert.deepEqual(runSync('ls', [join(app, 'usr/lib')]).stdout.split('\n').filter(Boolean).sort(), listed);
       const exe = join(app, 'usr/bin/corvel');
       assert.match(runSync('readelf', ['-d', exe]).stdout, /\(RUNPATH\)\s+Library runpath: \[\$ORIGIN\/\.\.\/lib\]/);
-      // Every library the program needs resolves, the listed ones to the bundled copies.
-      const ldd = runSync('ldd', [exe]).stdout;
-      assert.doesNotMatch(ldd, /not found/);
-      for (const lib of listed) assert.match(ldd, new RegExp(`${lib.replace(/\./g, '\\.')} => ${app}/usr/bin/\\.\\./lib/${lib.replace(/\./g, '\\.')}`));
+      // Every library resolves; each bundled one is found beside the one that needs it (a
+      // library the system's own stack loads first may come from there on this machine).
+      const resolved = (file) => {
+        const out = runSync('ldd', [file]).stdout;
+        assert.doesNotMatch(out, /not found/, file);
+        return Object.fromEntries([...out.matchAll(/^\s*(\S+) => (\S+)/gm)].map((m) => [m[1], m[2]]));
+      };
+      const needs = (file) => [...runSync('readelf', ['-d', file]).stdout.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g)].map((m) => m[1]);
+      for (const file of [exe, ...listed.map((l) => join(app, 'usr/lib', l))]) {
+        const where = resolved(file);
+        for (const lib of needs(file).filter((n) => listed.includes(n))) {
+          assert.equal(where[lib].replace('/usr/bin/../lib/', '/usr/lib/'), join(app, 'usr/lib', lib), `${file} finds ${lib} in the image`);
+        }
+        if (file !== exe) assert.match(runSync('readelf', ['-d', file]).stdout, /\(RUNPATH\)\s+Library runpath: \[\$ORIGIN\]/, file);
+      }
       assert.doesNotMatch(await readFile(join(app, 'AppRun'), 'utf8'), /LD_LIBRARY_PATH|\bcd\b/);
 
       const rt = join(desk.root, 'runtime');

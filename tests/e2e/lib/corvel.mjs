@@ -1,6 +1,6 @@
 // Starting the program inside a DesktopEnv: directly (to read its output and exit status)
 // or through WebKitWebDriver (to drive its main web view).
-import { mkdtemp, readFile, mkdir, copyFile, chmod } from 'node:fs/promises';
+import { mkdtemp, readFile, copyFile, chmod } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,18 +18,23 @@ export function corvelBin() {
   return resolve(bin);
 }
 
+let marked = null;
+
 /**
- * A copy of the program marked as the AppImage's (self-installing) in the desktop's folder: the
- * build from the tree only announces updates and opens no launch update screen.
+ * A copy of the program marked as the AppImage's (self-installing): the build from the tree
+ * only announces updates and opens no launch update screen. Made once per test file, in the
+ * run's temp folder (else the first desktop's).
  */
-export async function selfInstallingBin(desk) {
-  const dir = join(desk.root, 'app-marked');
-  await mkdir(dir, { recursive: true });
-  const copy = join(dir, 'corvel');
-  await copyFile(corvelBin(), copy);
-  await chmod(copy, 0o755);
-  await runTool('python3', [MARK_TOOL, copy, 'APP'], { env: { PATH: process.env.PATH } });
-  return copy;
+export function selfInstallingBin(desk) {
+  marked ??= (async () => {
+    const dir = await mkdtemp(join(process.env.CORVEL_E2E_TMP ?? desk.root, 'app-marked-'));
+    const copy = join(dir, 'corvel');
+    await copyFile(corvelBin(), copy);
+    await chmod(copy, 0o755);
+    await runTool('python3', [MARK_TOOL, copy, 'APP'], { env: { PATH: process.env.PATH }, timeoutMs: 120_000 });
+    return copy;
+  })();
+  return marked;
 }
 
 /** Launches the binary with its output on pipes. `env` adds variables to the desktop's. */
