@@ -23,16 +23,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <squashfuse/ll.h>
 #include <fuse3/fuse_log.h>
+#include <squashfuse/ll.h>
 
 #define SELF "/proc/self/exe"
 #define PREFIX "--appimage-"
 
-static const char *image_path;  // canonical path of the image, for APPIMAGE
+static const char* image_path;  // canonical path of the image, for APPIMAGE
 static int sig_pipe[2] = {-1, -1};
 
-static void fail_line(const char *fmt, ...) {
+static void fail_line(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   fputs("corvel: ", stderr);
@@ -42,7 +42,7 @@ static void fail_line(const char *fmt, ...) {
 }
 
 // libfuse reports a failed mount attempt on its own; the fall-back to extraction is the answer.
-static void quiet_fuse_log(enum fuse_log_level level, const char *fmt, va_list ap) {
+static void quiet_fuse_log(enum fuse_log_level level, const char* fmt, va_list ap) {
   (void)level;
   (void)fmt;
   (void)ap;
@@ -50,15 +50,16 @@ static void quiet_fuse_log(enum fuse_log_level level, const char *fmt, va_list a
 
 // The image starts where the ELF ends: after the section header table, and never inside
 // a segment.
-static int elf_end(int fd, off_t *out) {
+static int elf_end(int fd, off_t* out) {
   Elf64_Ehdr eh;
-  if (pread(fd, &eh, sizeof eh, 0) != (ssize_t)sizeof eh || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
-      eh.e_ident[EI_CLASS] != ELFCLASS64)
+  if (pread(fd, &eh, sizeof eh, 0) != (ssize_t)sizeof eh ||
+      memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
     return -1;
   uint64_t end = eh.e_shoff + (uint64_t)eh.e_shentsize * eh.e_shnum;
   for (unsigned i = 0; i < eh.e_phnum; i++) {
     Elf64_Phdr ph;
-    if (pread(fd, &ph, sizeof ph, (off_t)(eh.e_phoff + (uint64_t)i * eh.e_phentsize)) != (ssize_t)sizeof ph)
+    if (pread(fd, &ph, sizeof ph, (off_t)(eh.e_phoff + (uint64_t)i * eh.e_phentsize)) !=
+        (ssize_t)sizeof ph)
       return -1;
     if (ph.p_offset + ph.p_filesz > end) end = ph.p_offset + ph.p_filesz;
   }
@@ -66,7 +67,7 @@ static int elf_end(int fd, off_t *out) {
   return 0;
 }
 
-static int open_image(int fd, off_t offset, sqfs_ll *ll) {
+static int open_image(int fd, off_t offset, sqfs_ll* ll) {
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size <= offset) {
     fail_line("no image is appended to %s", image_path);
@@ -74,7 +75,8 @@ static int open_image(int fd, off_t offset, sqfs_ll *ll) {
   }
   // A cut-off download keeps its superblock; the length recorded there tells.
   struct squashfs_super_block sb;
-  if (pread(fd, &sb, sizeof sb, offset) != (ssize_t)sizeof sb || le32toh(sb.s_magic) != SQUASHFS_MAGIC) {
+  if (pread(fd, &sb, sizeof sb, offset) != (ssize_t)sizeof sb ||
+      le32toh(sb.s_magic) != SQUASHFS_MAGIC) {
     fail_line("the image in %s is damaged or not a SquashFS image", image_path);
     return -1;
   }
@@ -97,8 +99,8 @@ static int open_image(int fd, off_t offset, sqfs_ll *ll) {
 
 // --- extraction ---------------------------------------------------------------------------
 
-static int mkdir_parents(char *path) {
-  for (char *p = path + 1; *p; p++) {
+static int mkdir_parents(char* path) {
+  for (char* p = path + 1; *p; p++) {
     if (*p != '/') continue;
     *p = '\0';
     int r = mkdir(path, 0755);
@@ -108,7 +110,7 @@ static int mkdir_parents(char *path) {
   return 0;
 }
 
-static int write_file(sqfs *fs, sqfs_inode *inode, const char *dest, mode_t mode) {
+static int write_file(sqfs* fs, sqfs_inode* inode, const char* dest, mode_t mode) {
   unlink(dest);
   int out = open(dest, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) return -1;
@@ -132,30 +134,30 @@ bad:
 }
 
 struct dir_mode {
-  char *path;
+  char* path;
   mode_t mode;
 };
 
 // Extracts the entries whose path matches pattern (all when NULL) under root. Folders get
 // their modes last, so read-only ones can still be filled.
-static int extract(sqfs *fs, const char *root, const char *pattern) {
+static int extract(sqfs* fs, const char* root, const char* pattern) {
   sqfs_traverse trv;
   sqfs_err err = SQFS_OK;
-  struct dir_mode *dirs = NULL;
+  struct dir_mode* dirs = NULL;
   size_t ndirs = 0, capdirs = 0;
   int status = 0;
   if (sqfs_traverse_open(&trv, fs, sqfs_inode_root(fs)) != SQFS_OK) return -1;
   while (status == 0 && sqfs_traverse_next(&trv, &err)) {
     if (trv.dir_end) continue;
-    const char *rel = trv.path;
-    const char *name = sqfs_dentry_name(&trv.entry);
+    const char* rel = trv.path;
+    const char* name = sqfs_dentry_name(&trv.entry);
     if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strchr(name, '/')) {
       errno = EINVAL;  // a name that would step out of the folder
       status = -1;
       break;
     }
     if (pattern && fnmatch(pattern, rel, 0) != 0) continue;
-    char *dest;
+    char* dest;
     if (asprintf(&dest, "%s/%s", root, rel) < 0) {
       status = -1;
       break;
@@ -188,7 +190,7 @@ static int extract(sqfs *fs, const char *root, const char *pattern) {
       case SQUASHFS_SYMLINK_TYPE:
       case SQUASHFS_LSYMLINK_TYPE: {
         size_t n = inode.xtra.symlink_size + 1;
-        char *target = malloc(n);
+        char* target = malloc(n);
         if (!target || sqfs_readlink(fs, &inode, target, &n) != SQFS_OK) {
           status = -1;
         } else {
@@ -213,13 +215,13 @@ static int extract(sqfs *fs, const char *root, const char *pattern) {
   return status;
 }
 
-static int open_folder(const char *path, const struct stat *st, int flag, struct FTW *ftw) {
+static int open_folder(const char* path, const struct stat* st, int flag, struct FTW* ftw) {
   (void)ftw;
   if (flag == FTW_D) chmod(path, (st->st_mode & 07777) | 0700);
   return 0;
 }
 
-static int remove_entry(const char *path, const struct stat *st, int flag, struct FTW *ftw) {
+static int remove_entry(const char* path, const struct stat* st, int flag, struct FTW* ftw) {
   (void)st;
   (void)flag;
   (void)ftw;
@@ -227,7 +229,7 @@ static int remove_entry(const char *path, const struct stat *st, int flag, struc
   return 0;
 }
 
-static void remove_tree(const char *root) {
+static void remove_tree(const char* root) {
   // Read-only folders are made writable first, so they can be emptied.
   nftw(root, open_folder, 16, FTW_PHYS);
   nftw(root, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
@@ -256,14 +258,15 @@ static int setup_signals(void) {
   sa.sa_handler = on_signal;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < sizeof forwarded / sizeof *forwarded; i++) sigaction(forwarded[i], &sa, NULL);
+  for (size_t i = 0; i < sizeof forwarded / sizeof *forwarded; i++)
+    sigaction(forwarded[i], &sa, NULL);
   sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
   sigaction(SIGCHLD, &sa, NULL);
   return 0;
 }
 
-static pid_t start_child(const char *appdir, const char *argv0, int argc, char **argv) {
-  char *apprun;
+static pid_t start_child(const char* appdir, const char* argv0, int argc, char** argv) {
+  char* apprun;
   if (asprintf(&apprun, "%s/AppRun", appdir) < 0) return -1;
   pid_t pid = fork();
   if (pid != 0) {
@@ -273,12 +276,13 @@ static pid_t start_child(const char *appdir, const char *argv0, int argc, char *
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = SIG_DFL;
-  for (size_t i = 0; i < sizeof forwarded / sizeof *forwarded; i++) sigaction(forwarded[i], &sa, NULL);
+  for (size_t i = 0; i < sizeof forwarded / sizeof *forwarded; i++)
+    sigaction(forwarded[i], &sa, NULL);
   sigaction(SIGCHLD, &sa, NULL);
   setenv("APPIMAGE", image_path, 1);
   setenv("APPDIR", appdir, 1);
   setenv("ARGV0", argv0, 1);
-  char **args = calloc((size_t)argc + 2, sizeof *args);
+  char** args = calloc((size_t)argc + 2, sizeof *args);
   if (!args) _exit(127);
   args[0] = apprun;
   for (int i = 0; i < argc; i++) args[i + 1] = argv[i];
@@ -294,7 +298,7 @@ static int exit_code(int wstatus) {
 
 // Handles pending signals: forwards the four to the child, and reaps it on SIGCHLD.
 // Returns 1 once the child has ended (its status in *wstatus).
-static int drain_signals(pid_t child, int *wstatus) {
+static int drain_signals(pid_t child, int* wstatus) {
   unsigned char sigs[64];
   ssize_t n;
   int ended = 0;
@@ -316,20 +320,22 @@ static int wait_child(pid_t child) {
   }
 }
 
-static const char *temp_base(const char *var) {
-  const char *v = var ? getenv(var) : NULL;
+static const char* temp_base(const char* var) {
+  const char* v = var ? getenv(var) : NULL;
   struct stat st;
-  if (v && *v == '/' && stat(v, &st) == 0 && S_ISDIR(st.st_mode) && access(v, W_OK | X_OK) == 0) return v;
+  if (v && *v == '/' && stat(v, &st) == 0 && S_ISDIR(st.st_mode) && access(v, W_OK | X_OK) == 0)
+    return v;
   return NULL;
 }
 
-static int extract_and_run(sqfs *fs, const char *argv0, int argc, char **argv) {
-  const char *base = temp_base("TMPDIR");
+static int extract_and_run(sqfs* fs, const char* argv0, int argc, char** argv) {
+  const char* base = temp_base("TMPDIR");
   if (!base) base = "/tmp";
-  char *dir;
+  char* dir;
   if (asprintf(&dir, "%s/.corvel-run-XXXXXX", base) < 0) return 1;
   if (!mkdtemp(dir)) {
-    fail_line("no FUSE, and no writable temp folder to extract the image into (%s: %s)", base, strerror(errno));
+    fail_line("no FUSE, and no writable temp folder to extract the image into (%s: %s)", base,
+              strerror(errno));
     return 1;
   }
   if (extract(fs, dir, NULL) != 0) {
@@ -352,7 +358,8 @@ static int extract_and_run(sqfs *fs, const char *argv0, int argc, char **argv) {
 
 static int fuse_usable(void) {
   struct stat st;
-  if (stat("/dev/fuse", &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(10, 229)) return 0;
+  if (stat("/dev/fuse", &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(10, 229))
+    return 0;
   int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
   if (fd < 0) return 0;
   close(fd);
@@ -361,11 +368,11 @@ static int fuse_usable(void) {
 
 // Mounts the image and runs the program from it; returns -1 (nothing started) when the mount
 // fails, so the caller can extract instead.
-static int mount_and_run(sqfs_ll *ll, const char *argv0, int argc, char **argv) {
-  const char *base = temp_base("XDG_RUNTIME_DIR");
+static int mount_and_run(sqfs_ll* ll, const char* argv0, int argc, char** argv) {
+  const char* base = temp_base("XDG_RUNTIME_DIR");
   if (!base) base = temp_base("TMPDIR");
   if (!base) base = "/tmp";
-  char *dir;
+  char* dir;
   if (asprintf(&dir, "%s/.corvel-mount-XXXXXX", base) < 0 || !mkdtemp(dir)) return -1;
 
   static struct fuse_lowlevel_ops ops;
@@ -384,7 +391,8 @@ static int mount_and_run(sqfs_ll *ll, const char *argv0, int argc, char **argv) 
   ops.forget = sqfs_ll_op_forget;
   ops.statfs = stfs_ll_op_statfs;
 
-  char *fuse_argv[] = {(char *)"corvel", (char *)"-o", (char *)"ro,nodev,nosuid,fsname=corvel,subtype=corvel", NULL};
+  char* fuse_argv[] = {(char*)"corvel", (char*)"-o",
+                       (char*)"ro,nodev,nosuid,fsname=corvel,subtype=corvel", NULL};
   struct fuse_args args = FUSE_ARGS_INIT(3, fuse_argv);
   sqfs_ll_chan ch;
   memset(&ch, 0, sizeof ch);
@@ -441,14 +449,15 @@ static void help(void) {
       "  --appimage-extract [PATTERN]    extract the image (or the paths matching PATTERN)\n"
       "                                  into squashfs-root/ in the current folder\n"
       "  --appimage-extract-and-run ...  extract to a temp folder, run from there and remove it\n"
-      "Any other argument goes to the program. APPIMAGE_EXTRACT_AND_RUN=1 extracts and runs too.\n");
+      "Any other argument goes to the program. APPIMAGE_EXTRACT_AND_RUN=1 extracts and runs "
+      "too.\n");
 }
 
-int main(int argc, char **argv) {
-  const char *argv0 = argc > 0 ? argv[0] : "corvel";
-  const char *opt = argc > 1 && strncmp(argv[1], PREFIX, strlen(PREFIX)) == 0 ? argv[1] : NULL;
+int main(int argc, char** argv) {
+  const char* argv0 = argc > 0 ? argv[0] : "corvel";
+  const char* opt = argc > 1 && strncmp(argv[1], PREFIX, strlen(PREFIX)) == 0 ? argv[1] : NULL;
   int rest = argc > 1 ? argc - 1 : 0;
-  char **rest_argv = argv + 1;
+  char** rest_argv = argv + 1;
   int extract_run = 0;
   if (opt) {
     if (strcmp(opt, "--appimage-help") == 0) {
@@ -463,7 +472,7 @@ int main(int argc, char **argv) {
     rest--;
     rest_argv++;
   }
-  const char *env_run = getenv("APPIMAGE_EXTRACT_AND_RUN");
+  const char* env_run = getenv("APPIMAGE_EXTRACT_AND_RUN");
   if (env_run && strcmp(env_run, "1") == 0) extract_run = 1;
 
   static char self[PATH_MAX];
@@ -485,7 +494,7 @@ int main(int argc, char **argv) {
     return 0;
   }
 
-  sqfs_ll *ll = calloc(1, sizeof *ll);
+  sqfs_ll* ll = calloc(1, sizeof *ll);
   if (!ll || open_image(fd, offset, ll) != 0) return 1;
   // Checked in the image itself: looking at the mount from here would wait on this very
   // process.
@@ -501,7 +510,7 @@ int main(int argc, char **argv) {
   }
 
   if (opt && strcmp(opt, "--appimage-extract") == 0) {
-    const char *pattern = rest > 0 ? rest_argv[0] : NULL;
+    const char* pattern = rest > 0 ? rest_argv[0] : NULL;
     if (mkdir("squashfs-root", 0755) != 0 && errno != EEXIST) {
       fail_line("cannot make squashfs-root/ here: %s", strerror(errno));
       return 1;

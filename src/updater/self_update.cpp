@@ -135,9 +135,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 const char* system_ca_bundle() {
-  static constexpr const char* kBundles[] = {
-      "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
-      "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem"};
+  static constexpr const char* kBundles[] = {"/etc/ssl/certs/ca-certificates.crt",
+                                             "/etc/pki/tls/certs/ca-bundle.crt",
+                                             "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem"};
   for (const char* path : kBundles) {
     struct stat st {};
     if (::stat(path, &st) == 0 && S_ISREG(st.st_mode)) return path;
