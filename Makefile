@@ -1,5 +1,5 @@
 # The two commands of the README, plus build and bench.
-.PHONY: setup build test run bench
+.PHONY: setup build test run bench appimage
 
 setup:
 	@scripts/setup
@@ -16,3 +16,8 @@ run: setup
 
 bench: setup
 	@scripts/bench
+
+# build/Corvel-<version>-x86_64.AppImage from a release build in its own folder;
+# TEST=1 packs a test build (VERSION=x.y.z: one that reports that version).
+appimage: setup
+	@TEST="$(TEST)" VERSION="$(VERSION)" packaging/appimage/pack.sh

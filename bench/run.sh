@@ -3,15 +3,22 @@
 # Needs a build with CORVEL_TEST_HOOKS=ON (the page timings go through WebKitWebDriver).
 # Knobs: CORVEL_BENCH_RUNS (start-up runs, default 5), CORVEL_BENCH_IDLE (seconds before
 # the memory reading, default 60), CORVEL_BENCH_ONLY (a space-separated subset of
-# "startup memory bridge assets gsi switcher signin servers", or "trace": where the start-up time
-# goes, step by step). "servers" also runs in Chromium when web/e2e/.dist holds a test build.
+# "startup memory bridge assets gsi switcher signin servers appimage", or "trace": where the
+# start-up time goes, step by step). "servers" also runs in Chromium when web/e2e/.dist holds a
+# test build.
 set -uo pipefail
 builddir=$(realpath "${1:?usage: bench/run.sh <builddir>}")
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-corvel=$builddir/src/corvel
+built=$builddir/src/corvel
 baseline=$builddir/bench/corvel-baseline
-[[ -x $corvel ]] || { echo "no program at $corvel" >&2; exit 2; }
+[[ -x $built ]] || { echo "no program at $built" >&2; exit 2; }
+# The program as shipped installs its own updates: the plain executable measured is a copy
+# marked as the AppImage's, so the image's figures show only the image's own cost.
+mkdir -p "$builddir/bench"
+corvel=$builddir/bench/corvel-app
+cp "$built" "$corvel" && python3 "$repo/tools/mark_package_kind.py" "$corvel" APP || exit 2
+image=${CORVEL_APPIMAGE:-}
 
 # The baseline: cc -O2 bench/baseline/baseline.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
 "$here/baseline/build.sh" "$baseline" || exit 2
@@ -20,7 +27,7 @@ baseline=$builddir/bench/corvel-baseline
 # shellcheck source=/dev/null
 source "$repo/tests/e2e/lib/sweep.sh"
 
-only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers}
+only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers appimage}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
 # Figures taken on a busy machine are not comparable with quiet ones: say how busy it was.
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -43,6 +50,12 @@ for b in $only; do
     servers)
       bench 600 "$here/web/permissions-webkit.mjs" --corvel "$corvel"
       if [[ -d $repo/web/e2e/.dist ]]; then bench 600 "$here/web/permissions.mjs"; else echo "server state in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
+    appimage)
+      if [[ -x $image ]]; then
+        bench 900 "$here/appimage/appimage.mjs" --corvel "$corvel" --image "$image" --runs "${CORVEL_BENCH_RUNS:-5}"
+      else
+        echo "  (no AppImage: set CORVEL_APPIMAGE, or run make bench, which packs one)"
+      fi ;;
     *) echo "unknown benchmark $b" ;;
   esac
 done

@@ -1,7 +1,8 @@
 #include "app_context.hpp"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #ifndef CORVEL_UPDATE_URL
@@ -97,7 +98,7 @@ AppContext build_app_context(shell::AssetSet assets, const PermissionTables& tab
   AppContext ctx;
   ctx.product_name = "Corvel";
   ctx.main_binary_name = "corvel";
-  ctx.version_text = "1.7.21";
+  ctx.version_text = CORVEL_VERSION;
   ctx.identifier = std::string(kIdentifier);
   ctx.main_window = DeclaredWindow{};
   ctx.dev_url = "http://127.0.0.1:4500";
@@ -153,22 +154,15 @@ shell::Context shell_context(const AppContext& ctx) {
 }
 
 const std::array<std::uint8_t, 32 * 32 * 4>& default_icon_rgba() {
-  // A filled disc in the brand colour with a lighter ring, drawn once.
+  // icons/32x32.png, decoded when the program is built: width, height, then the RGBA rows.
+  static constexpr std::uint8_t kDecoded[] = {
+#include "default_icon.inc"
+  };
+  static_assert(sizeof kDecoded == 2 + 32 * 32 * 4 && kDecoded[0] == 32 && kDecoded[1] == 32,
+                "icons/32x32.png must be 32 x 32 pixels");
   static const auto pixels = [] {
     std::array<std::uint8_t, 32 * 32 * 4> px{};
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) {
-        const double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        std::uint8_t* p = &px[(y * 32 + x) * 4];
-        if (d <= 15.5) {
-          const bool ring = d > 11.5 && d <= 13.5;
-          p[0] = ring ? 0xE8 : 0x8A;
-          p[1] = ring ? 0xC8 : 0x2B;
-          p[2] = ring ? 0xF0 : 0x7E;
-          p[3] = 0xFF;
-        }
-      }
+    std::copy(std::begin(kDecoded) + 2, std::end(kDecoded), px.begin());
     return px;
   }();
   return pixels;

@@ -134,14 +134,32 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t.cancel && *t.cancel && (*t.cancel)->load() ? 1 : 0;
 }
 
+const char* system_ca_bundle() {
+  static constexpr const char* kBundles[] = {"/etc/ssl/certs/ca-certificates.crt",
+                                             "/etc/pki/tls/certs/ca-bundle.crt",
+                                             "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem"};
+  for (const char* path : kBundles) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode)) return path;
+  }
+  return nullptr;
+}
+
 void apply_tls_and_proxy(CURL* h) {
   // Only HTTPS, also after redirects; certificates are checked (libcurl's default).
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  if (const char* file = env("SSL_CERT_FILE")) curl_easy_setopt(h, CURLOPT_CAINFO, file);
-  if (const char* dir = env("SSL_CERT_DIR")) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+  const char* file = env("SSL_CERT_FILE");
+  const char* dir = env("SSL_CERT_DIR");
+  if (file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
+  if (dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+  // The AppImage's own libcurl looks where the build machine keeps its certificates; other
+  // systems keep them elsewhere.
+  if (!file && !dir) {
+    if (const char* bundle = system_ca_bundle()) curl_easy_setopt(h, CURLOPT_CAINFO, bundle);
+  }
   // Under CGI (REQUEST_METHOD set) the proxy variables may come from a request header.
   const char* proxy = nullptr;
   const char* no_proxy = nullptr;

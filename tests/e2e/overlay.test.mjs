@@ -84,7 +84,6 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
 
   before(async () => {
     s = await startSession('overlay');
-    // Not the first "Corvel" window: the launch update screen bears the same title.
     main = s.main;
     await record(s, ['overlay://set-position']);
   }, { timeout: 90_000 });

@@ -58,18 +58,11 @@ describe('grants by window label', { timeout: 120_000 }, () => {
       run = await launchDriven(desk, corvelBin(), { env: opener.env });
       await run.waitLoaded();
       for (const label of LABELS.slice(1)) {
-        // The launch update screen may still hold its label for a moment at start-up.
-        await waitFor(
-          async () =>
-            (await run.wd.inPage(async (l) => {
-              try {
-                return (await window.__CORVEL_HOST__.invoke('test_open_window', { label: l })) === null;
-              } catch (e) {
-                return false;
-              }
-            }, label)) === true,
-          { timeoutMs: 20_000, what: `a window labelled ${label}` },
+        const opened = await run.wd.inPage(
+          async (l) => (await window.__CORVEL_HOST__.invoke('test_open_window', { label: l })) === null,
+          label,
         );
+        assert.equal(opened, true, `a window labelled ${label}`);
       }
       // Find each window's handle by asking its page for its label.
       await waitFor(async () => (await run.wd.s('GET', '/window/handles')).length >= LABELS.length, {

@@ -24,8 +24,9 @@ reporters() {  # junit-file
 [[ -n ${CORVEL_JUNIT:-} ]] && mkdir -p "$(dirname "$CORVEL_JUNIT")"
 
 # Every test build asks the same baked update server port, so the files that run one run
-# alone: any program started beside them would talk to their server.
-serial=(updater.test.mjs)
+# alone: any program started beside them would talk to their server. The AppImage's program
+# installs its own updates, so its files run alone too.
+serial=(updater.test.mjs appimage.test.mjs appimage-update.test.mjs)
 parallel=()
 for f in ./*.test.mjs; do
   [[ " ${serial[*]} " == *" ${f#./} "* ]] || parallel+=("$f")
@@ -37,6 +38,6 @@ status=0
 timeout --kill-after=15 900 node --test --test-concurrency="${CORVEL_E2E_CONCURRENCY:-3}" \
   $(reporters "${CORVEL_JUNIT:-}") "${parallel[@]}" || status=1
 # shellcheck disable=SC2046
-timeout --kill-after=15 600 node --test --test-concurrency=1 \
+timeout --kill-after=15 1500 node --test --test-concurrency=1 \
   $(reporters "${CORVEL_JUNIT:+${CORVEL_JUNIT%.xml}-serial.xml}") "${serial[@]}" || status=1
 exit $status

@@ -2,7 +2,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { DesktopEnv, descendants, processName, processEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDirect, waitGone } from './lib/corvel.mjs';
+import { corvelBin, launchDirect, selfInstallingBin, waitGone } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 
 const COMPOSITING_LINE = '[Linux] Accelerated compositing disabled via CORVEL_DISABLE_COMPOSITING\n';
@@ -85,7 +85,7 @@ describe('the start-up steps keep their order', { timeout: 120_000 }, () => {
     const desk = await DesktopEnv.create({ name: 'startup-order' });
     try {
       const env = { CORVEL_TRACE_STARTUP: '1' };
-      const app = launchDirect(desk, corvelBin(), { env });
+      const app = launchDirect(desk, await selfInstallingBin(desk), { env });
       await waitFor(() => /launch-close/.test(app.stderr), { timeoutMs: 30_000, what: 'the launch update flow to end' });
       const seen = marks(app.stderr);
       assertInOrder(seen, [
@@ -120,6 +120,19 @@ describe('the start-up steps keep their order', { timeout: 120_000 }, () => {
       const secondSeen = marks(second.stderr);
       assertInOrder(secondSeen, ['gtk-init', 'addon-setup resources']);
       assert.ok(!secondSeen.some((s) => s.startsWith('window-created') || s.startsWith('addon-setup single-instance')), secondSeen.join('\n'));
+    } finally {
+      await desk.teardown();
+    }
+  });
+
+  it('the build from the tree only announces updates: no launch update screen, the main window at once', async () => {
+    const desk = await DesktopEnv.create({ name: 'startup-dev' });
+    try {
+      const app = launchDirect(desk, corvelBin(), { env: { CORVEL_TRACE_STARTUP: '1' } });
+      await waitFor(() => /setup-done/.test(app.stderr), { timeoutMs: 30_000, what: 'setup to end' });
+      const seen = marks(app.stderr);
+      assertInOrder(seen, ['setup-media', 'setup-done']);
+      assert.ok(!seen.some((s) => s.startsWith('launch-') || s === 'window-created updater'), seen.join('\n'));
     } finally {
       await desk.teardown();
     }

@@ -8,34 +8,18 @@ import { join, dirname } from 'node:path';
 import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
-import { corvelBin, launchDriven, launchDirect } from './lib/corvel.mjs';
+import { launchDriven, launchDirect, selfInstallingBin } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
-import { PORTS, URLS } from '../platform/ports.mjs';
+import { URLS } from '../platform/ports.mjs';
+import { startServer, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const SERVER = join(repo, 'tests/updater-server/server.py');
-const CERT = join(repo, 'tests/updater-server/server-cert.pem');
-const KEY = join(repo, 'tests/updater-server/server-key.pem');
 const GRAB = join(repo, 'tests/e2e/updater_grab.py');
-const UPDATE_KEY = join(repo, 'tests/keys/updater.key');
-const MANIFEST = '/update/stable/linux-x86_64.json';
 const RUNNING = '1.7.21';
 const NEWER = '1.7.22';
 const NOT_DOWNLOADED = 'No update has been downloaded yet.';
-
-/** The local update server on the baked port, serving from `root`. */
-async function startServer(desk, root) {
-  await mkdir(root, { recursive: true });
-  const p = desk.spawn('python3', [SERVER, '--root', root, '--cert', CERT, '--key', KEY, '--port', String(PORTS.update)], {
-    name: 'update-server',
-  });
-  await waitFor(() => p.stdout.startsWith(`PORT ${PORTS.update}\n`) || (!p.running && Promise.reject(new Error(p.stderr))), {
-    what: 'the update server',
-  });
-  return p;
-}
 
 async function setRoutes(root, routes) {
   await writeFile(join(root, 'routes.json.part'), JSON.stringify(routes));
@@ -100,7 +84,7 @@ async function appImage(desk) {
   const folder = join(desk.root, 'apps');
   await mkdir(folder, { recursive: true });
   const file = join(folder, 'Corvel.AppImage');
-  await copyFile(corvelBin(), file);
+  await copyFile(await selfInstallingBin(desk), file);
   await chmod(file, 0o750);
   return file;
 }
@@ -134,7 +118,7 @@ describe('update flow against the local update server (one run)', { timeout: 300
       await offer(root, RUNNING, { manifestRoute: { delay_ms: 1500 } });
       image = await appImage(desk);
       startLog = join(desk.root, 'restarted.log');
-      app = await launchDriven(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+      app = await launchDriven(desk, await selfInstallingBin(desk), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
       // Record the screen while the launch goes on, until it has made way for the main window.
       await waitFor(
         async () => {
@@ -266,7 +250,7 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
   it('a tampered package ends in "error" with the console line and nothing pending; a good one is then found', async () => {
     await offer(root, RUNNING);
     const image = await appImage(desk);
-    const app = await launchDriven(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    const app = await launchDriven(desk, await selfInstallingBin(desk), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
     try {
       await app.waitLoaded();
       await waitFor(async () => (await invoke(app, 'get_update_status')).value.state === 'current', {
@@ -298,7 +282,7 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
     const log = join(desk.root, 'launch-restart.log');
     await offer(root, NEWER, { pkg: recorder(log) });
     const image = await appImage(desk);
-    const prog = launchDirect(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    const prog = launchDirect(desk, await selfInstallingBin(desk), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
     try {
       assert.deepEqual(await prog.waitExit(30_000), { code: 0, signal: null });
       assert.ok(prog.stdout.includes(`[Updater] ${RUNNING} → ${NEWER} at launch\n`), prog.stdout);
@@ -318,7 +302,7 @@ describe('failed downloads and an update found at launch', { timeout: 180_000 },
     const routes = JSON.parse(await readFile(join(root, 'routes.json'), 'utf8'));
     await setRoutes(root, { ...routes, '/pkg.bin': { file: 'pkg.bin', chunk_size: 200, chunk_delay_ms: 1000 } });
     const image = await appImage(desk);
-    const prog = launchDirect(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    const prog = launchDirect(desk, await selfInstallingBin(desk), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
     try {
       const screen = await waitFor(async () => (await windows(desk, prog.pid)).find(isScreen), {
         timeoutMs: 30_000,
@@ -370,7 +354,7 @@ describe('launch with the update server down', { timeout: 120_000 }, () => {
 
   it('still reveals the main window and reports the failed check', async () => {
     const image = await appImage(desk);
-    const prog = launchDirect(desk, corvelBin(), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
+    const prog = launchDirect(desk, await selfInstallingBin(desk), { env: { APPIMAGE: image, SSL_CERT_FILE: CERT } });
     try {
       const main = await waitFor(async () => (await windows(desk, prog.pid)).find(isMain), {
         timeoutMs: 30_000,

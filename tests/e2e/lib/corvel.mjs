@@ -1,20 +1,40 @@
 // Starting the program inside a DesktopEnv: directly (to read its output and exit status)
 // or through WebKitWebDriver (to drive its main web view).
-import { mkdtemp, readFile } from 'node:fs/promises';
+import { mkdtemp, readFile, copyFile, chmod } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freePort, waitFor, sleep } from './env.mjs';
+import { freePort, waitFor, sleep, run as runTool } from './env.mjs';
 import { WebDriver } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const WRAPPER = join(here, 'corvel-wrapper.sh');
+const MARK_TOOL = join(here, '..', '..', '..', 'tools', 'mark_package_kind.py');
 
 /** The program under test, from CORVEL_BIN (set by run.sh). */
 export function corvelBin() {
   const bin = process.env.CORVEL_BIN;
   if (!bin || !existsSync(bin)) throw new Error(`CORVEL_BIN does not name the program (got ${bin ?? 'nothing'})`);
   return resolve(bin);
+}
+
+let marked = null;
+
+/**
+ * A copy of the program marked as the AppImage's (self-installing): the build from the tree
+ * only announces updates and opens no launch update screen. Made once per test file, in the
+ * run's temp folder (else the first desktop's).
+ */
+export function selfInstallingBin(desk) {
+  marked ??= (async () => {
+    const dir = await mkdtemp(join(process.env.CORVEL_E2E_TMP ?? desk.root, 'app-marked-'));
+    const copy = join(dir, 'corvel');
+    await copyFile(corvelBin(), copy);
+    await chmod(copy, 0o755);
+    await runTool('python3', [MARK_TOOL, copy, 'APP'], { env: { PATH: process.env.PATH }, timeoutMs: 120_000 });
+    return copy;
+  })();
+  return marked;
 }
 
 /** Launches the binary with its output on pipes. `env` adds variables to the desktop's. */

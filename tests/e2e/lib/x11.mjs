@@ -11,14 +11,7 @@ export async function windowsOf(env, pid, title) {
 
 /** Waits until pid has mapped a window (with this title when given) and returns its id. */
 export async function waitForWindow(env, pid, { title, timeoutMs = 30_000 } = {}) {
-  // The launch update screen (300×300, also titled "Corvel") may be up beside the main window
-  // at start-up: callers asking for the program's window get the main one (at least 800 wide).
-  const pick = async () => {
-    const wins = await windowsOf(env, pid, title);
-    if (title && title !== 'Corvel') return wins[0];
-    for (const id of wins) if ((await geometry(env, id)).width >= 800) return id;
-    return undefined;
-  };
+  const pick = async () => (await windowsOf(env, pid, title))[0];
   return waitFor(pick, {
     timeoutMs,
     intervalMs: 100,

@@ -123,7 +123,7 @@ TEST_F(ProbeTest, TheInstalledProgramComesUpInTheSameProcessAndStays) {
       "mv \"$CORVEL_TEST_MARKER.part\" \"$CORVEL_TEST_MARKER\"\nexec sleep 30\n";
   publish(*server, release);
 
-  Child child = spawn(update_args(UPDATER_PROBE),
+  Child child = spawn(update_args(marked_probe("APP")),
                       {"APPIMAGE=" + appimage.string(), "CORVEL_TEST_MARKER=" + marker.string()});
   for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(fs::exists(marker));

@@ -51,6 +51,7 @@ TEST(InstallKind, FromTheMark) {
       {prefix + "RPM", false, true, false},
       {prefix + "MSI", false, true, false},
       {prefix + "ZZZ", false, false, true},
+      {prefix + "DEV", false, false, true},
       {prefix + "app", false, false, true},
       {prefix + "AP", false, false, true},    // 26 bytes
       {prefix + "APPX", false, false, true},  // 28 bytes
@@ -66,7 +67,9 @@ TEST(InstallKind, FromTheMark) {
   }
 }
 
-TEST(InstallKind, AsBuiltInstallsItself) {
+// This test program is marked "APP" after linking, as the packing step marks the AppImage's
+// copy: the mark is read from the file as patched, not as compiled ("DEV").
+TEST(InstallKind, TheMarkWrittenAfterLinkingIsRead) {
   const InstallKind k = install_kind();
   EXPECT_TRUE(k.self_install);
   EXPECT_FALSE(k.needs_admin);
