@@ -1,3 +1,4 @@
 export { AuthHandoffGuard, signInPagePath } from "./AuthHandoffGuard";
 export { BannedNotice, ServerTagPill, type ServerTag } from "./BannedNotice";
 export { startSignInPage } from "./signInPage";
+export type { PendingVerificationProps } from "./pages/PendingVerification";

@@ -1,0 +1,19 @@
+// A seconds count-down for the resend buttons.
+import { useEffect, useState } from "react";
+
+export function useCooldown(): [number, (seconds: number) => void] {
+  const [until, setUntil] = useState(0);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (until <= now) return;
+    const id = setTimeout(() => setNow(Date.now()), Math.min(1000, until - now));
+    return () => clearTimeout(id);
+  }, [until, now]);
+  const left = Math.max(0, Math.ceil((until - now) / 1000));
+  const start = (seconds: number) => {
+    const t = Date.now();
+    setNow(t);
+    setUntil(t + seconds * 1000);
+  };
+  return [left, start];
+}
