@@ -2,6 +2,7 @@
 // the main page takes over.
 import { lazy, Suspense, useEffect, useState, type ComponentType, type ReactNode } from "react";
 import { Navigate, Route, Routes, useLocation } from "react-router";
+import { TEST_HOOKS } from "../core/config";
 import { useAuthState } from "../core/session/authState";
 
 const Login = lazy(() => import("./pages/Login"));
@@ -9,6 +10,7 @@ const Register = lazy(() => import("./pages/Register"));
 const ForgotPassword = lazy(() => import("./pages/ForgotPassword"));
 const ResetPassword = lazy(() => import("./pages/ResetPassword"));
 const VerifyEmail = lazy(() => import("./pages/VerifyEmail"));
+const PendingVerification = lazy(() => import("./pages/PendingVerification"));
 
 const SIGN_IN_PATHS = ["/login", "/register", "/forgot-password", "/reset-password", "/verify-email", "/oauth2/authorize", "/oauth2/callback"];
 
@@ -38,6 +40,17 @@ function SignedOutOnly({ children }: { children: ReactNode }) {
   return arrivedSignedIn ? <Navigate to="/" replace /> : <>{children}</>;
 }
 
+// Test builds only: the main page's gate screen, reachable here before the main page routes it.
+function GateScreen() {
+  const query = new URLSearchParams(useLocation().search);
+  const type = query.get("type") === "account_disabled" ? "account_disabled" : "pending_verification";
+  return (
+    <Suspense fallback={<Blank />}>
+      <PendingVerification type={type} underage={query.get("underage") === "1"} />
+    </Suspense>
+  );
+}
+
 function screen(Page: ComponentType) {
   return (
     <Suspense fallback={<Blank />}>
@@ -47,7 +60,13 @@ function screen(Page: ComponentType) {
 }
 
 export function SignInRouter() {
-  const settled = useAuthState((s) => !s.isLoading);
+  // Only the first settling counts: a sign-in in progress loads again, and must not
+  // unmount the form that started it.
+  const loading = useAuthState((s) => s.isLoading);
+  const [settled, setSettled] = useState(!loading);
+  useEffect(() => {
+    if (!loading) setSettled(true);
+  }, [loading]);
   if (!settled) return <Blank />;
   return (
     <Routes>
@@ -60,6 +79,7 @@ export function SignInRouter() {
       <Route path="/oauth2/authorize" element={<Blank />} />
       <Route path="/oauth2/callback" element={<Blank />} />
       <Route path="/invite/:inviteCode" element={<Blank />} />
+      {TEST_HOOKS && <Route path="/__test/status-gate" element={<GateScreen />} />}
       <Route path="*" element={<Leave />} />
     </Routes>
   );

@@ -4,11 +4,12 @@ import { useEffect, useState } from "react";
 export function useCooldown(): [number, (seconds: number) => void] {
   const [until, setUntil] = useState(0);
   const [now, setNow] = useState(() => Date.now());
+  const active = until > now;
   useEffect(() => {
-    if (until <= now) return;
-    const id = setTimeout(() => setNow(Date.now()), Math.min(1000, until - now));
-    return () => clearTimeout(id);
-  }, [until, now]);
+    if (!active) return;
+    const id = setInterval(() => setNow(Date.now()), 250);
+    return () => clearInterval(id);
+  }, [active]);
   const left = Math.max(0, Math.ceil((until - now) / 1000));
   const start = (seconds: number) => {
     const t = Date.now();
