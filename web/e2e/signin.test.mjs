@@ -41,7 +41,7 @@ describe("sign-in page", () => {
     await fillSignIn(page, DEMO.email, "wrong-password");
     assert.equal(await alertText(page), "Invalid email or password");
     await fillSignIn(page, DEMO.email, DEMO.password);
-    await page.waitForURL((u) => u.pathname === "/servers/s_hq" && u.search === "?tab=x");
+    await leftFor(page, (u) => u.pathname === "/servers/s_hq" && u.search === "?tab=x");
     assert.ok(await page.evaluate(() => localStorage.getItem("corvel_refresh_token")));
   });
 
@@ -60,7 +60,7 @@ describe("sign-in page", () => {
     assert.equal(await alertText(page), "Invalid authenticator code. Please try again.");
     await code.fill(totp(GUARDED.totpSecret));
     await verify.click();
-    await page.waitForURL((u) => u.pathname === "/");
+    await leftFor(page, (u) => u.pathname === "/");
     const login = (await control("/requests?route=/api/auth/login")).filter((r) => r.body.totpCode);
     assert.deepEqual(Object.keys(login.at(-1).body).sort(), ["captchaToken", "email", "fingerprint", "password", "totpCode"]);
     assert.equal(login.at(-1).body.captchaToken, "");
@@ -77,7 +77,7 @@ describe("sign-in page", () => {
     await backup.pressSequentially("c0ffee12 - 34ab56cd");
     assert.equal(await backup.inputValue(), "C0FFEE12-34AB56CD");
     await second.getByRole("button", { name: "Verify", exact: true }).click();
-    await second.waitForURL((u) => u.pathname === "/");
+    await leftFor(second, (u) => u.pathname === "/");
   });
 
   it("shows the lock-out as too many attempts", async (t) => {
@@ -123,7 +123,7 @@ describe("sign-in page", () => {
     await page.getByRole("heading", { name: "Welcome back down." }).waitFor();
     await fillSignIn(page, DEMO.email, DEMO.password);
     await page.getByRole("button", { name: "Restore account" }).click();
-    await page.waitForURL((u) => u.pathname === "/");
+    await leftFor(page, (u) => u.pathname === "/");
     assert.equal((await control("/requests?route=/api/users/me/restore"))[0].body.restoreToken, "restore_u_demo");
   });
 
@@ -143,10 +143,16 @@ describe("sign-in page", () => {
   it("sends a signed-in visitor on, and leaves for pages it does not serve", async (t) => {
     const { page } = await openSignIn(t, "/login");
     await fillSignIn(page, DEMO.email, DEMO.password);
-    await page.waitForURL((u) => u.pathname === "/");
+    await leftFor(page, (u) => u.pathname === "/");
     await page.goto(signInUrl(rig.origin, "/register"));
-    await page.waitForURL((u) => u.pathname === "/");
+    await leftFor(page, (u) => u.pathname === "/");
     await page.goto(signInUrl(rig.origin, "/settings/account?x=1#h"));
-    await page.waitForURL((u) => u.pathname === "/settings/account" && u.search === "?x=1" && u.hash === "#h");
+    await leftFor(page, (u) => u.pathname === "/settings/account" && u.search === "?x=1" && u.hash === "#h");
   });
 });
+
+/** Waits until the sign-in page has left, by a full load, for the address `pred` accepts. */
+async function leftFor(page, pred) {
+  await page.waitForURL(pred, { timeout: 8000 });
+  await page.waitForFunction(() => document.documentElement.dataset.page !== "auth");
+}

@@ -74,7 +74,7 @@ describe("registration", () => {
     assert.equal(await page.locator(".auth-notice[role=alert]").count(), 0, "editing clears the error");
 
     await submit(page);
-    await page.waitForURL((u) => u.pathname === "/dashboard");
+    await leftFor(page, (u) => u.pathname === "/dashboard");
     const checks = (await requests("/check_email")).map((r) => r.query.email);
     assert.deepEqual(checks.filter((e) => e.toLowerCase() === "fresh@corvel.test").length, 1, `checks: ${checks}`);
     const [reg] = await requests("/api/auth/register");
@@ -93,7 +93,7 @@ describe("registration", () => {
     assert.equal(await widget.getAttribute("data-theme"), "dark");
     await fillRegistration(page, { email: "optional@corvel.test", username: "optional" });
     await submit(page);
-    await page.waitForURL((u) => u.pathname === "/dashboard");
+    await leftFor(page, (u) => u.pathname === "/dashboard");
     assert.equal((await requests("/api/auth/register"))[0].body.captchaToken, "");
 
     const { page: second } = await openAt(t, "/register");
@@ -106,7 +106,7 @@ describe("registration", () => {
     assert.equal((await requests("/api/auth/register")).length, 0);
     await second.locator("[data-captcha-widget]").click();
     await submit(second);
-    await second.waitForURL((u) => u.pathname === "/dashboard");
+    await leftFor(second, (u) => u.pathname === "/dashboard");
     assert.equal((await requests("/api/auth/register"))[0].body.captchaToken, "solved.site-key-2");
   });
 
@@ -158,7 +158,7 @@ describe("verification", () => {
     await control("/auth/config", { verifyTtlSec: 0 });
     await fillRegistration(page, { email: "quick@corvel.test", username: "quick" });
     await submit(page);
-    await page.waitForURL((u) => u.pathname === "/dashboard");
+    await leftFor(page, (u) => u.pathname === "/dashboard");
     const expired = await mailTo("quick@corvel.test");
     await page.goto(signInUrl(expired.link));
     await page.getByText("This link has expired. Links are good for a short while — send yourself a new one.").waitFor();
@@ -174,7 +174,7 @@ describe("verification", () => {
     const started = Date.now();
     await page.goto(signInUrl(fresh.link));
     await page.getByText("Redirecting you to the app.").waitFor();
-    await page.waitForURL((u) => u.pathname === "/", { timeout: 6000 });
+    await leftFor(page, (u) => u.pathname === "/");
     assert.ok(Date.now() - started >= 1900);
   });
 
@@ -214,7 +214,7 @@ describe("password reset", () => {
     await page.getByLabel("Email").fill(DEMO.email);
     await page.getByLabel("Password", { exact: true }).fill("brand-new-pass");
     await page.getByRole("button", { name: "Sign in" }).click();
-    await page.waitForURL((u) => u.pathname === "/");
+    await leftFor(page, (u) => u.pathname === "/");
 
     await page.goto(signInUrl(mail.link));
     await page.getByLabel("New password").fill("another-pass-1");
@@ -237,7 +237,7 @@ describe("pending verification", () => {
     await page.getByLabel("Email").fill("review@corvel.test");
     await page.getByLabel("Password", { exact: true }).fill("under-review-3");
     await page.getByRole("button", { name: "Sign in" }).click();
-    await page.waitForURL((u) => u.pathname === "/");
+    await leftFor(page, (u) => u.pathname === "/");
 
     await page.clock.install();
     await page.goto(signInUrl("/__test/status-gate?type=pending_verification"));
@@ -276,4 +276,10 @@ async function waitFor(check, timeoutMs = 5000) {
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.fail("condition not met in time");
+}
+
+/** Waits until the sign-in page has left, by a full load, for the address `pred` accepts. */
+async function leftFor(page, pred) {
+  await page.waitForURL(pred, { timeout: 8000 });
+  await page.waitForFunction(() => document.documentElement.dataset.page !== "auth");
 }

@@ -29,7 +29,13 @@ function Blank() {
 
 function Leave() {
   const { pathname, search, hash } = useLocation();
-  useEffect(() => window.location.replace(leaveTarget(pathname, search, hash)), [pathname, search, hash]);
+  useEffect(() => {
+    const target = new URL(leaveTarget(pathname, search, hash), window.location.href);
+    // The address bar may already show the target: replacing it with a fragment in it would
+    // only scroll, so load it again instead.
+    if (target.href === window.location.href) window.location.reload();
+    else window.location.replace(target.href);
+  }, [pathname, search, hash]);
   return <Blank />;
 }
 
