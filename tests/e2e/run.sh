@@ -24,8 +24,9 @@ reporters() {  # junit-file
 [[ -n ${CORVEL_JUNIT:-} ]] && mkdir -p "$(dirname "$CORVEL_JUNIT")"
 
 # Every test build asks the same baked update server port, so the files that run one run
-# alone: any program started beside them would talk to their server.
-serial=(updater.test.mjs)
+# alone: any program started beside them would talk to their server. The test platform's
+# ports are baked in the same way, so the files that start it run alone too.
+serial=(updater.test.mjs signin.test.mjs)
 parallel=()
 for f in ./*.test.mjs; do
   [[ " ${serial[*]} " == *" ${f#./} "* ]] || parallel+=("$f")
