@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import {
+  codeFailure,
   createEmailCheck,
   filterCode,
   isValidCode,
@@ -148,5 +149,21 @@ describe("registration checks, in order", () => {
     expect(await registrationProblem({ ...good, birthYear: "1900" }, pass, now)).toBeNull();
     expect(await registrationProblem({ ...good, birthYear: "2026" }, pass, now)).toBeNull();
     expect(await registrationProblem({ ...good, captchaRequired: false, captchaToken: "" }, pass, now)).toBeNull();
+  });
+});
+
+describe("a rejected second-factor code", () => {
+  const coded = (message: string, code?: string) => Object.assign(new Error(message), code ? { code } : {});
+  it.each([
+    [coded("Invalid two-factor code", "ACCOUNT_LOCKED"), { kind: "tooMany" }],
+    [coded("whatever", "RATE_LIMIT_EXCEEDED"), { kind: "tooMany" }],
+    [coded("Invalid two-factor code", "INVALID_TOTP"), { kind: "invalid" }],
+    [coded("code invalid"), { kind: "invalid" }],
+    [coded("The code has expired"), { kind: "expired" }],
+    [coded("Code Expired"), { kind: "other", message: "Code Expired" }],
+    [coded(""), { kind: "other", message: "" }],
+    ["not an error", { kind: "other", message: "" }],
+  ])("%o → %j", (err, failure) => {
+    expect(codeFailure(err)).toEqual(failure);
   });
 });

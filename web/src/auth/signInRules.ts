@@ -120,3 +120,15 @@ export async function registrationProblem(
   if (f.captchaRequired && !f.captchaToken) return { problem: "captcha" };
   return null;
 }
+
+export type CodeFailure = { kind: "tooMany" } | { kind: "invalid" } | { kind: "expired" } | { kind: "other"; message: string };
+
+/** How a rejected second-factor code is explained: by the error's code, then its message. */
+export function codeFailure(err: unknown): CodeFailure {
+  const code = err && typeof err === "object" ? (err as { code?: unknown }).code : undefined;
+  const message = err instanceof Error ? err.message : "";
+  if (code === "ACCOUNT_LOCKED" || code === "RATE_LIMIT_EXCEEDED") return { kind: "tooMany" };
+  if (message.includes("Invalid") || message.includes("invalid")) return { kind: "invalid" };
+  if (message.includes("expired")) return { kind: "expired" };
+  return { kind: "other", message };
+}

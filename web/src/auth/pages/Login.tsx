@@ -5,7 +5,6 @@ import { Link, Navigate, useLocation, useNavigate } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { completeMFALogin, login, resetError, restoreAccount, type PendingDeletion } from "../../core/session/authActions";
 import { useAuthState } from "../../core/session/authState";
-import { AuthCodeError } from "../../core/session/authActions";
 import { getDeviceFingerprint } from "../../core/session/deviceFingerprint";
 import { showSuccessToast } from "../../ui/dialogs/toasts";
 import { ReachabilityBanner } from "../../ui/ReachabilityBanner";
@@ -13,7 +12,7 @@ import { AuthHeading, AuthShell } from "../AuthShell";
 import { BasementScene } from "../Illustrations";
 import { NoticeBox } from "../NoticeBox";
 import { errorText, resendVerification } from "../api";
-import { ADDRESS, filterCode, isValidCode, returnTarget, type CodeMode } from "../signInRules";
+import { ADDRESS, codeFailure, filterCode, isValidCode, returnTarget, type CodeMode } from "../signInRules";
 import { useCooldown } from "../useCooldown";
 
 export const UNDERAGE_FLAG = "corvel:underage-signout";
@@ -280,16 +279,12 @@ function CodeStep({
       else if (result && typeof result === "object" && "accountPendingDeletion" in result) onPending(result);
       else onNotice({ tone: "error", text: t`Failed to complete login. Please try again.` });
     } catch (err) {
-      const codeOf = err instanceof AuthCodeError ? err.code : (err as { code?: unknown } | null)?.code;
-      const message = err instanceof Error ? err.message : "";
-      if (codeOf === "ACCOUNT_LOCKED" || codeOf === "RATE_LIMIT_EXCEEDED") {
-        onNotice({ tone: "error", text: t`Too many attempts. Please try again later.` });
-      } else if (message.includes("Invalid") || message.includes("invalid")) {
-        onNotice({ tone: "error", text: t`Invalid authenticator code. Please try again.` });
-      } else if (message.includes("expired")) {
-        onExpired(t`Verification code expired. Please try logging in again.`);
-      } else {
-        const detail = message || t`Unknown error`;
+      const failure = codeFailure(err);
+      if (failure.kind === "tooMany") onNotice({ tone: "error", text: t`Too many attempts. Please try again later.` });
+      else if (failure.kind === "invalid") onNotice({ tone: "error", text: t`Invalid authenticator code. Please try again.` });
+      else if (failure.kind === "expired") onExpired(t`Verification code expired. Please try logging in again.`);
+      else {
+        const detail = failure.message || t`Unknown error`;
         onNotice({ tone: "error", text: t`2FA verification failed: ${detail}` });
       }
     } finally {
