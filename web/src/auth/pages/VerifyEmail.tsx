@@ -114,7 +114,7 @@ function ResendForm() {
   const [typed, setTyped] = useState("");
   const [busy, setBusy] = useState(false);
   const [note, setNote] = useState<{ tone: "success" | "error"; text: string } | null>(null);
-  const [left, startCooldown] = useCooldown();
+  const [cooldown, startCooldown] = useCooldown();
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     setBusy(true);
@@ -140,8 +140,8 @@ function ResendForm() {
         </div>
       )}
       {note && <NoticeBox tone={note.tone}>{note.text}</NoticeBox>}
-      <button type="submit" className="button" disabled={busy || left > 0}>
-        {left > 0 ? t`Send a new link (${left}s)` : t`Send a new link`}
+      <button type="submit" className="button" disabled={busy || cooldown > 0}>
+        {cooldown > 0 ? t`Send a new link (${cooldown}s)` : t`Send a new link`}
       </button>
     </form>
   );
