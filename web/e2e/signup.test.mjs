@@ -259,12 +259,19 @@ describe("pending verification", () => {
     await page.waitForFunction(() => window.__beforeReload === undefined);
   });
 
-  it("disabled: the under-age and the other text, and no polling", async (t) => {
-    const { page } = await openAt(t, "/__test/status-gate?type=account_disabled&underage=1");
+  it("disabled: the under-age and the other text, and the user's own look kept", async (t) => {
+    const { page } = await openAt(t, "/login");
+    await page.evaluate(() => localStorage.setItem("corvel_mode_v3", "light"));
+    await page.reload();
+    await page.getByRole("heading", { name: "Welcome back down." }).waitFor();
+    const look = () => page.evaluate(() => ({ theme: document.documentElement.dataset.theme, dark: document.documentElement.classList.contains("dark") }));
+    assert.deepEqual(await look(), { theme: "corvel", dark: true }, "the sign-in pages pin the default palette");
+    await page.goto(signInUrl("/__test/status-gate?type=account_disabled&underage=1"));
     await page.getByRole("heading", { name: "Account disabled." }).waitFor();
     await page.getByText("Corvel is for people aged 13 and over, and the birth year on this account is under that.", { exact: false }).waitFor();
     assert.equal(await page.getByRole("button", { name: "Check again" }).count(), 0);
     await page.getByRole("button", { name: "Sign out" }).waitFor();
+    assert.deepEqual(await look(), { theme: "light", dark: false });
     await page.goto(signInUrl("/__test/status-gate?type=account_disabled"));
     await page.getByText("Your account was disabled after activity our systems flagged.", { exact: false }).waitFor();
   });
