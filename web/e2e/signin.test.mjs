@@ -151,8 +151,13 @@ describe("sign-in page", () => {
   });
 });
 
-/** Waits until the sign-in page has left, by a full load, for the address `pred` accepts. */
+/**
+ * Waits until the sign-in page has left, by a full load, for the address `pred` accepts, and
+ * the main page has restored the session there: its refresh rotates the stored token, and a
+ * page opened before that answer arrives would present the spent one.
+ */
 async function leftFor(page, pred) {
   await page.waitForURL(pred, { timeout: 8000 });
   await page.waitForFunction(() => document.documentElement.dataset.page !== "auth");
+  await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
 }

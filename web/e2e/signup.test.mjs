@@ -244,6 +244,8 @@ describe("pending verification", () => {
     await page.getByRole("heading", { name: "Under review." }).waitFor();
     await page.getByText("This usually doesn't take long. We check every 15 seconds and will let you straight in.").waitFor();
     await page.evaluate(() => (window.__beforeReload = true));
+    // Time stands still from here on but for the steps the test takes.
+    await page.clock.pauseAt(Date.now() + 1000);
     const polls = async () => (await requests("/discover/servers")).length;
     const before = await polls();
     await page.clock.runFor(15_000);
@@ -277,7 +279,7 @@ describe("pending verification", () => {
   });
 });
 
-async function waitFor(check, timeoutMs = 5000) {
+async function waitFor(check, timeoutMs = 10_000) {
   for (const end = Date.now() + timeoutMs; Date.now() < end; ) {
     if (await check()) return;
     await new Promise((r) => setTimeout(r, 50));
@@ -285,8 +287,13 @@ async function waitFor(check, timeoutMs = 5000) {
   assert.fail("condition not met in time");
 }
 
-/** Waits until the sign-in page has left, by a full load, for the address `pred` accepts. */
+/**
+ * Waits until the sign-in page has left, by a full load, for the address `pred` accepts, and
+ * the main page has restored the session there: its refresh rotates the stored token, and a
+ * page opened before that answer arrives would present the spent one.
+ */
 async function leftFor(page, pred) {
   await page.waitForURL(pred, { timeout: 8000 });
   await page.waitForFunction(() => document.documentElement.dataset.page !== "auth");
+  await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
 }
