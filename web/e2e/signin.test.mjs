@@ -46,7 +46,7 @@ describe("sign-in page", () => {
   });
 
   it("asks the second factor: a wrong code, the code of the seeded secret, then a lower-case backup code", async (t) => {
-    const { page, context } = await openSignIn(t, "/login");
+    const { page } = await openSignIn(t, "/login");
     await fillSignIn(page, GUARDED.email, GUARDED.password);
     await page.getByRole("heading", { name: "Verify it's you." }).waitFor();
     const code = page.getByLabel("Authenticator code");
@@ -65,11 +65,9 @@ describe("sign-in page", () => {
     assert.deepEqual(Object.keys(login.at(-1).body).sort(), ["captchaToken", "email", "fingerprint", "password", "totpCode"]);
     assert.equal(login.at(-1).body.captchaToken, "");
 
-    // A second page: the same account with a backup code typed in lower case with spaces.
-    const second = await context.newPage();
+    // A second browser profile: the same account with a backup code typed in lower case with spaces.
+    const { page: second } = await rig.open(t, { desktop: false });
     await second.goto(signInUrl(rig.origin, "/login"));
-    await second.evaluate(() => localStorage.clear());
-    await second.reload();
     await fillSignIn(second, GUARDED.email, GUARDED.password);
     await second.getByRole("button", { name: "Lost your authenticator? Use a backup code" }).click();
     const backup = second.getByLabel("Backup code");
