@@ -4,6 +4,10 @@ set(CORVEL_API_URL "https://api.corvel.app" CACHE STRING "primary REST API backe
 set(CORVEL_ALTERNATE_API_URLS "" CACHE STRING "alternate REST backends, comma-separated")
 set(CORVEL_GATEWAY_URL "https://gateway.corvel.app" CACHE STRING "realtime gateway")
 set(CORVEL_APP_URL "https://corvel.app" CACHE STRING "public web address of the client")
+set(CORVEL_PREVIEW_URL "https://preview.corvel.app" CACHE STRING "server preview site for signed-out visitors")
+set(CORVEL_TERMS_URL "https://corvel.app/terms" CACHE STRING "terms of service page")
+set(CORVEL_CAPTCHA_SCRIPT_URL "https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit" CACHE STRING
+    "hosted captcha widget script (https)")
 set(CORVEL_UPDATE_URL "https://updates.corvel.app" CACHE STRING "update server base address")
 set(CORVEL_UPDATE_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjFCMjBCRTQzN0EyREYzRApSV1E5MzZJMzVBdXlJVTJWaEdkeWdmampYUnRJQS9FYmVjQmFWaXkzZUJhOXlrV2VKNlgzMWYvawo=" CACHE STRING
     "update public key: base64 of a minisign public-key file")

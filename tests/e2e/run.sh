@@ -25,8 +25,9 @@ reporters() {  # junit-file
 
 # Every test build asks the same baked update server port, so the files that run one run
 # alone: any program started beside them would talk to their server. The AppImage's program
-# installs its own updates, so its files run alone too.
-serial=(updater.test.mjs appimage.test.mjs appimage-update.test.mjs)
+# installs its own updates, and the test platform's ports are baked in the same way, so the
+# files that run either run alone too.
+serial=(updater.test.mjs appimage.test.mjs appimage-update.test.mjs signin.test.mjs)
 parallel=()
 for f in ./*.test.mjs; do
   [[ " ${serial[*]} " == *" ${f#./} "* ]] || parallel+=("$f")

@@ -62,7 +62,10 @@ export const SETTINGS = {
   CORVEL_ALTERNATE_API_URLS: URLS.alternate,
   CORVEL_GATEWAY_URL: URLS.gateway,
   CORVEL_APP_URL: URLS.rest,
-  CORVEL_PREVIEW_URL: URLS.rest,
+  // Stand-ins the platform serves: the preview site, the terms page, the captcha widget.
+  CORVEL_PREVIEW_URL: `${URLS.rest}/preview`,
+  CORVEL_TERMS_URL: `${URLS.rest}/terms`,
+  CORVEL_CAPTCHA_SCRIPT_URL: `${URLS.rest}/captcha/widget.js`,
   CORVEL_CONNECTIVITY_TRACE_URL: `${URLS.trace}/cdn-cgi/trace`,
   CORVEL_CONNECTIVITY_EMPTY_URL: `${URLS.empty}/generate_204`,
   CORVEL_COOKIE_DOMAIN: HOST,

@@ -14,12 +14,16 @@ import * as search from "./routes/search.mjs";
 import * as packs from "./routes/packs.mjs";
 import * as onboarding from "./routes/onboarding.mjs";
 import * as serverRoutes from "./routes/servers.mjs";
+import * as standins from "./routes/standins.mjs";
+import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
-import { world } from "./fixtures/world.mjs";
+import { DEMO, world } from "./fixtures/world.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const seedArg = args.includes("--seed") ? args[args.indexOf("--seed") + 1] : "fixtures/default.json";
+// --live: the world moves on its own (people talk, come and go); tests run without it.
+const live = args.includes("--live");
 
 function allowedOrigin(origin) {
   return origin === "app://localhost" || /^http:\/\/127\.0\.0\.1:\d+$/.test(origin ?? "");
@@ -88,7 +92,7 @@ function router() {
 const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
 const control = { scenarios: [], requests: [], received: [] };
 // `ctx.world` is the seeded world, read-only; areas copy what they change into `ctx.model`.
-const ctx = { app: router(), io: null, model: structuredClone(seed), world, tokens: {}, control };
+const ctx = { app: router(), io: null, model: structuredClone(seed), world, tokens: {}, control, live };
 // Every listener, the areas' own included: "ready" waits for them all, and a port in use fails
 // the start rather than a request later.
 const listening = [];
@@ -115,6 +119,10 @@ async function handleRest(req, res) {
   const route = ctx.app.match(req.method, url.pathname);
   if (!route) return send(res, 404, { error: "Not found" });
   const out = await route.fn({ req, url, body, query: url.searchParams, params: route.params });
+  if (out?.[RAW]) {
+    res.writeHead(out.status, { "Content-Type": out.type, "Cache-Control": "no-store" });
+    return void res.end(out.text);
+  }
   if (out && typeof out === "object" && "status" in out && "body" in out && Object.keys(out).length === 2) return send(res, out.status, out.body);
   return send(res, 200, out);
 }
@@ -173,13 +181,14 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, search, packs, onboarding, serverRoutes]) area.register(ctx);
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes]) area.register(ctx);
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);
 ctx.listen(controlServer, PORTS.control);
 await Promise.all(listening);
+console.log(`demo account: ${DEMO.email} / password: ${DEMO.password}`);
 console.log(`platform ready rest=${PORTS.rest} gateway=${PORTS.gateway} control=${PORTS.control}`);
 const stop = () => {
   ctx.io.close();

@@ -3,6 +3,8 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { URLS, control, setUpRig } from "./harness.mjs";
+import { totp } from "../../tests/platform/totp.mjs";
+import { world } from "../../tests/platform/fixtures/world.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -195,14 +197,17 @@ describe("session", () => {
     await call("logout");
     await view(page, "signed-out");
 
-    await control("/auth/config", { loginMode: "requires2FA" });
-    const mfa = await call("login", ...ALICE);
-    assert.deepEqual(mfa, { requires2FA: true, email: ALICE[0], password: ALICE[1], userId: "u_alice", error: "2FA verification required" });
-    const wrong = await page.evaluate(() =>
-      window.__corvelTest.session.completeMFALogin("alice@example.com", "correct-horse-9", "", "000000").catch((e) => ({ message: e.message, code: e.code })),
+    await control("/auth/config", { loginMode: null });
+    const guarded = world.users.find((u) => u.id === "u_mfa");
+    const creds = [guarded.email, guarded.password];
+    const mfa = await call("login", ...creds, "");
+    assert.deepEqual(mfa, { requires2FA: true, email: creds[0], password: creds[1], userId: "u_mfa", error: "2FA verification required" });
+    const wrong = await page.evaluate(
+      (c) => window.__corvelTest.session.completeMFALogin(c[0], c[1], "", "000000").catch((e) => ({ message: e.message, code: e.code })),
+      creds,
     );
     assert.deepEqual(wrong, { message: "Invalid two-factor code", code: "INVALID_TOTP" });
-    assert.equal(await call("completeMFALogin", ALICE[0], ALICE[1], "", "123456"), true);
+    assert.equal(await call("completeMFALogin", ...creds, "", totp(guarded.totpSecret)), true);
     await view(page, "signed-in");
     assert.equal((await session(page)).user.mfa, true);
   });

@@ -9,6 +9,8 @@ export const RELEASE_DEFAULTS = {
   connectivityTraceUrl: "https://www.cloudflare.com/cdn-cgi/trace",
   connectivityEmptyUrl: "https://www.google.com/generate_204",
   cookieDomain: "corvel.app",
+  termsUrl: "https://corvel.app/terms",
+  captchaScriptUrl: "https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit",
 };
 
 const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
@@ -21,6 +23,8 @@ const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
   connectivityTraceUrl: "CORVEL_CONNECTIVITY_TRACE_URL",
   connectivityEmptyUrl: "CORVEL_CONNECTIVITY_EMPTY_URL",
   cookieDomain: "CORVEL_COOKIE_DOMAIN",
+  termsUrl: "CORVEL_TERMS_URL",
+  captchaScriptUrl: "CORVEL_CAPTCHA_SCRIPT_URL",
 };
 
 export function clientConfig(env: NodeJS.ProcessEnv): typeof RELEASE_DEFAULTS {

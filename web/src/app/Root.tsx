@@ -20,7 +20,6 @@ import { useQuickSwitcherOpen } from "../ui/quickSwitcherStore";
 import { useIsMobile, useVisibleHeight } from "../ui/viewport";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { RealtimeLayer } from "./RealtimeLayer";
-import { ReachabilityBanner } from "./layout/ReachabilityBanner";
 import { notificationRoute, useDeepLinks } from "./deepLinks";
 import { initializeCriticalPreloading, preloadManager } from "./preloading";
 import { rootHooks, rootSession } from "./rootHooks";
@@ -96,14 +95,7 @@ function SignedInRoutes() {
 }
 
 function SignedOutRoutes() {
-  const routes = useRoutes(SIGNED_OUT_ROUTES);
-  // Stands in for the sign-in page's own banner until that page lands.
-  return (
-    <>
-      <ReachabilityBanner />
-      {routes}
-    </>
-  );
+  return useRoutes(SIGNED_OUT_ROUTES);
 }
 
 /** Steps of a signed-in session: once-per-session work, title, inbox, shortcuts. */
@@ -200,7 +192,14 @@ export function Root() {
   const navigate = useNavigate();
   const [error, setError] = useState<Error | null>(null);
   const [gaveUp, setGaveUp] = useState(false);
-  const isLoading = useAuthState((s) => s.isLoading);
+  const storeLoading = useAuthState((s) => s.isLoading);
+  // Only the first settling counts: a sign-in sets the store loading again, and blanking then
+  // would unmount the form and lose what was typed.
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    if (!storeLoading) setSettled(true);
+  }, [storeLoading]);
+  const isLoading = storeLoading && !settled;
   const signedIn = useAuthState((s) => s.isAuthenticated);
   const userId = useAuthState((s) => (s.isAuthenticated ? (s.user?.id ?? null) : null));
   const gate = useStatusGate();

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { safeReturnPath } from "../core/session/safeReturnPath";
 import { HANDOFF_KEY, handoffTarget, signInPagePath } from "./AuthHandoffGuard";
+import { leaveTarget } from "./SignInRouter";
 
 describe("safeReturnPath", () => {
   it.each([
@@ -49,5 +50,18 @@ describe("website hand-over", () => {
     expect(handoffTarget("/register", "", "", null)).toBe("/register");
     sessionStorage.setItem(HANDOFF_KEY, JSON.stringify({ path: "/login", at: Date.now() - 6000 }));
     expect(handoffTarget("/login", "", "", null)).toBe("/login");
+  });
+});
+
+describe("leaving the sign-in page", () => {
+  it.each([
+    ["/login", "?x=1", "#h", "/"],
+    ["/oauth2/callback", "", "", "/"],
+    ["/invite/AbC", "?a=1", "", "/"],
+    ["/invite", "", "", "/invite"],
+    ["/servers/7/channels/9", "?tab=a", "#m1", "/servers/7/channels/9?tab=a#m1"],
+    ["/", "", "", "/"],
+  ])("%s%s%s loads %s", (path, search, hash, target) => {
+    expect(leaveTarget(path, search, hash)).toBe(target);
   });
 });

@@ -10,6 +10,8 @@ declare const __CORVEL_CONFIG__: {
   connectivityTraceUrl: string;
   connectivityEmptyUrl: string;
   cookieDomain: string;
+  termsUrl: string;
+  captchaScriptUrl: string;
 };
 declare const __CORVEL_TEST_HOOKS__: boolean;
 
@@ -23,5 +25,9 @@ export const PREVIEW_URL: string = c.previewUrl;
 export const GATEWAY_URL: string = c.gatewayUrl;
 export const CONNECTIVITY_CHECK_URLS: readonly string[] = [c.connectivityTraceUrl, c.connectivityEmptyUrl];
 export const COOKIE_DOMAIN: string = c.cookieDomain;
+/** The platform's terms page, opened from the registration form. */
+export const TERMS_URL: string = c.termsUrl;
+/** The hosted captcha widget's script, loaded only while registration shows the widget. */
+export const CAPTCHA_SCRIPT_URL: string = c.captchaScriptUrl;
 /** True only in test builds; guards everything that release builds must not contain. */
 export const TEST_HOOKS: boolean = __CORVEL_TEST_HOOKS__;
