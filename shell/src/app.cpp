@@ -106,6 +106,8 @@ class AppImpl final : public App {
   void deliver(WindowImpl& w, const std::string& name, const std::string& payload);
   void emit_all(const std::string& name, const OrderedJson& payload);
   void emit_all_text(const std::string& name, const std::string& body);
+  void emit_batch_text(const std::string& name, std::vector<std::string>& bodies,
+                       std::function<void()> done);
   bool event_command(std::string_view cmd, const Invocation& call);
   void remove_window(WindowImpl* w) {
     std::erase_if(windows_, [&](const auto& p) { return p.get() == w; });
@@ -282,16 +284,21 @@ std::string bridge_script(const std::string& label, const std::string& key) {
     if (res.ok) return value;
     throw value;
   };
+  const deliver = (event, payload) => {
+    for (const [id, entry] of handlers) {
+      if (entry.event === event) {
+        try { entry.fn({ event, id, payload }); } catch (e) { console.error(e); }
+      }
+    }
+  };
   const host = {
     label,
     invoke,
     __dispatch(event, json) {
-      const payload = JSON.parse(json);
-      for (const [id, entry] of handlers) {
-        if (entry.event === event) {
-          try { entry.fn({ event, id, payload }); } catch (e) { console.error(e); }
-        }
-      }
+      deliver(event, JSON.parse(json));
+    },
+    __dispatchAll(event, json) {
+      for (const payload of JSON.parse(json)) deliver(event, payload);
     },
     __register(event, fn) {
       const id = nextId++;
@@ -711,6 +718,67 @@ void AppImpl::emit_all_text(const std::string& name, const std::string& body) {
     if (w->listeners_.contains(name)) deliver(*w, name, body);
 }
 
+namespace {
+
+// One batch on its way to the views: `done` runs when every view has run its call.
+struct BatchCall {
+  int left = 0;
+  std::function<void()> done;
+  void finish() {
+    if (--left == 0 && done) std::exchange(done, nullptr)();
+  }
+};
+
+void on_batch_ran(GObject* view, GAsyncResult* res, gpointer data) {
+  // A page that is gone or failed the call still gives the batch's room back.
+  if (JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, nullptr))
+    g_object_unref(v);
+  auto* call = static_cast<BatchCall*>(data);
+  call->finish();
+  if (call->left == 0) delete call;
+}
+
+}  // namespace
+
+// One page call per view for the whole batch, each payload still its own event, in order.
+void AppImpl::emit_batch_text(const std::string& name, std::vector<std::string>& bodies,
+                              std::function<void()> done) {
+  std::vector<WindowImpl*> targets;
+  for (auto& w : windows_)
+    if (w->listeners_.contains(name) && w->page_is_local()) targets.push_back(w.get());
+  if (targets.empty() || bodies.empty()) {
+    bodies.clear();
+    if (done) done();
+    return;
+  }
+  // The payloads as one JSON array, written straight into the string the call takes.
+  std::size_t size = 2 + bodies.size();
+  for (const auto& b : bodies) size += b.size();
+  auto* text = static_cast<char*>(g_malloc(size + 1));
+  char* at = text;
+  *at++ = '[';
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    if (i) *at++ = ',';
+    at = std::copy(bodies[i].begin(), bodies[i].end(), at);
+  }
+  *at++ = ']';
+  *at = '\0';
+  bodies.clear();
+  bodies.shrink_to_fit();
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&b, "{sv}", "n", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&b, "{sv}", "p", g_variant_new_take_string(text));
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
+  auto* call = new BatchCall{static_cast<int>(targets.size()), std::move(done)};
+  for (auto* w : targets) {
+    webkit_web_view_call_async_javascript_function(
+        w->view_, "const h = window.__CORVEL_HOST__; if (h) h.__dispatchAll(n, p);", -1,
+        args, nullptr, nullptr, nullptr, on_batch_ran, call);
+  }
+  g_variant_unref(args);
+}
+
 bool AppImpl::event_command(std::string_view cmd, const Invocation& call) {
   auto* w = static_cast<WindowImpl*>(window(call.label));
   auto str = [&](const char* k) -> std::optional<std::string> {
@@ -902,6 +970,15 @@ void emit(std::string name, OrderedJson payload) {
 
 void emit_json_now(const std::string& name, const std::string& payload_json) {
   if (g_app) g_app->emit_all_text(name, payload_json);
+}
+
+void emit_json_batch_now(const std::string& name, std::vector<std::string>& payloads_json,
+                         std::function<void()> done) {
+  if (g_app) {
+    g_app->emit_batch_text(name, payloads_json, std::move(done));
+  } else if (done) {
+    done();
+  }
 }
 
 void emit_to(std::string label, std::string name, OrderedJson payload) {
