@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <utility>
 
 namespace corvel::integrations::gsi {
@@ -28,18 +29,19 @@ bool DeliveryQueue::try_push(std::string& event) {
     std::lock_guard lock(mutex_);
     if (waiting_.size() + in_delivery_ >= bound_) return false;
     waiting_.push_back(std::move(event));
-    post = !std::exchange(posted_, true);
+    post = !std::exchange(busy_, true);
   }
-  if (post) {
-    auto self = shared_from_this();
-    auto run = [self] { self->drain(); };
-    if (post_) {
-      post_(std::move(run));
-    } else {
-      run();
-    }
-  }
+  if (post) post_drain();
   return true;
+}
+
+void DeliveryQueue::post_drain() {
+  auto run = [self = shared_from_this()] { self->drain(); };
+  if (post_) {
+    post_(std::move(run));
+  } else {
+    run();
+  }
 }
 
 void DeliveryQueue::wait_room(std::function<void()> wake) {
@@ -64,30 +66,47 @@ void DeliveryQueue::drain() {
     std::lock_guard lock(mutex_);
     batch.swap(waiting_);
     in_delivery_ += batch.size();
-    posted_ = false;
   }
-  if (deliver_ && !batch.empty()) deliver_(batch);
-  const std::size_t done = batch.size();
-  batch = {};
+  const std::size_t n = batch.size();
+  if (!deliver_) return release(n);
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  Done done = [self = shared_from_this(), n, once] {
+    if (!once->exchange(true)) self->release(n);
+  };
+  try {
+    deliver_(batch, done);
+  } catch (...) {
+    // A deliverer that failed before taking the batch must not keep its room.
+    done();
+  }
+}
+
+void DeliveryQueue::release(std::size_t done) {
   std::vector<std::function<void()>> wake;
-  bool empty;
+  bool trim = false;
+  bool next = false;
   {
     std::lock_guard lock(mutex_);
     in_delivery_ -= done;
+    // What came in meanwhile goes as the next batch, so under load the batches grow instead
+    // of the number of page calls waiting in the web views.
+    next = !waiting_.empty();
+    if (!next) busy_ = false;
     std::size_t room = bound_ - waiting_.size() - in_delivery_;
     while (room > 0 && !sleepers_.empty()) {
       wake.push_back(std::move(sleepers_.front()));
       sleepers_.pop_front();
       --room;
     }
-    empty = waiting_.empty();
+    since_trim_ += done;
+    if (waiting_.empty() && in_delivery_ == 0 && since_trim_ >= kTrimAfter) {
+      since_trim_ = 0;
+      trim = true;
+    }
   }
   for (auto& w : wake) w();
-  since_trim_ += done;
-  if (empty && since_trim_ >= kTrimAfter) {
-    since_trim_ = 0;
-    malloc_trim(0);
-  }
+  if (next) post_drain();
+  if (trim) malloc_trim(0);
 }
 
 }  // namespace corvel::integrations::gsi

@@ -3,6 +3,9 @@
 // `bound` reports wait (queued or being delivered); a connection that finds no room waits on
 // the queue, so it reads no further requests and its sender waits on TCP. Reports are
 // delivered in batches: one posted run delivers, in order, everything waiting at that moment.
+// A batch keeps its room until the deliverer says the pages have run it, so the bound also
+// covers what the web views still have queued; one batch is out at a time, and what arrives
+// meanwhile waits here for the next.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -21,8 +24,10 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
  public:
   // Runs a function where the pages live (the main thread), without waiting for it.
   using Post = std::function<void(std::function<void()>)>;
-  // Delivers one batch, in order; runs inside a posted function.
-  using Deliver = std::function<void(std::vector<std::string>& batch)>;
+  // Hands one batch over, in order; runs inside a posted function. `done` gives the batch's
+  // room back and must be called once, on any thread, when the pages have taken it.
+  using Done = std::function<void()>;
+  using Deliver = std::function<void(std::vector<std::string>& batch, Done done)>;
 
   static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver);
 
@@ -51,7 +56,9 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
  private:
   DeliveryQueue(std::size_t bound, Post post, Deliver deliver);
   void wait_room(std::function<void()> wake);
+  void post_drain();
   void drain();
+  void release(std::size_t done);
 
   const std::size_t bound_;
   const Post post_;
@@ -59,9 +66,9 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   mutable std::mutex mutex_;
   std::vector<std::string> waiting_;
   std::size_t in_delivery_ = 0;
-  bool posted_ = false;
+  bool busy_ = false;  // a batch is posted or out with the deliverer
   std::deque<std::function<void()>> sleepers_;
-  std::size_t since_trim_ = 0;  // main side only
+  std::size_t since_trim_ = 0;
 };
 
 }  // namespace corvel::integrations::gsi

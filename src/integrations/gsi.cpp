@@ -196,16 +196,26 @@ std::string event_text(const Report& report) {
 }
 
 std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
+  constexpr auto kName = "integration://gsi";
+  if (host.emit_batch) {
+    return DeliveryQueue::create(
+        host.limits.delivery_bound, host.post,
+        [emit = host.emit_batch](std::vector<std::string>& batch, DeliveryQueue::Done done) {
+          emit(kName, batch, std::move(done));
+        });
+  }
   return DeliveryQueue::create(host.limits.delivery_bound, host.post,
-                               [emit = host.emit](std::vector<std::string>& batch) {
-                                 if (!emit) return;
+                               [emit = host.emit](std::vector<std::string>& batch,
+                                                  DeliveryQueue::Done done) {
                                  for (const auto& event : batch) {
+                                   if (!emit) break;
                                    try {
-                                     emit("integration://gsi", event);
+                                     emit(kName, event);
                                    } catch (...) {
                                      // A failed emission changes nothing for the others.
                                    }
                                  }
+                                 done();
                                });
 }
 
