@@ -2,26 +2,32 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
 namespace corvel::integrations::gsi {
 namespace {
 
-// After this many reports have gone through and the queue is empty, the allocator hands the
-// freed batches back to the system, so a flood leaves nothing behind.
+// After this many reports have gone through, the allocator hands the freed memory back to the
+// system once the flood is over (at most this many reports in the second before), so a flood
+// leaves nothing behind; trimming during one only slows it down.
 constexpr std::size_t kTrimAfter = 4096;
+constexpr std::uint64_t kQuiet = 256;
 
 }  // namespace
 
 std::shared_ptr<DeliveryQueue> DeliveryQueue::create(std::size_t bound, Post post,
-                                                     Deliver deliver) {
+                                                     Deliver deliver, Later later) {
   return std::shared_ptr<DeliveryQueue>(
-      new DeliveryQueue(bound, std::move(post), std::move(deliver)));
+      new DeliveryQueue(bound, std::move(post), std::move(deliver), std::move(later)));
 }
 
-DeliveryQueue::DeliveryQueue(std::size_t bound, Post post, Deliver deliver)
-    : bound_(bound == 0 ? 1 : bound), post_(std::move(post)), deliver_(std::move(deliver)) {}
+DeliveryQueue::DeliveryQueue(std::size_t bound, Post post, Deliver deliver, Later later)
+    : bound_(bound == 0 ? 1 : bound),
+      post_(std::move(post)),
+      deliver_(std::move(deliver)),
+      later_(std::move(later)) {}
 
 bool DeliveryQueue::try_push(std::string& event) {
   bool post = false;
@@ -29,6 +35,7 @@ bool DeliveryQueue::try_push(std::string& event) {
     std::lock_guard lock(mutex_);
     if (waiting_.size() + in_delivery_ >= bound_) return false;
     waiting_.push_back(std::move(event));
+    ++pushed_;
     post = !std::exchange(busy_, true);
   }
   if (post) post_drain();
@@ -85,6 +92,7 @@ void DeliveryQueue::release(std::size_t done) {
   std::vector<std::function<void()>> wake;
   bool trim = false;
   bool next = false;
+  std::uint64_t mark = 0;
   {
     std::lock_guard lock(mutex_);
     in_delivery_ -= done;
@@ -99,14 +107,41 @@ void DeliveryQueue::release(std::size_t done) {
       --room;
     }
     since_trim_ += done;
-    if (waiting_.empty() && in_delivery_ == 0 && since_trim_ >= kTrimAfter) {
-      since_trim_ = 0;
+    if (since_trim_ >= kTrimAfter && !trim_pending_ && (later_ || !next)) {
+      trim_pending_ = later_ != nullptr;
+      if (!later_) since_trim_ = 0;
       trim = true;
+      mark = pushed_;
     }
   }
   for (auto& w : wake) w();
   if (next) post_drain();
-  if (trim) malloc_trim(0);
+  if (trim) {
+    if (later_) {
+      later_([self = shared_from_this(), mark] { self->trim_when_quiet(mark); });
+    } else {
+      malloc_trim(0);
+    }
+  }
+}
+
+void DeliveryQueue::trim_when_quiet(std::uint64_t mark) {
+  {
+    std::lock_guard lock(mutex_);
+    if (pushed_ - std::min(mark, pushed_) > kQuiet) {
+      // Still flooding: look again in a while.
+      mark = pushed_;
+    } else {
+      trim_pending_ = false;
+      since_trim_ = 0;
+      mark = UINT64_MAX;
+    }
+  }
+  if (mark != UINT64_MAX) {
+    later_([self = shared_from_this(), mark] { self->trim_when_quiet(mark); });
+    return;
+  }
+  malloc_trim(0);
 }
 
 }  // namespace corvel::integrations::gsi

@@ -7,6 +7,7 @@
 // covers what the web views still have queued; one batch is out at a time, and what arrives
 // meanwhile waits here for the next.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -29,7 +30,12 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   using Done = std::function<void()>;
   using Deliver = std::function<void(std::vector<std::string>& batch, Done done)>;
 
-  static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver);
+  // Runs a function about a second from now, on any thread.
+  using Later = std::function<void(std::function<void()>)>;
+
+  // Without `later`, the allocator is trimmed as soon as a large amount has gone through.
+  static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver,
+                                               Later later = {});
 
   // Takes `event` (moved from) when there is room; leaves it alone otherwise.
   bool try_push(std::string& event);
@@ -54,7 +60,8 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   std::size_t bound() const { return bound_; }
 
  private:
-  DeliveryQueue(std::size_t bound, Post post, Deliver deliver);
+  DeliveryQueue(std::size_t bound, Post post, Deliver deliver, Later later);
+  void trim_when_quiet(std::uint64_t mark);
   void wait_room(std::function<void()> wake);
   void post_drain();
   void drain();
@@ -63,12 +70,15 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   const std::size_t bound_;
   const Post post_;
   const Deliver deliver_;
+  const Later later_;
   mutable std::mutex mutex_;
   std::vector<std::string> waiting_;
   std::size_t in_delivery_ = 0;
   bool busy_ = false;  // a batch is posted or out with the deliverer
   std::deque<std::function<void()>> sleepers_;
   std::size_t since_trim_ = 0;
+  std::uint64_t pushed_ = 0;
+  bool trim_pending_ = false;
 };
 
 }  // namespace corvel::integrations::gsi

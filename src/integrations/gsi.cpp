@@ -197,12 +197,17 @@ std::string event_text(const Report& report) {
 
 std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
   constexpr auto kName = "integration://gsi";
+  DeliveryQueue::Later later = [ex = host.executor](std::function<void()> fn) {
+    auto timer = std::make_shared<asio::steady_timer>(ex, std::chrono::seconds(1));
+    timer->async_wait([timer, fn = std::move(fn)](std::error_code) { fn(); });
+  };
   if (host.emit_batch) {
     return DeliveryQueue::create(
         host.limits.delivery_bound, host.post,
         [emit = host.emit_batch](std::vector<std::string>& batch, DeliveryQueue::Done done) {
           emit(kName, batch, std::move(done));
-        });
+        },
+        std::move(later));
   }
   return DeliveryQueue::create(host.limits.delivery_bound, host.post,
                                [emit = host.emit](std::vector<std::string>& batch,
@@ -216,7 +221,8 @@ std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
                                    }
                                  }
                                  done();
-                               });
+                               },
+                               std::move(later));
 }
 
 std::string response_text(std::uint16_t status, bool keep_alive) {
