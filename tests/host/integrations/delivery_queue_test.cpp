@@ -138,8 +138,9 @@ TEST(DeliveryQueue, ABatchKeepsItsRoomUntilThePagesHaveRunIt) {
     return handed.size();
   };
 
-  // Everything handed over, nothing run by the pages: the producer stays at the bound.
-  ASSERT_TRUE(wait_for([&] { return handed_count() == kBound; }));
+  // A batch handed over, nothing run by the pages: the producer stays at the bound, though
+  // only the rest of it still waits in the queue.
+  ASSERT_TRUE(wait_for([&] { return pushed == static_cast<int>(kBound) && handed_count() > 0; }));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(pushed, static_cast<int>(kBound));
   EXPECT_EQ(queue->size(), kBound);
