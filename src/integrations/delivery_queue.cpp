@@ -14,6 +14,10 @@ namespace {
 // leaves nothing behind; trimming during one only slows it down.
 constexpr std::size_t kTrimAfter = 4096;
 constexpr std::uint64_t kQuiet = 256;
+// A page call carries at most this many reports, so a page takes other work (drawing, bridge
+// answers) between them; two calls may be out at once, so the page has the next one at hand.
+constexpr std::size_t kMaxBatch = 1024;
+constexpr std::size_t kMaxOut = 2;
 
 }  // namespace
 
@@ -36,7 +40,8 @@ bool DeliveryQueue::try_push(std::string& event) {
     if (waiting_.size() + in_delivery_ >= bound_) return false;
     waiting_.push_back(std::move(event));
     ++pushed_;
-    post = !std::exchange(busy_, true);
+    post = !posted_ && out_ < kMaxOut;
+    if (post) posted_ = true;
   }
   if (post) post_drain();
   return true;
@@ -69,13 +74,28 @@ std::size_t DeliveryQueue::size() const {
 
 void DeliveryQueue::drain() {
   std::vector<std::string> batch;
+  bool again = false;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(waiting_);
+    posted_ = false;
+    if (waiting_.size() <= kMaxBatch) {
+      batch.swap(waiting_);
+    } else {
+      const auto cut = waiting_.begin() + static_cast<std::ptrdiff_t>(kMaxBatch);
+      batch.assign(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(cut));
+      waiting_.erase(waiting_.begin(), cut);
+    }
     in_delivery_ += batch.size();
+    ++out_;
+    again = out_ < kMaxOut && !waiting_.empty();
+    if (again) posted_ = true;
   }
   const std::size_t n = batch.size();
-  if (!deliver_) return release(n);
+  if (!deliver_) {
+    release(n);
+    if (again) post_drain();
+    return;
+  }
   auto once = std::make_shared<std::atomic<bool>>(false);
   Done done = [self = shared_from_this(), n, once] {
     if (!once->exchange(true)) self->release(n);
@@ -86,6 +106,8 @@ void DeliveryQueue::drain() {
     // A deliverer that failed before taking the batch must not keep its room.
     done();
   }
+  // After this batch, so the next one is handed over behind it.
+  if (again) post_drain();
 }
 
 void DeliveryQueue::release(std::size_t done) {
@@ -96,10 +118,11 @@ void DeliveryQueue::release(std::size_t done) {
   {
     std::lock_guard lock(mutex_);
     in_delivery_ -= done;
+    --out_;
     // What came in meanwhile goes as the next batch, so under load the batches grow instead
     // of the number of page calls waiting in the web views.
-    next = !waiting_.empty();
-    if (!next) busy_ = false;
+    next = !waiting_.empty() && !posted_;
+    if (next) posted_ = true;
     std::size_t room = bound_ - waiting_.size() - in_delivery_;
     while (room > 0 && !sleepers_.empty()) {
       wake.push_back(std::move(sleepers_.front()));
@@ -107,7 +130,7 @@ void DeliveryQueue::release(std::size_t done) {
       --room;
     }
     since_trim_ += done;
-    if (since_trim_ >= kTrimAfter && !trim_pending_ && (later_ || !next)) {
+    if (since_trim_ >= kTrimAfter && !trim_pending_ && (later_ || waiting_.empty())) {
       trim_pending_ = later_ != nullptr;
       if (!later_) since_trim_ = 0;
       trim = true;

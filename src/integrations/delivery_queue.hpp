@@ -4,8 +4,8 @@
 // the queue, so it reads no further requests and its sender waits on TCP. Reports are
 // delivered in batches: one posted run delivers, in order, everything waiting at that moment.
 // A batch keeps its room until the deliverer says the pages have run it, so the bound also
-// covers what the web views still have queued; one batch is out at a time, and what arrives
-// meanwhile waits here for the next.
+// covers what the web views still have queued; at most two batches are out at a time, and
+// what arrives meanwhile waits here for the next.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -74,7 +74,8 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   mutable std::mutex mutex_;
   std::vector<std::string> waiting_;
   std::size_t in_delivery_ = 0;
-  bool busy_ = false;  // a batch is posted or out with the deliverer
+  bool posted_ = false;  // a drain is posted
+  std::size_t out_ = 0;  // batches handed over and not yet done
   std::deque<std::function<void()>> sleepers_;
   std::size_t since_trim_ = 0;
   std::uint64_t pushed_ = 0;
