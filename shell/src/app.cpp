@@ -226,6 +226,68 @@ void emit_json_now(const std::string& name, const std::string& payload_json) {
   if (g_app) g_app->events_.emit_text(name, payload_json);
 }
 
+namespace {
+
+// One batch on its way to the views: `done` runs when every view has run its call.
+struct BatchCall {
+  int left = 0;
+  std::function<void()> done;
+};
+
+void on_batch_ran(GObject* view, GAsyncResult* res, gpointer data) {
+  // A page that is gone or failed the call still gives the batch's room back.
+  if (JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                          res, nullptr))
+    g_object_unref(v);
+  auto* call = static_cast<BatchCall*>(data);
+  if (--call->left > 0) return;
+  auto done = std::move(call->done);
+  delete call;
+  if (done) done();
+}
+
+}  // namespace
+
+// One page call per view for the whole batch, each payload still its own event, in order.
+void emit_json_batch_now(const std::string& name, std::vector<std::string>& payloads_json,
+                         std::function<void()> done) {
+  std::vector<WindowImpl*> targets;
+  if (g_app)
+    for (const auto& label : g_app->events_.labels_for(name))
+      if (auto* w = static_cast<WindowImpl*>(g_app->window(label)); w && w->view_ && w->page_is_local())
+        targets.push_back(w);
+  if (targets.empty() || payloads_json.empty()) {
+    payloads_json.clear();
+    if (done) done();
+    return;
+  }
+  // The payloads as one JSON array, written straight into the string the call takes.
+  std::size_t size = 2 + payloads_json.size();
+  for (const auto& b : payloads_json) size += b.size();
+  auto* text = static_cast<char*>(g_malloc(size + 1));
+  char* at = text;
+  *at++ = '[';
+  for (std::size_t i = 0; i < payloads_json.size(); ++i) {
+    if (i) *at++ = ',';
+    at = std::copy(payloads_json[i].begin(), payloads_json[i].end(), at);
+  }
+  *at++ = ']';
+  *at = '\0';
+  payloads_json.clear();
+  payloads_json.shrink_to_fit();
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&b, "{sv}", "n", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&b, "{sv}", "p", g_variant_new_take_string(text));
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
+  const std::string body = "const h = window." + g_app->ctx_.page_global + "; if (h) h.__dispatchAll(n, p);";
+  auto* call = new BatchCall{static_cast<int>(targets.size()), std::move(done)};
+  for (auto* w : targets)
+    webkit_web_view_call_async_javascript_function(w->view_, body.c_str(), -1, args, nullptr,
+                                                   nullptr, nullptr, on_batch_ran, call);
+  g_variant_unref(args);
+}
+
 void emit_to(std::string label, std::string name, OrderedJson payload) {
   post_main([label = std::move(label), name = std::move(name), payload = std::move(payload)] {
     if (g_app) g_app->events_.emit_to(label, name, payload);

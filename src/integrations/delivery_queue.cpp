@@ -2,25 +2,36 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace corvel::integrations::gsi {
 namespace {
 
-// After this many reports have gone through and the queue is empty, the allocator hands the
-// freed batches back to the system, so a flood leaves nothing behind.
+// After this many reports have gone through, the allocator hands the freed memory back to the
+// system once the flood is over (at most this many reports in the second before), so a flood
+// leaves nothing behind; trimming during one only slows it down.
 constexpr std::size_t kTrimAfter = 4096;
+constexpr std::uint64_t kQuiet = 256;
+// A page call carries at most this many reports, so a page takes other work (drawing, bridge
+// answers) between them; two calls may be out at once, so the page has the next one at hand.
+constexpr std::size_t kMaxBatch = 1024;
+constexpr std::size_t kMaxOut = 2;
 
 }  // namespace
 
 std::shared_ptr<DeliveryQueue> DeliveryQueue::create(std::size_t bound, Post post,
-                                                     Deliver deliver) {
+                                                     Deliver deliver, Later later) {
   return std::shared_ptr<DeliveryQueue>(
-      new DeliveryQueue(bound, std::move(post), std::move(deliver)));
+      new DeliveryQueue(bound, std::move(post), std::move(deliver), std::move(later)));
 }
 
-DeliveryQueue::DeliveryQueue(std::size_t bound, Post post, Deliver deliver)
-    : bound_(bound == 0 ? 1 : bound), post_(std::move(post)), deliver_(std::move(deliver)) {}
+DeliveryQueue::DeliveryQueue(std::size_t bound, Post post, Deliver deliver, Later later)
+    : bound_(bound == 0 ? 1 : bound),
+      post_(std::move(post)),
+      deliver_(std::move(deliver)),
+      later_(std::move(later)) {}
 
 bool DeliveryQueue::try_push(std::string& event) {
   bool post = false;
@@ -28,18 +39,21 @@ bool DeliveryQueue::try_push(std::string& event) {
     std::lock_guard lock(mutex_);
     if (waiting_.size() + in_delivery_ >= bound_) return false;
     waiting_.push_back(std::move(event));
-    post = !std::exchange(posted_, true);
+    ++pushed_;
+    post = !posted_ && out_ < kMaxOut;
+    if (post) posted_ = true;
   }
-  if (post) {
-    auto self = shared_from_this();
-    auto run = [self] { self->drain(); };
-    if (post_) {
-      post_(std::move(run));
-    } else {
-      run();
-    }
-  }
+  if (post) post_drain();
   return true;
+}
+
+void DeliveryQueue::post_drain() {
+  auto run = [self = shared_from_this()] { self->drain(); };
+  if (post_) {
+    post_(std::move(run));
+  } else {
+    run();
+  }
 }
 
 void DeliveryQueue::wait_room(std::function<void()> wake) {
@@ -60,34 +74,97 @@ std::size_t DeliveryQueue::size() const {
 
 void DeliveryQueue::drain() {
   std::vector<std::string> batch;
+  bool again = false;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(waiting_);
-    in_delivery_ += batch.size();
     posted_ = false;
+    if (waiting_.size() <= kMaxBatch) {
+      batch.swap(waiting_);
+    } else {
+      const auto cut = waiting_.begin() + static_cast<std::ptrdiff_t>(kMaxBatch);
+      batch.assign(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(cut));
+      waiting_.erase(waiting_.begin(), cut);
+    }
+    in_delivery_ += batch.size();
+    ++out_;
+    again = out_ < kMaxOut && !waiting_.empty();
+    if (again) posted_ = true;
   }
-  if (deliver_ && !batch.empty()) deliver_(batch);
-  const std::size_t done = batch.size();
-  batch = {};
+  const std::size_t n = batch.size();
+  if (!deliver_) {
+    release(n);
+    if (again) post_drain();
+    return;
+  }
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  Done done = [self = shared_from_this(), n, once] {
+    if (!once->exchange(true)) self->release(n);
+  };
+  try {
+    deliver_(batch, done);
+  } catch (...) {
+    // A deliverer that failed before taking the batch must not keep its room.
+    done();
+  }
+  // After this batch, so the next one is handed over behind it.
+  if (again) post_drain();
+}
+
+void DeliveryQueue::release(std::size_t done) {
   std::vector<std::function<void()>> wake;
-  bool empty;
+  bool trim = false;
+  bool next = false;
+  std::uint64_t mark = 0;
   {
     std::lock_guard lock(mutex_);
     in_delivery_ -= done;
+    --out_;
+    // What came in meanwhile goes as the next batch, so under load the batches grow instead
+    // of the number of page calls waiting in the web views.
+    next = !waiting_.empty() && !posted_;
+    if (next) posted_ = true;
     std::size_t room = bound_ - waiting_.size() - in_delivery_;
     while (room > 0 && !sleepers_.empty()) {
       wake.push_back(std::move(sleepers_.front()));
       sleepers_.pop_front();
       --room;
     }
-    empty = waiting_.empty();
+    since_trim_ += done;
+    if (since_trim_ >= kTrimAfter && !trim_pending_ && (later_ || waiting_.empty())) {
+      trim_pending_ = later_ != nullptr;
+      if (!later_) since_trim_ = 0;
+      trim = true;
+      mark = pushed_;
+    }
   }
   for (auto& w : wake) w();
-  since_trim_ += done;
-  if (empty && since_trim_ >= kTrimAfter) {
-    since_trim_ = 0;
-    malloc_trim(0);
+  if (next) post_drain();
+  if (trim) {
+    if (later_) {
+      later_([self = shared_from_this(), mark] { self->trim_when_quiet(mark); });
+    } else {
+      malloc_trim(0);
+    }
   }
+}
+
+void DeliveryQueue::trim_when_quiet(std::uint64_t mark) {
+  {
+    std::lock_guard lock(mutex_);
+    if (pushed_ - std::min(mark, pushed_) > kQuiet) {
+      // Still flooding: look again in a while.
+      mark = pushed_;
+    } else {
+      trim_pending_ = false;
+      since_trim_ = 0;
+      mark = UINT64_MAX;
+    }
+  }
+  if (mark != UINT64_MAX) {
+    later_([self = shared_from_this(), mark] { self->trim_when_quiet(mark); });
+    return;
+  }
+  malloc_trim(0);
 }
 
 }  // namespace corvel::integrations::gsi

@@ -3,7 +3,11 @@
 // `bound` reports wait (queued or being delivered); a connection that finds no room waits on
 // the queue, so it reads no further requests and its sender waits on TCP. Reports are
 // delivered in batches: one posted run delivers, in order, everything waiting at that moment.
+// A batch keeps its room until the deliverer says the pages have run it, so the bound also
+// covers what the web views still have queued; at most two batches are out at a time, and
+// what arrives meanwhile waits here for the next.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,10 +25,17 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
  public:
   // Runs a function where the pages live (the main thread), without waiting for it.
   using Post = std::function<void(std::function<void()>)>;
-  // Delivers one batch, in order; runs inside a posted function.
-  using Deliver = std::function<void(std::vector<std::string>& batch)>;
+  // Hands one batch over, in order; runs inside a posted function. `done` gives the batch's
+  // room back and must be called once, on any thread, when the pages have taken it.
+  using Done = std::function<void()>;
+  using Deliver = std::function<void(std::vector<std::string>& batch, Done done)>;
 
-  static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver);
+  // Runs a function about a second from now, on any thread.
+  using Later = std::function<void(std::function<void()>)>;
+
+  // Without `later`, the allocator is trimmed as soon as a large amount has gone through.
+  static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver,
+                                               Later later = {});
 
   // Takes `event` (moved from) when there is room; leaves it alone otherwise.
   bool try_push(std::string& event);
@@ -49,19 +60,26 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   std::size_t bound() const { return bound_; }
 
  private:
-  DeliveryQueue(std::size_t bound, Post post, Deliver deliver);
+  DeliveryQueue(std::size_t bound, Post post, Deliver deliver, Later later);
+  void trim_when_quiet(std::uint64_t mark);
   void wait_room(std::function<void()> wake);
+  void post_drain();
   void drain();
+  void release(std::size_t done);
 
   const std::size_t bound_;
   const Post post_;
   const Deliver deliver_;
+  const Later later_;
   mutable std::mutex mutex_;
   std::vector<std::string> waiting_;
   std::size_t in_delivery_ = 0;
-  bool posted_ = false;
+  bool posted_ = false;  // a drain is posted
+  std::size_t out_ = 0;  // batches handed over and not yet done
   std::deque<std::function<void()>> sleepers_;
-  std::size_t since_trim_ = 0;  // main side only
+  std::size_t since_trim_ = 0;
+  std::uint64_t pushed_ = 0;
+  bool trim_pending_ = false;
 };
 
 }  // namespace corvel::integrations::gsi

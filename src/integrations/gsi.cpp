@@ -101,7 +101,7 @@ enum class ReadResult { ok, closed };
 asio::awaitable<ReadResult> read_some(Connection& c, std::string& buf, std::size_t max,
                                       std::chrono::milliseconds limit) {
   const std::size_t old = buf.size();
-  buf.resize(old + max);
+  buf.resize_and_overwrite(old + max, [](char*, std::size_t n) { return n; });
   c.deadline = Clock::now() + limit;
   c.reading = true;
   auto [ec, n] = co_await c.socket.async_read_some(asio::buffer(buf.data() + old, max), kNoThrow);
@@ -196,17 +196,33 @@ std::string event_text(const Report& report) {
 }
 
 std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
+  constexpr auto kName = "integration://gsi";
+  DeliveryQueue::Later later = [ex = host.executor](std::function<void()> fn) {
+    auto timer = std::make_shared<asio::steady_timer>(ex, std::chrono::seconds(1));
+    timer->async_wait([timer, fn = std::move(fn)](std::error_code) { fn(); });
+  };
+  if (host.emit_batch) {
+    return DeliveryQueue::create(
+        host.limits.delivery_bound, host.post,
+        [emit = host.emit_batch](std::vector<std::string>& batch, DeliveryQueue::Done done) {
+          emit(kName, batch, std::move(done));
+        },
+        std::move(later));
+  }
   return DeliveryQueue::create(host.limits.delivery_bound, host.post,
-                               [emit = host.emit](std::vector<std::string>& batch) {
-                                 if (!emit) return;
+                               [emit = host.emit](std::vector<std::string>& batch,
+                                                  DeliveryQueue::Done done) {
                                  for (const auto& event : batch) {
+                                   if (!emit) break;
                                    try {
-                                     emit("integration://gsi", event);
+                                     emit(kName, event);
                                    } catch (...) {
                                      // A failed emission changes nothing for the others.
                                    }
                                  }
-                               });
+                                 done();
+                               },
+                               std::move(later));
 }
 
 std::string response_text(std::uint16_t status, bool keep_alive) {
@@ -217,9 +233,35 @@ std::string response_text(std::uint16_t status, bool keep_alive) {
 
 asio::awaitable<std::error_code> respond(tcp::socket& socket, std::uint16_t status,
                                          bool keep_alive) {
-  const std::string text = response_text(status, keep_alive);
-  auto [ec, n] = co_await asio::async_write(socket, asio::buffer(text), kNoThrow);
-  if (!ec && n != text.size()) ec = asio::error::eof;
+  // The answers are few and fixed: built once, each a single write.
+  static const auto texts = [] {
+    std::array<std::pair<std::uint16_t, std::array<std::string, 2>>, 7> t;
+    std::size_t i = 0;
+    for (std::uint16_t st : {200, 400, 401, 404, 405, 413, 431}) {
+      t[i++] = {st, {response_text(st, false), response_text(st, true)}};
+    }
+    return t;
+  }();
+  std::string other;
+  std::string_view text;
+  for (const auto& [st, pair] : texts) {
+    if (st == status) text = pair[keep_alive ? 1 : 0];
+  }
+  if (text.empty()) text = other = response_text(status, keep_alive);
+  // A non-blocking write first: an answer this small nearly always fits in the socket at
+  // once, which spares a trip through the runtime; the rest, if any, goes the usual way.
+  std::error_code ec;
+  std::size_t n = 0;
+  if (socket.non_blocking()) {
+    n = socket.write_some(asio::buffer(text), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {}, n = 0;
+    if (ec) co_return ec;
+  }
+  if (n < text.size()) {
+    auto [wec, m] = co_await asio::async_write(socket, asio::buffer(text.substr(n)), kNoThrow);
+    if (!wec && m != text.size() - n) wec = asio::error::eof;
+    ec = wec;
+  }
   co_return ec;
 }
 
@@ -275,6 +317,8 @@ asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, Recei
 asio::awaitable<void> handle(tcp::socket socket, std::shared_ptr<DeliveryQueue> queue,
                              ReceiverLimits limits) {
   auto c = std::make_shared<Connection>(std::move(socket), limits);
+  std::error_code nb;
+  c->socket.non_blocking(true, nb);
   arm(c, Clock::now() + c->tick);
   try {
     co_await handle_requests(*c, *queue, limits);

@@ -20,6 +20,10 @@ namespace corvel::integrations {
 
 // Sends one event, its payload already JSON text, to every web view.
 using Emitter = std::function<void(std::string_view name, const std::string& payload_json)>;
+// Sends several events of one name, in order, to every web view (payloads moved from);
+// `done` runs once, on any thread, when the views have run them or can no longer.
+using BatchEmitter = std::function<void(std::string_view name, std::vector<std::string>& payloads,
+                                        std::function<void()> done)>;
 
 // Per-read deadlines of the GSI receiver and its hand-over bound; tests shorten them.
 struct ReceiverLimits {
@@ -37,6 +41,8 @@ struct Host {
   // Sends an event to every web view; failures are the emitter's own business. Called only
   // through `post`.
   Emitter emit;
+  // The same for a batch; when set, the receiver's reports go through it instead of `emit`.
+  BatchEmitter emit_batch;
   // Runs a function where the web views live (the main thread) without waiting; unset, the
   // function runs at once.
   std::function<void(std::function<void()>)> post;

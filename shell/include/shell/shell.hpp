@@ -274,6 +274,10 @@ void emit_to(std::string label, std::string name, OrderedJson payload);
 // The same, on the main thread only, with the payload already JSON text: delivered at once,
 // so a caller that hands over many events posts once for all of them.
 void emit_json_now(const std::string& name, const std::string& payload_json);
+// Several events of one name, in order, in one page call per web view (payloads moved from);
+// `done` runs on the main thread once every view has run the call or can no longer.
+void emit_json_batch_now(const std::string& name, std::vector<std::string>& payloads_json,
+                         std::function<void()> done);
 
 // Runs the add-ons' exit hooks once, on the main thread, and ends the process.
 [[noreturn]] void exit(int status);

@@ -39,7 +39,8 @@ TEST(DeliveryQueue, ProducersWaitAtTheBoundAndEveryReportArrivesOnceInOrder) {
   std::size_t batches = 0;
   MainStandIn main(false);
   std::shared_ptr<DeliveryQueue> queue;
-  queue = DeliveryQueue::create(kBound, main.poster(), [&](std::vector<std::string>& batch) {
+  queue = DeliveryQueue::create(kBound, main.poster(), [&](std::vector<std::string>& batch,
+                                                           DeliveryQueue::Done done) {
     std::lock_guard lock(mutex);
     most_waiting = std::max(most_waiting, queue->size());
     ++batches;
@@ -47,6 +48,7 @@ TEST(DeliveryQueue, ProducersWaitAtTheBoundAndEveryReportArrivesOnceInOrder) {
       std::this_thread::sleep_for(200us);  // a page that is slow to take events
       delivered.push_back(std::move(r));
     }
+    done();
   });
 
   asio::io_context io;
@@ -100,6 +102,72 @@ TEST(DeliveryQueue, ProducersWaitAtTheBoundAndEveryReportArrivesOnceInOrder) {
   // Delivered in batches: one posted run per batch, far fewer than the reports.
   EXPECT_EQ(main.posts(), batches);
   EXPECT_LT(batches, static_cast<std::size_t>(kProducers * kEach));
+}
+
+// The pages take a batch later than it is handed over (the web views queue the calls): the
+// batch keeps its room until then, so the producers wait although nothing is queued here.
+TEST(DeliveryQueue, ABatchKeepsItsRoomUntilThePagesHaveRunIt) {
+  constexpr std::size_t kBound = 8;
+  constexpr int kReports = 40;
+  std::mutex mutex;
+  std::vector<DeliveryQueue::Done> pending;
+  std::vector<std::string> handed;
+  MainStandIn main;
+  auto queue = DeliveryQueue::create(kBound, main.poster(),
+                                     [&](std::vector<std::string>& batch, DeliveryQueue::Done done) {
+                                       std::lock_guard lock(mutex);
+                                       for (auto& r : batch) handed.push_back(std::move(r));
+                                       pending.push_back(std::move(done));
+                                     });
+  asio::io_context io;
+  auto guard = asio::make_work_guard(io);
+  std::atomic<int> pushed = 0;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        for (int i = 0; i < kReports; ++i) {
+          std::string report = std::to_string(i);
+          while (!queue->try_push(report)) co_await queue->async_wait_room(asio::use_awaitable);
+          ++pushed;
+        }
+      },
+      asio::detached);
+  std::thread worker([&] { io.run(); });
+  auto handed_count = [&] {
+    std::lock_guard lock(mutex);
+    return handed.size();
+  };
+
+  // A batch handed over, nothing run by the pages: the producer stays at the bound, though
+  // only the rest of it still waits in the queue.
+  ASSERT_TRUE(wait_for([&] { return pushed == static_cast<int>(kBound) && handed_count() > 0; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pushed, static_cast<int>(kBound));
+  EXPECT_EQ(queue->size(), kBound);
+
+  // The pages run the batches one by one (a second call of a `done` changes nothing).
+  while (pushed < kReports || queue->size() > 0) {
+    std::vector<DeliveryQueue::Done> run;
+    {
+      std::lock_guard lock(mutex);
+      run.swap(pending);
+    }
+    for (auto& done : run) {
+      done();
+      done();
+    }
+    EXPECT_LE(queue->size(), kBound);
+    ASSERT_TRUE(wait_for([&] {
+      std::lock_guard lock(mutex);
+      return !pending.empty() || (pushed == kReports && queue->size() == 0);
+    }));
+  }
+  guard.reset();
+  worker.join();
+  std::vector<std::string> in_order;
+  for (int i = 0; i < kReports; ++i) in_order.push_back(std::to_string(i));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(handed, in_order);
 }
 
 }  // namespace
