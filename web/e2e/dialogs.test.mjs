@@ -46,7 +46,7 @@ describe("dialogs", () => {
   it("prompt trims by keyboard, cycles focus with Tab and answers none from the backdrop", async (t) => {
     const { page, ask, answer } = await booted(t);
     await ask("openPromptDialog", { title: "Rename", label: "Name", initialValue: "old", maxLength: 10 });
-    const input = page.getByRole("textbox");
+    const input = page.getByRole("dialog").getByRole("textbox");
     await page.getByRole("heading", { name: "Rename" }).waitFor();
     await page.waitForFunction(() => document.activeElement?.tagName === "INPUT");
     await page.keyboard.type("  New name  ");

@@ -225,7 +225,9 @@ describe("gateway events and sign-out", () => {
     await signIn(page);
     await inject("FORCE_LOGOUT", { reason: "account_underage" });
     await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
-    assert.equal(await page.evaluate(() => sessionStorage.getItem("corvel:underage-signout")), "1");
+    // The sign-in page shows the mark's notice and takes the mark, so it explains once.
+    await page.getByText("Corvel is for people aged 13 and over", { exact: false }).waitFor();
+    assert.equal(await page.evaluate(() => sessionStorage.getItem("corvel:underage-signout")), null);
     await until("the socket to close", async () => (await liveSockets()).length === 0);
   });
 

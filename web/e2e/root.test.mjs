@@ -69,7 +69,7 @@ describe("server preview (signed out)", () => {
     await control("/reset", {});
     const { page } = await rig.open(t, { desktop: false });
     await page.goto(`${rig.origin}/servers/7/channels/9`);
-    await page.waitForURL(`${URLS.rest}/server/7`);
+    await page.waitForURL(`${URLS.rest}/preview/server/7`);
   });
 
   it("in the shell the address goes to the browser once and the window shows the sign-in page", async (t) => {
@@ -80,7 +80,7 @@ describe("server preview (signed out)", () => {
     await page.waitForFunction(() => location.pathname === "/login");
     await page.waitForTimeout(300);
     const opened = (await bridgeOf(page).calls()).filter((c) => c.command === "plugin:shell|open");
-    assert.deepEqual(opened, [{ command: "plugin:shell|open", args: { path: `${URLS.rest}/server/7` } }]);
+    assert.deepEqual(opened, [{ command: "plugin:shell|open", args: { path: `${URLS.rest}/preview/server/7` } }]);
     assert.equal(new URL(page.url()).origin, rig.origin);
   });
 });
@@ -118,13 +118,19 @@ describe("quick switcher", () => {
     const dialog = page.getByRole("dialog", { name: "Quick Switcher" });
     await dialog.waitFor();
     const input = dialog.getByPlaceholder("Where would you like to go?");
-    await dialog.getByText("Search servers, channels, and people").waitFor();
+    // Without a query the first servers show as "Recent".
+    await dialog.getByText("Recent", { exact: true }).waitFor();
     await input.pressSequentially("ge", { delay: 50 });
     await page.waitForTimeout(600);
     assert.equal((await requests("/api/search/global")).length, 0);
     await input.press("n");
-    await dialog.getByRole("option").first().waitFor();
-    const sent = await requests("/api/search/global");
+    // The local results show at once; the search leaves 300 ms after the last key.
+    let sent = [];
+    for (let i = 0; i < 50 && sent.length === 0; i++) {
+      await page.waitForTimeout(100);
+      sent = await requests("/api/search/global");
+    }
+    await page.waitForTimeout(300);
     assert.deepEqual(sent.map((r) => r.query.q), ["gen"]);
     assert.deepEqual(await dialog.locator("[role=option]").evaluateAll((rows) => rows.map((r) => r.dataset.type)), ["server", "channel", "channel"]);
 
@@ -216,7 +222,7 @@ describe("birth-year prompt", () => {
     await view(page, "signed-out");
     const [put] = await requests("/api/users/@me/birth-year");
     assert.deepEqual(put.body, { birthYear: Number(young) });
-    assert.equal(await page.evaluate(() => sessionStorage.getItem("corvel:underage-signout")), "1");
+    await page.getByText("Corvel is for people aged 13 and over", { exact: false }).waitFor();
     assert.equal(await page.evaluate(() => localStorage.getItem("corvel_refresh_token")), null);
   });
 });
