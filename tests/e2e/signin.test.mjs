@@ -8,7 +8,7 @@ import { startPlatform } from './lib/platform.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 import * as x from './lib/x11.mjs';
 
-const view = () => document.querySelector('#root .placeholder-view')?.dataset.view ?? null;
+const view = () => document.querySelector('#root .app-root')?.dataset.view ?? null;
 
 function signIn(email, password) {
   const set = (el, value) => {
@@ -71,7 +71,8 @@ describe('signing in the real program', { timeout: 240_000 }, () => {
 
   it('shows the sign-in form at its real path and signs the demo account in', () => {
     assert.equal(seen.signInPath, '/login');
-    assert.equal(seen.afterSignIn, 'app://localhost/');
+    // Back on the main page, whose signed-in routes start at the home page.
+    assert.match(seen.afterSignIn, /^app:\/\/localhost\/(dashboard)?$/);
     assert.equal(seen.stored, true);
   });
 
