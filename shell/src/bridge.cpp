@@ -102,16 +102,21 @@ std::string bridge_script(std::string_view global, const std::string& label,
     if (res.ok) return value;
     throw value;
   };
+  const deliver = (event, payload) => {
+    for (const [id, entry] of handlers) {
+      if (entry.event === event) {
+        try { entry.fn({ event, id, payload }); } catch (e) { console.error(e); }
+      }
+    }
+  };
   const host = {
     label,
     invoke,
     __dispatch(event, json) {
-      const payload = JSON.parse(json);
-      for (const [id, entry] of handlers) {
-        if (entry.event === event) {
-          try { entry.fn({ event, id, payload }); } catch (e) { console.error(e); }
-        }
-      }
+      deliver(event, JSON.parse(json));
+    },
+    __dispatchAll(event, json) {
+      for (const payload of JSON.parse(json)) deliver(event, payload);
     },
     __register(event, fn) {
       const id = nextId++;

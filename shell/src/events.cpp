@@ -22,16 +22,20 @@ bool EventBus::listens(const std::string& label, const std::string& name) const 
   return it != listeners_.end() && it->second.contains(name);
 }
 
+std::vector<std::string> EventBus::labels_for(const std::string& name) const {
+  std::vector<std::string> labels;
+  for (const auto& [label, names] : listeners_)
+    if (names.contains(name)) labels.push_back(label);
+  return labels;
+}
+
 void EventBus::emit(const std::string& name, const OrderedJson& payload) {
   emit_text(name, json_text(payload));
 }
 
 void EventBus::emit_text(const std::string& name, const std::string& text) {
   // Delivery may run page code that changes the listeners: pick the windows first.
-  std::vector<std::string> labels;
-  for (const auto& [label, names] : listeners_)
-    if (names.contains(name)) labels.push_back(label);
-  for (const auto& label : labels) deliver_(label, name, text);
+  for (const auto& label : labels_for(name)) deliver_(label, name, text);
 }
 
 void EventBus::emit_to(const std::string& label, const std::string& name,

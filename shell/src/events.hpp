@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -25,6 +26,8 @@ class EventBus {
   // The window's page is gone or replaced: none of its listeners stay.
   void forget(const std::string& label);
   bool listens(const std::string& label, const std::string& name) const;
+  // The windows whose page listens for the name.
+  std::vector<std::string> labels_for(const std::string& name) const;
 
   // To every window whose page listens for the name.
   void emit(const std::string& name, const OrderedJson& payload);
