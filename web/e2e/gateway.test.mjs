@@ -1,20 +1,10 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig } from "./harness.mjs";
+import { control, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
 const ALICE = ["alice@example.com", "correct-horse-9"];
-
-async function until(what, fn, timeout = 8000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 40));
-  }
-}
 
 const received = async (event) => (await control("/gateway/received")).filter((r) => r.event === event);
 const gw = (page) => page.evaluate(() => window.__corvelTest.gateway.state());

@@ -62,6 +62,17 @@ export async function startPlatform() {
   return child;
 }
 
+// Polls fn until it gives a truthy value, which it returns.
+export async function until(what, fn, timeout = 8000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+}
+
 export async function control(path, body) {
   const r = await fetch(`${URLS.control}${path}`, {
     method: body === undefined ? "GET" : "POST",

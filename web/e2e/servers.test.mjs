@@ -2,7 +2,7 @@
 // seeded servers, and a second user changing things through REST.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, setUpRig } from "./harness.mjs";
+import { URLS, control, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -10,16 +10,6 @@ const rig = setUpRig({ platform: true });
 // announcements channel is read-only), the owner of the guild. Bob acts through REST.
 const ME = { id: "u_alice", login: ["alice@example.com", "correct-horse-9", ""] };
 const BOB = { id: "u_bob", email: "bob@example.com", password: "battery-staple-7" };
-
-async function until(what, fn, timeout = 8000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 40));
-  }
-}
 
 async function rest(token, path, body, method) {
   const r = await fetch(`${URLS.rest}${path}`, {
