@@ -15,6 +15,7 @@ import {
   resetServerArea,
   serverStoreState,
   setNavigationFunction,
+  type ServerStoreFields,
 } from "../servers";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
@@ -35,6 +36,25 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "servers", reset: resetServerArea, whenForced: true },
 ];
 
+// The switcher reads these on every keystroke: map the store's lists again only when they change.
+function lastOf<A extends object, R>(make: (a: A) => R): (a: A) => R {
+  let from: A | null = null;
+  let made!: R;
+  return (a) => {
+    if (a !== from) [from, made] = [a, make(a)];
+    return made;
+  };
+}
+const switcherServers = lastOf((servers: ServerStoreFields["servers"]) =>
+  servers.map((x) => ({ id: x.id, name: x.name ?? "", icon: x.icon ?? null })),
+);
+const switcherChannels = lastOf(
+  (byServer: ServerStoreFields["serverChannels"]) =>
+    new Map(
+      Object.entries(byServer).map(([id, list]) => [id, list.map((c) => ({ id: c.id, name: c.name ?? "", type: c.type ?? null }))]),
+    ),
+);
+
 let wired = false;
 
 export function wireClient(): void {
@@ -52,17 +72,11 @@ export function wireClient(): void {
   });
   installPermissionDiagnostics();
   setRootHooks({
-    getServers: () => getServerState().servers.map((x) => ({ id: x.id, name: x.name ?? "", icon: x.icon ?? null })),
+    getServers: () => switcherServers(getServerState().servers),
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
       if (now.servers !== before.servers) fn();
     }),
-    getChannelMap: () =>
-      new Map(
-        Object.entries(getServerState().serverChannels).map(([id, list]) => [
-          id,
-          list.map((c) => ({ id: c.id, name: c.name ?? "", type: c.type ?? null })),
-        ]),
-      ),
+    getChannelMap: () => switcherChannels(getServerState().serverChannels),
     clearServerData: resetServerArea,
     setNavigationFunction,
     joinServerByInvite: async (serverId) => {

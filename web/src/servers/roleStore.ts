@@ -53,10 +53,10 @@ function mergeRole(serverId: string, role: Role): void {
 
 export type RoleFields = Partial<Pick<Role, "name" | "color" | "permissions" | "mentionable" | "hoist">>;
 
-export async function createRole(serverId: string, role: RoleFields): Promise<Role | null> {
+// Stores the answer's role, or reloads the list when the answer carries none.
+async function saveRole(serverId: string, url: string, method: "POST" | "PUT", body: RoleFields): Promise<Role | null> {
   try {
-    const { name, color, permissions, mentionable, hoist } = role;
-    const res = await apiFetch<{ role?: Role }>(rolesUrl(serverId), { method: "POST", body: { name, color, permissions, mentionable, hoist } });
+    const res = await apiFetch<{ role?: Role }>(url, { method, body });
     if (res?.role?.id) mergeRole(serverId, res.role);
     else await fetchRoles(serverId);
     return res?.role ?? null;
@@ -66,16 +66,13 @@ export async function createRole(serverId: string, role: RoleFields): Promise<Ro
   }
 }
 
-export async function updateRole(serverId: string, roleId: string, fields: RoleFields): Promise<Role | null> {
-  try {
-    const res = await apiFetch<{ role?: Role }>(rolesUrl(serverId, roleId), { method: "PUT", body: fields });
-    if (res?.role?.id) mergeRole(serverId, res.role);
-    else await fetchRoles(serverId);
-    return res?.role ?? null;
-  } catch (e) {
-    roleStore.setState({ error: errorText(e) });
-    return null;
-  }
+export function createRole(serverId: string, role: RoleFields): Promise<Role | null> {
+  const { name, color, permissions, mentionable, hoist } = role;
+  return saveRole(serverId, rolesUrl(serverId), "POST", { name, color, permissions, mentionable, hoist });
+}
+
+export function updateRole(serverId: string, roleId: string, fields: RoleFields): Promise<Role | null> {
+  return saveRole(serverId, rolesUrl(serverId, roleId), "PUT", fields);
 }
 
 export async function deleteRole(serverId: string, roleId: string): Promise<boolean> {
