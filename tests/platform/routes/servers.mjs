@@ -188,6 +188,21 @@ export function timedOutUntil(ctx, serverId, userId) {
   return at > Date.now() ? at : 0;
 }
 
+/** The server and channel of a channel id, or null. */
+export function channelContext(ctx, channelId) {
+  for (const server of state(ctx).servers) {
+    const channel = server.channels.find((c) => c.id === channelId);
+    if (channel) return { server, channel };
+  }
+  return null;
+}
+
+/** The per-user counts and read states the message and read-state routes change. */
+export function readModel(ctx) {
+  const { unread, readStates, dmUnread } = state(ctx);
+  return { unread, readStates, dmUnread };
+}
+
 // --- Delivery ---
 
 const toMembers = (ctx, server, event, payload) => {
