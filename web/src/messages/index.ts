@@ -20,3 +20,4 @@ export {
 export { updateReadStatus, flushPendingAcks } from "./unread/messageReadAck";
 export { startAutoAck } from "./unread/autoAck";
 export { markUnread } from "./unread/markUnread";
+export * from "./store/views";
