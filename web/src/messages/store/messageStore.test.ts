@@ -304,6 +304,23 @@ describe("receiving", () => {
   });
 });
 
+describe("restoring a removed message", () => {
+  it("puts it back by parsed times, whatever form each time is written in", async () => {
+    h.lists.c1 = [
+      msg(0, { id: "a", createdAt: "2026-12-01T08:00:00.000Z" }),
+      msg(0, { id: "b", createdAt: "2026-12-01T10:30:00+02:00" }),
+      msg(0, { id: "c", createdAt: "2026-12-01T09:00:00Z" }),
+    ];
+    await S.fetchInitialMessages("c1", false);
+    expect(buf("c1").messages.map((m) => m.id)).toEqual(["a", "b", "c"]);
+    const removed = buf("c1").messages[1];
+    S.deleteRealtimeMessage("c1", "b");
+    S.restoreMessage("c1", removed);
+    // Compared as text, "2026-12-01T10:30:00+02:00" would sort last.
+    expect(buf("c1").messages.map((m) => m.id)).toEqual(["a", "b", "c"]);
+  });
+});
+
 describe("buffers", () => {
   it("opening a 51st conversation evicts the least recently used one that is neither open nor on screen", async () => {
     for (let i = 0; i < 51; i++) {
