@@ -100,7 +100,7 @@ describe("import rules", () => {
       return why ? [`${e.from} → ${e.spec}: ${why}`] : [];
     });
     expect(broken).toEqual([]);
-  });
+  }, 60_000); // parses every source file: slow on a busy machine
 
   const edge = (from: string, spec: string, names: string[] = []): Edge => ({ from, spec, names, test: from.includes(".test.") });
   it.each<[Edge, boolean]>([

@@ -6,7 +6,6 @@ import { Outlet, useLocation, useNavigate, useRoutes, type RouteObject } from "r
 import { useQueryClient } from "@tanstack/react-query";
 import { Toaster } from "sonner";
 import { Trans } from "@lingui/react/macro";
-import { BirthYearPrompt, WelcomeFlow } from "../auth";
 import { TEST_HOOKS } from "../core/config";
 import { KeybindManager } from "../core/keybinds";
 import { restoreActivePack } from "../core/languagePackState";
@@ -37,6 +36,9 @@ const FOCUS_INBOX_MS = 300;
 const ROUTE_INBOX_MS = 2500;
 
 const QuickSwitcher = lazy(() => import("./QuickSwitcher"));
+// Both only show after a sign-in, so they load after the first paint.
+const WelcomeFlow = lazy(() => import("../auth/WelcomeFlow").then((m) => ({ default: m.WelcomeFlow })));
+const BirthYearPrompt = lazy(() => import("../auth/BirthYearPrompt").then((m) => ({ default: m.BirthYearPrompt })));
 const PendingVerification = lazy(() => import("../auth/pages/PendingVerification"));
 
 let started: Promise<void> | null = null;
@@ -278,10 +280,10 @@ export function Root() {
       <RealtimeLayer />
       <S.UpdateOverlay />
       {signedIn && !gate && (
-        <>
+        <Suspense fallback={null}>
           <WelcomeFlow joinServer={(id) => rootHooks.joinServerByInvite(id)} />
           <BirthYearPrompt />
-        </>
+        </Suspense>
       )}
       {content}
       {signedIn && (

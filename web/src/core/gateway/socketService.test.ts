@@ -23,6 +23,7 @@ beforeEach(async () => {
   FakeSocket.all = [];
   session.token = "tok-1";
   session.refresh.mockReset().mockResolvedValue("tok-2");
+  await (await import("./transport")).loadTransport();
   svc = (await import("./socketService")).socketService;
   routed = [];
   svc.setRouter((e, p) => void routed.push([e, p]));
@@ -406,3 +407,25 @@ describe("avatar normalisation", () => {
     expect(routed).toEqual([[event, expected]]);
   });
 });
+
+describe("the connection library loading with the first connection", () => {
+  async function fresh(): Promise<Service> {
+    vi.resetModules();
+    return (await import("./socketService")).socketService;
+  }
+
+  it("opens once the library has loaded, and a sign-out while loading opens nothing", async () => {
+    const a = await fresh();
+    expect(a.connect("u1")).toBe(true);
+    expect(FakeSocket.all).toHaveLength(0);
+    await vi.dynamicImportSettled();
+    expect(FakeSocket.all).toHaveLength(1);
+
+    const b = await fresh();
+    b.connect("u1");
+    b.disconnect();
+    await vi.dynamicImportSettled();
+    expect(FakeSocket.all).toHaveLength(1);
+  });
+});
+

@@ -3,13 +3,14 @@
 // hands every server event to the router. Reconnection is ours, not the library's, so
 // every new connection gets a higher generation and the handlers and timers of older
 // ones go inert.
-import { io, type Socket } from "socket.io-client";
+import type { Socket } from "socket.io-client";
 import { GATEWAY_URL } from "../config";
 import { createLogger } from "../logger";
 import { Backoff } from "./backoff";
 import { gatewayHooks } from "./gatewayHooks";
 import { normaliseAvatars } from "./normaliseAvatars";
 import { gatewaySession } from "./sessionAdapter";
+import { loadTransport, transport } from "./transport";
 
 const log = createLogger("Socket");
 
@@ -67,6 +68,7 @@ export class SocketService {
   _hasAuthenticated = false;
   _authRefreshTried = false;
   _generation = 0;
+  private _transportWait = 0;
   connectionAttemptTime = 0;
   reconnectAttempts = 0;
   _stableTimer: ReturnType<typeof setTimeout> | null = null;
@@ -93,6 +95,7 @@ export class SocketService {
   }
 
   disconnect(): void {
+    this._transportWait += 1;
     this.userId = null;
     this._sessionId = null;
     this._lastGlobalSeq = 0;
@@ -193,6 +196,11 @@ export class SocketService {
       return "no-user";
     }
     if (this.connected) return "connected";
+    const io = transport();
+    if (!io) {
+      this.openWhenLoaded(userId);
+      return "opened";
+    }
     const now = Date.now();
     if (now - this.connectionAttemptTime < CONNECTION_COOLDOWN) return "cooldown";
     this.connectionAttemptTime = now;
@@ -215,6 +223,20 @@ export class SocketService {
     this.socket = socket;
     this.attach(socket, generation);
     return "opened";
+  }
+
+  private openWhenLoaded(userId: string): void {
+    this.userId = userId;
+    const wanted = ++this._transportWait;
+    // A sign-out or another user's connection while loading cancels this one.
+    const still = () => wanted === this._transportWait && this.userId === userId;
+    loadTransport().then(
+      () => still() && void this.open(userId),
+      (e: unknown) => {
+        log.error("Could not load the connection library:", e);
+        if (still()) this.scheduleReconnect(this.backoff.next(), true);
+      },
+    );
   }
 
   private isCurrent(socket: Socket, generation: number): boolean {
