@@ -18,7 +18,6 @@ import { DialogHost } from "../ui/dialogs";
 import { useQuickSwitcherOpen } from "../ui/quickSwitcherStore";
 import { useIsMobile, useVisibleHeight } from "../ui/viewport";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { RealtimeLayer } from "./RealtimeLayer";
 import { notificationRoute, useDeepLinks } from "./deepLinks";
 import { initializeCriticalPreloading, preloadManager } from "./preloading";
 import { rootHooks, rootSession } from "./rootHooks";
@@ -36,6 +35,8 @@ const FOCUS_INBOX_MS = 300;
 const ROUTE_INBOX_MS = 2500;
 
 const QuickSwitcher = lazy(() => import("./QuickSwitcher"));
+// Loaded with the wiring (main.tsx) before the root mounts: it brings every area's processors.
+const RealtimeLayer = lazy(() => import("./RealtimeLayer").then((m) => ({ default: m.RealtimeLayer })));
 // Both only show after a sign-in, so they load after the first paint.
 const WelcomeFlow = lazy(() => import("../auth/WelcomeFlow").then((m) => ({ default: m.WelcomeFlow })));
 const BirthYearPrompt = lazy(() => import("../auth/BirthYearPrompt").then((m) => ({ default: m.BirthYearPrompt })));
@@ -277,7 +278,9 @@ export function Root() {
     <div className="app-root" data-view={error ? "error" : view} data-mobile={mobile}>
       <S.TitleStrip />
       <Toaster position="top-right" theme="dark" offset={{ top: "calc(var(--titlebar-height, 0px) + 16px)" }} />
-      <RealtimeLayer />
+      <Suspense fallback={null}>
+        <RealtimeLayer />
+      </Suspense>
       <S.UpdateOverlay />
       {signedIn && !gate && (
         <Suspense fallback={null}>

@@ -1,4 +1,4 @@
-// Main page entry: the wiring, zoom, the backend probe, the query cache, then English and
+// Main page entry: zoom, the backend probe, the query cache, then the wiring and English, and
 // the root.
 import "@fontsource-variable/geologica";
 import "@fontsource-variable/unbounded";
@@ -7,13 +7,14 @@ import { initZoom } from "./zoom";
 import { createLogger } from "../core/logger";
 import { createQueryClient } from "../core/queryClient";
 import { mountClient, whenContentLoaded } from "./mount";
-import { wireClient } from "./wiring";
 
 performance.mark("corvel:main-start");
-wireClient();
+// Every area's stores, processors and hooks load beside the language rather than ahead of
+// the page's load event; the root mounts once both are in.
+const wired = Promise.all([import("./wiring").then((m) => m.wireClient()), import("./RealtimeLayer")]).then(() => {});
 initZoom();
 import("./backendProbe")
   .then((m) => m.startBackendProbe())
   .catch((e: unknown) => createLogger("App").warn("Backend reachability probe failed to start:", e));
 const queryClient = createQueryClient();
-whenContentLoaded(() => void mountClient(queryClient));
+whenContentLoaded(() => void mountClient(queryClient, wired));

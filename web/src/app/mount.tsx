@@ -13,9 +13,9 @@ import { hideSplash } from "./splashControl";
 
 const log = createLogger("App");
 
-export async function mountClient(queryClient: QueryClient): Promise<void> {
+export async function mountClient(queryClient: QueryClient, wired: Promise<void>): Promise<void> {
   try {
-    await initI18n();
+    await Promise.all([initI18n(), wired]);
     const root = document.getElementById("root");
     if (!root) throw new Error("Root element not found");
     root.replaceChildren();
