@@ -20,6 +20,8 @@ import {
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { resetRootSession, setRootHooks } from "./rootHooks";
+import { loadActiveTheme } from "../ui/theme/store";
+import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
@@ -78,6 +80,7 @@ export function wireClient(): void {
     }),
     getChannelMap: () => switcherChannels(getServerState().serverChannels),
     clearServerData: resetServerArea,
+    restoreTheme: loadActiveTheme,
     setNavigationFunction,
     joinServerByInvite: async (serverId) => {
       const res = await joinServerByInvite(serverId, true);
@@ -89,5 +92,6 @@ export function wireClient(): void {
     registerSessionTestHooks();
     registerGatewayTestHooks();
     registerServerTestHooks();
+    registerThemeTestHooks();
   }
 }
