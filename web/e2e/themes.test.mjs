@@ -117,6 +117,45 @@ describe("themes", () => {
     assert.deepEqual(errors, []);
   });
 
+  it("a rejected theme shows the reason; edit updates it; deleting the active theme clears it", async (t) => {
+    const { page, errors } = await themesTab(t);
+    await page.getByRole("button", { name: "Create Theme" }).click();
+    await page.getByPlaceholder("My Custom Theme").fill("Harbour");
+    await page.getByRole("button", { name: /^Backgrounds/ }).click();
+    await page.getByLabel("Message Column hex value").fill("#203040");
+    await page.getByRole("button", { name: "Save Theme" }).click();
+    await toast(page, "Theme created");
+    let row = page.locator(".theme-row", { hasText: "Harbour" });
+    const id = await row.getAttribute("data-theme-id");
+    await row.getByRole("button", { name: "Submit for Review" }).click();
+    await row.getByText("PENDING").waitFor();
+    await control("/themes/review", { themeId: id, approve: false, reason: "Too close to the default" });
+    await page.reload();
+    row = page.locator(".theme-row", { hasText: "Harbour" });
+    assert.equal(await row.getByText("REJECTED").getAttribute("title"), "Too close to the default");
+
+    await row.getByRole("button", { name: "Edit" }).click();
+    const form = page.getByRole("form", { name: "Edit theme" });
+    await form.getByRole("button", { name: /^Backgrounds/ }).click();
+    assert.equal(await form.getByLabel("Message Column hex value").inputValue(), "#203040");
+    await form.getByPlaceholder("My Custom Theme").fill("Harbour Night");
+    await form.getByRole("button", { name: "Update Theme" }).click();
+    await toast(page, "Theme updated");
+    assert.equal((await control(`/themes/model?id=${id}`)).name, "Harbour Night");
+    assert.equal(await form.count(), 0);
+
+    row = page.locator(".theme-row", { hasText: "Harbour Night" });
+    await row.getByRole("button", { name: "Apply" }).click();
+    await until("the theme's chat surface", async () => (await look(page)).inline["--bg-chat"] === "#203040");
+    await row.getByRole("button", { name: "Delete" }).click();
+    await row.getByRole("button", { name: "Confirm" }).click();
+    await toast(page, "Theme deleted");
+    await page.getByText("No themes yet").waitFor();
+    const after = await look(page);
+    assert.deepEqual([after.inline, after.stored], [{}, null]);
+    assert.deepEqual(errors, []);
+  });
+
   it("the hostile community theme changes nothing and fetches nothing", async (t) => {
     const { page, errors } = await themesTab(t);
     const before = await look(page);

@@ -1,6 +1,24 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiError } from "../../core/api/apiError";
+import { apiFetch } from "../../core/api/apiFetch";
 import { DEFAULT_THEME_COLORS } from "./fields";
-import { applyTheme, clearTheme, loadActiveTheme, pinPaletteToDocument, setMode, setPalette, themeState } from "./store";
+import {
+  applyTheme,
+  browseThemesAction,
+  clearTheme,
+  createTheme,
+  deleteTheme,
+  loadActiveTheme,
+  pinPaletteToDocument,
+  publishTheme,
+  setMode,
+  setPalette,
+  themeState,
+  updateTheme,
+} from "./store";
+
+vi.mock("../../core/api/apiFetch", () => ({ apiFetch: vi.fn() }));
+const fetchMock = vi.mocked(apiFetch);
 import { toThemeKeys } from "./values";
 
 const root = document.documentElement;
@@ -12,6 +30,7 @@ const inline = () => {
 const look = () => ({ theme: root.getAttribute("data-theme"), dark: root.classList.contains("dark") });
 
 beforeEach(() => {
+  fetchMock.mockReset();
   localStorage.clear();
   clearTheme();
   root.removeAttribute("style");
@@ -151,5 +170,53 @@ describe("pinning a palette", () => {
     restore();
     expect(look()).toEqual({ theme: "light", dark: false });
     expect(root.style.getPropertyValue("--amber")).toBe("#123456");
+  });
+});
+
+describe("REST operations", () => {
+  const mine = [{ theme_id: "t1", name: "Mine" }];
+  // Answers the change with `change`, and the list of own themes with `mine`.
+  const answer = (change: () => unknown) =>
+    fetchMock.mockImplementation(async (url: string) => (url.endsWith("/api/themes/mine") ? { themes: mine } : change()));
+
+  it.each([
+    ["create", () => createTheme({ name: "x" }), "POST"],
+    ["update", () => updateTheme("t1", { name: "x" }), "PUT"],
+    ["publish", () => publishTheme("t1"), "POST"],
+    ["delete", () => deleteTheme("t1"), "DELETE"],
+  ])("%s reloads the own themes, also after a failure", async (_name, run, method) => {
+    themeState.setState({ myThemes: [] });
+    answer(() => ({ success: true }));
+    expect((await run()).success).toBe(true);
+    expect(fetchMock.mock.calls[0][1]?.method).toBe(method);
+    expect(themeState.getState().myThemes).toEqual(mine);
+
+    themeState.setState({ myThemes: [] });
+    answer(() => {
+      throw new ApiError("Name taken", 409, { message: "Name taken" });
+    });
+    expect(await run()).toEqual({ success: false, error: "Name taken" });
+    expect(themeState.getState().myThemes).toEqual(mine);
+  });
+
+  it("deleting the active theme clears it; a failed delete keeps it", async () => {
+    applyTheme("t1", { accent_color: "#123456" });
+    answer(() => {
+      throw new ApiError("HTTP 500", 500);
+    });
+    expect(await deleteTheme("t1")).toEqual({ success: false, error: "Failed to delete theme" });
+    expect(themeState.getState().activeThemeId).toBe("t1");
+    answer(() => ({ success: true }));
+    await deleteTheme("t1");
+    expect(themeState.getState().activeThemeId).toBeNull();
+    expect(inline()).toEqual({});
+  });
+
+  it("browses with limit and offset, and the keyword only when given", async () => {
+    fetchMock.mockResolvedValue({ themes: [{ theme_id: "a" }], total: 41 });
+    await browseThemesAction();
+    await browseThemesAction("night", 20, 40);
+    expect(fetchMock.mock.calls.map((c) => new URL(c[0] as string).search)).toEqual(["?limit=20&offset=0", "?limit=20&offset=40&keyword=night"]);
+    expect(themeState.getState()).toMatchObject({ browseTotal: 41, browseOffset: 40, browseThemes: [{ theme_id: "a" }] });
   });
 });
