@@ -36,18 +36,21 @@ export async function measure(rounds = 30) {
   // The reference: a frame after a change that touches no style (an attribute nothing reads).
   const marker = document.createElement("div");
   document.body.append(marker);
-  const out = { palette: [], custom: [], reference: [], paletteWork: [], customWork: [], referenceWork: [] };
+  const out = { palette: [], custom: [], reference: [], repaint: [], paletteWork: [], customWork: [] };
   for (let i = 0; i < rounds; i++) {
     await settle();
     out.reference.push(await nextFrame(() => marker.setAttribute("data-round", String(i))));
+    await settle();
+    // A second reference: the whole window repainted, without a restyle of the page.
+    out.repaint.push(await nextFrame(() => document.body.style.setProperty("background-color", i % 2 ? "#101010" : "#202020")));
+    await settle();
+    document.body.style.removeProperty("background-color");
     await settle();
     out.palette.push(await nextFrame(() => T.setPalette(i % 2 ? "nord" : "dracula")));
     await settle();
     out.custom.push(await nextFrame(() => T.applyTheme(`bench-${i % 2}`, colors(i % 2 ? 40 : 200))));
     await settle();
     T.clearTheme();
-    await settle();
-    out.referenceWork.push(restyle(() => marker.setAttribute("data-round", `w${i}`)));
     await settle();
     out.paletteWork.push(restyle(() => T.setPalette(i % 2 ? "nord" : "dracula")));
     await settle();
@@ -66,13 +69,16 @@ export function report(runs, engine) {
   console.log(`machine: load average ${loadavg().map((x) => x.toFixed(2)).join(" ")}; ${engine}, ${runs.length} runs × ${runs[0].reference.length} rounds`);
   const rows = [
     ["palette switch (dracula ⇄ nord) to the next frame", "palette", "reference", "a frame after a style-free change"],
+    ["", "palette", "repaint", "a frame after repainting the whole window"],
     ["custom theme applied (39 fields) to the next frame", "custom", "reference", "a frame after a style-free change"],
-    ["palette switch to a forced style and layout", "paletteWork", "referenceWork", "the same after a style-free change"],
-    ["custom theme applied to a forced style and layout", "customWork", "referenceWork", "the same after a style-free change"],
+    ["", "custom", "repaint", "a frame after repainting the whole window"],
+    // The style and layout work alone is under a frame: shown as a share of the reference frame.
+    ["palette switch to a forced style and layout", "paletteWork", "reference", "a frame after a style-free change"],
+    ["custom theme applied to a forced style and layout", "customWork", "reference", "a frame after a style-free change"],
   ];
   for (const [label, k, refKey, refLabel] of rows) {
     const v = median(all(k));
     const ref = median(all(refKey));
-    console.log(`${label}: median ${v.toFixed(2)} ms = ${(v / Math.max(ref, 0.001)).toFixed(1)}× ${refLabel} (${ref.toFixed(3)} ms)`);
+    console.log(`${label || "  the same"}: median ${v.toFixed(2)} ms = ${(v / ref).toFixed(2)}× ${refLabel} (${ref.toFixed(2)} ms)`);
   }
 }
