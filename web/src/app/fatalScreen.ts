@@ -9,7 +9,7 @@ export function renderFatalScreen(error: unknown): void {
   box.className = "fatal-screen";
   box.setAttribute("role", "alert");
   box.style.cssText =
-    "position:fixed;inset:0;z-index:100000;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:12px;padding:24px;background:var(--bg-base,#1b0b18);color:var(--text-primary,#fff4e6);font-family:var(--font-text,system-ui,sans-serif)";
+    "position:fixed;inset:0;z-index:100000;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:12px;padding:24px;background:var(--bg-chat,#1b0b18);color:var(--text-normal,#fff4e6);font-family:var(--font-family,system-ui,sans-serif)";
   const h = document.createElement("h1");
   h.textContent = heading;
   const pre = document.createElement("pre");

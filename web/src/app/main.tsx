@@ -2,7 +2,7 @@
 // the root.
 import "@fontsource-variable/geologica";
 import "@fontsource-variable/unbounded";
-import "../ui/theme/designTokens.css";
+import "../ui/theme/base.css";
 import { initZoom } from "./zoom";
 import { createLogger } from "../core/logger";
 import { createQueryClient } from "../core/queryClient";

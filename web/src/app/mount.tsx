@@ -9,6 +9,7 @@ import { ErrorBoundary } from "./ErrorBoundary";
 import { renderFatalScreen } from "./fatalScreen";
 import { createLogger } from "../core/logger";
 import { Root } from "./Root";
+import { ThemeProvider } from "../ui/theme/ThemeProvider";
 import { hideSplash } from "./splashControl";
 
 const log = createLogger("App");
@@ -25,7 +26,9 @@ export async function mountClient(queryClient: QueryClient, wired: Promise<void>
           <ErrorBoundary name="Root">
             <QueryClientProvider client={queryClient}>
               <BrowserRouter>
-                <Root />
+                <ThemeProvider>
+                  <Root />
+                </ThemeProvider>
               </BrowserRouter>
             </QueryClientProvider>
           </ErrorBoundary>

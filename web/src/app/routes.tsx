@@ -42,6 +42,8 @@ function screen(name: string | null, load: Loader, props: Record<string, unknown
 const empty = () => import("./EmptyScreen") as unknown as ReturnType<Loader>;
 const later = (name: string | null, id: string) => screen(name, empty, { screen: id });
 
+// Until the settings screen exists, its route shows the themes tab.
+const Themes = () => import("../settings/ThemesTab") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
 const Register = () => import("../auth/pages/Register") as unknown as ReturnType<Loader>;
 const ForgotPassword = () => import("../auth/pages/ForgotPassword") as unknown as ReturnType<Loader>;
@@ -120,7 +122,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/dashboard", element: later("Dashboard", "dashboard") },
   { path: "/invite/:inviteCode", element: later("Invite", "invite") },
   { path: "/event_join", element: later("Event", "event") },
-  { path: "/settings/*", element: later("Settings", "settings") },
+  { path: "/settings/*", element: screen("Settings", Themes) },
   { path: "/profile/:userId", element: later("Profile", "profile") },
   { path: "/dm/:dmId", element: later(null, "dm") },
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },

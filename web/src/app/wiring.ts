@@ -34,6 +34,8 @@ import {
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { resetRootSession, setRootHooks } from "./rootHooks";
+import { loadActiveTheme } from "../ui/theme/store";
+import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
@@ -172,6 +174,7 @@ export function wireClient(): void {
     },
     startChatOverlayFeed: () => chatOverlayFeed.start(),
     stopChatOverlayFeed: () => chatOverlayFeed.stop(),
+    restoreTheme: loadActiveTheme,
     setNavigationFunction,
     joinServerByInvite: async (serverId) => {
       const res = await joinServerByInvite(serverId, true);
@@ -184,5 +187,6 @@ export function wireClient(): void {
     registerGatewayTestHooks();
     registerServerTestHooks();
     registerMessageTestHooks();
+    registerThemeTestHooks();
   }
 }

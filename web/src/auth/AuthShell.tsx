@@ -2,7 +2,8 @@
 // While shown it pins the default palette in dark mode unless the page opts out.
 import { useLayoutEffect, type ReactNode } from "react";
 import { Link } from "react-router";
-import { DEFAULT_PALETTE, pinPaletteToDocument } from "../ui/theme/palette";
+import { DEFAULT_PALETTE } from "../ui/theme/palette";
+import { pinPaletteToDocument } from "../ui/theme/store";
 import "./authShell.css";
 
 export type Illustration = { kicker: ReactNode; title: ReactNode; text: ReactNode; scene: ReactNode };
@@ -21,8 +22,8 @@ function Mark() {
   return (
     <Link to="/" className="auth-mark" aria-label="Corvel">
       <svg viewBox="0 0 32 32" width="32" height="32" aria-hidden="true">
-        <rect width="32" height="32" rx="9" fill="var(--accent)" />
-        <path d="M21 10.5a8 8 0 1 0 0 11" fill="none" stroke="var(--accent-text)" strokeWidth="3.2" strokeLinecap="round" />
+        <rect width="32" height="32" rx="9" fill="var(--amber)" />
+        <path d="M21 10.5a8 8 0 1 0 0 11" fill="none" stroke="var(--on-amber)" strokeWidth="3.2" strokeLinecap="round" />
       </svg>
       <span className="auth-mark-word">Corvel</span>
     </Link>

@@ -2,7 +2,7 @@
 // routes.
 import "@fontsource-variable/geologica";
 import "@fontsource-variable/unbounded";
-import "../ui/theme/designTokens.css";
+import "../ui/theme/base.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { I18nProvider } from "@lingui/react";

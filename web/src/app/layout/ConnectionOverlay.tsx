@@ -9,8 +9,8 @@ import "./connection.css";
 function AppMark() {
   return (
     <svg className="gateway-overlay-mark" viewBox="0 0 88 88" width="88" height="88" aria-hidden="true">
-      <rect x="2" y="2" width="84" height="84" rx="24" fill="var(--accent)" />
-      <path d="M58 30a18 18 0 1 0 0 28" fill="none" stroke="var(--accent-text)" strokeWidth="9" strokeLinecap="round" />
+      <rect x="2" y="2" width="84" height="84" rx="24" fill="var(--amber)" />
+      <path d="M58 30a18 18 0 1 0 0 28" fill="none" stroke="var(--on-amber)" strokeWidth="9" strokeLinecap="round" />
     </svg>
   );
 }

@@ -1,6 +1,6 @@
 // Chat overlay page: English messages, then the panel.
 import "@fontsource-variable/geologica";
-import "../../ui/theme/designTokens.css";
+import "../../ui/theme/base.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { I18nProvider } from "@lingui/react";

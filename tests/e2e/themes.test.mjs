@@ -1,0 +1,87 @@
+// The real program keeps a chosen palette: picked on the themes tab, shown by WebKit, and
+// still shown after the window is closed and the program started again.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { DesktopEnv, waitFor } from './lib/env.mjs';
+import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import { startPlatform } from './lib/platform.mjs';
+import { DEMO } from '../platform/fixtures/world.mjs';
+import * as x from './lib/x11.mjs';
+
+const view = () => document.querySelector('#root .app-root')?.dataset.view ?? null;
+const look = () => ({
+  theme: document.documentElement.getAttribute('data-theme'),
+  chat: getComputedStyle(document.documentElement).getPropertyValue('--bg-chat').trim(),
+  body: getComputedStyle(document.body).backgroundColor,
+});
+
+function signIn(email, password) {
+  const set = (el, value) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  set(document.getElementById('login-email'), email);
+  set(document.getElementById('login-password'), password);
+  document.querySelector('form.auth-form button[type=submit]').click();
+}
+
+function pick(label) {
+  const button = [...document.querySelectorAll('.palette-option')].find((b) => b.textContent.trim() === label);
+  if (!button) return false;
+  button.click();
+  return true;
+}
+
+describe('a palette in the real program', { timeout: 240_000 }, () => {
+  let desk;
+  let platform;
+  const seen = {};
+
+  before(
+    async () => {
+      platform = await startPlatform();
+      desk = await DesktopEnv.create({ name: 'themes' });
+      const first = await launchDriven(desk, corvelBin());
+      try {
+        await first.waitLoaded();
+        await first.wd.navigate(`app://localhost/auth.html?__p=${encodeURIComponent('/login')}`);
+        await waitFor(() => first.wd.inPage(() => !!document.getElementById('login-email')), { timeoutMs: 20_000, what: 'the sign-in form' });
+        await first.wd.inPage(signIn, DEMO.email, DEMO.password);
+        await waitFor(async () => (await first.wd.inPage(view)) === 'signed-in', { timeoutMs: 20_000, what: 'the main page signed in' });
+        await first.wd.navigate('app://localhost/settings');
+        await waitFor(() => first.wd.inPage(pick, 'Nord'), { timeoutMs: 20_000, what: 'the palette picker' });
+        seen.picked = await waitFor(async () => {
+          const l = await first.wd.inPage(look);
+          return l.theme === 'nord' && l;
+        }, { what: 'the Nord palette' });
+        const win = await x.waitForWindow(desk, first.pid);
+        await x.closeByWindowManager(desk, win);
+        assert.equal(await first.waitExit(15_000), 0, `stderr: ${await first.stderr()}`);
+      } finally {
+        await first.close();
+      }
+      const second = await launchDriven(desk, corvelBin());
+      try {
+        await second.waitLoaded();
+        await waitFor(async () => (await second.wd.inPage(view)) === 'signed-in', { timeoutMs: 20_000, what: 'the session restore' });
+        seen.restarted = await second.wd.inPage(look);
+      } finally {
+        await second.close();
+      }
+    },
+    { timeout: 200_000 },
+  );
+
+  after(async () => {
+    await desk?.teardown();
+    await platform?.stop();
+  });
+
+  it('shows Nord once picked, in WebKit', () => {
+    assert.deepEqual(seen.picked, { theme: 'nord', chat: '#2e3440', body: 'rgb(46, 52, 64)' });
+  });
+
+  it('shows Nord again after a restart', () => {
+    assert.deepEqual(seen.restarted, { theme: 'nord', chat: '#2e3440', body: 'rgb(46, 52, 64)' });
+  });
+});
