@@ -4,6 +4,7 @@ import "@fontsource-variable/geologica";
 import "@fontsource-variable/unbounded";
 import "../ui/theme/designTokens.css";
 import { initZoom } from "./zoom";
+import { installPageDrag } from "../core/windowDrag";
 import { createLogger } from "../core/logger";
 import { createQueryClient } from "../core/queryClient";
 import { mountClient, whenContentLoaded } from "./mount";
@@ -11,6 +12,7 @@ import { wireClient } from "./wiring";
 
 performance.mark("corvel:main-start");
 wireClient();
+installPageDrag();
 initZoom();
 import("./backendProbe")
   .then((m) => m.startBackendProbe())

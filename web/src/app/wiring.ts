@@ -19,7 +19,13 @@ import {
 } from "../servers";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
+import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
+import { AppLayout } from "./layout/AppLayout";
+import { TitleStrip } from "./layout/TitleStrip";
+import { setLayoutHooks } from "./layout/layoutHooks";
+import type { CountSource } from "./layout/tabCounts";
 import { resetRootSession, setRootHooks } from "./rootHooks";
+import { setRootSlots } from "./slots";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
@@ -55,6 +61,19 @@ const switcherChannels = lastOf(
     ),
 );
 
+// The strip and the sidebar read the counts on every store change: one object per change of its parts.
+let countsFrom: unknown[] = [];
+let counts: CountSource | null = null;
+function countSource(): CountSource {
+  const s = getServerState();
+  const parts = [s.serverChannels, s.unreadCounts, s.mentionCounts, s.serverUnreadTotals, s.dmUnreadCounts];
+  if (!counts || parts.some((p, i) => p !== countsFrom[i])) {
+    countsFrom = parts;
+    counts = { serverChannels: s.serverChannels, unreadCounts: s.unreadCounts, mentionCounts: s.mentionCounts, serverUnreadTotals: s.serverUnreadTotals, dmUnreadCounts: s.dmUnreadCounts };
+  }
+  return counts;
+}
+
 let wired = false;
 
 export function wireClient(): void {
@@ -71,6 +90,25 @@ export function wireClient(): void {
     if (userId) initializeWithPersistedData(userId);
   });
   installPermissionDiagnostics();
+  setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
+  // The servers area gives the strip its names and counts; friends, conversations, the
+  // workspace and the notification permission keep their neutral defaults until their areas land.
+  setLayoutHooks({
+    getServers: () => getServerState().servers,
+    subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
+      if (now.servers !== before.servers) fn();
+    }),
+    getCounts: countSource,
+    subscribeCounts: (fn) => {
+      let seen = countSource();
+      return serverStoreState.subscribe(() => {
+        const now = countSource();
+        if (now === seen) return;
+        seen = now;
+        fn();
+      });
+    },
+  });
   setRootHooks({
     getServers: () => switcherServers(getServerState().servers),
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
