@@ -27,6 +27,7 @@ import type { CountSource } from "./layout/tabCounts";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { setRootSlots } from "./slots";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
+import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerTestHook } from "./testHooks";
@@ -127,5 +128,6 @@ export function wireClient(): void {
     registerSessionTestHooks();
     registerGatewayTestHooks();
     registerServerTestHooks();
+    registerLayoutTestHooks();
   }
 }

@@ -49,6 +49,8 @@ export type LayoutHooks = {
 };
 
 const noop = () => {};
+// Readers hand out the same empty list every time: views compare lists by identity.
+const NONE: readonly never[] = Object.freeze([]);
 const never = () => noop;
 
 export const EMPTY_COUNTS: CountSource = { serverChannels: {}, unreadCounts: {}, mentionCounts: {}, serverUnreadTotals: {}, dmUnreadCounts: {} };
@@ -58,15 +60,15 @@ function browserPermission(): NotificationPermission {
 }
 
 export const layoutHooks: LayoutHooks = {
-  getServers: () => [],
+  getServers: () => NONE,
   serversLoaded: () => false,
   subscribeServers: never,
   getCounts: () => EMPTY_COUNTS,
   subscribeCounts: never,
-  getFriends: () => [],
+  getFriends: () => NONE,
   pendingFriendRequests: () => 0,
   inboxUnread: () => 0,
-  getConversations: () => [],
+  getConversations: () => NONE,
   loadConversations: async () => ({ conversations: [], hasMore: false }),
   subscribeSocial: never,
   fetchProfile: async () => null,

@@ -53,7 +53,8 @@ export function decideLink(raw: string, page: string = window.location.href, tru
   } catch {
     return { action: "refuse" };
   }
-  if (url.origin === base.origin && url.origin !== "null") return { action: "open" };
+  // Compared by scheme and host: the shell's own scheme has an opaque ("null") origin.
+  if (url.protocol === base.protocol && url.host !== "" && url.host === base.host) return { action: "open" };
   if (url.protocol === "mailto:" || url.protocol === "tel:") return { action: "open" };
   if (url.protocol !== "http:" && url.protocol !== "https:") return { action: "refuse" };
   const host = url.hostname.toLowerCase();
