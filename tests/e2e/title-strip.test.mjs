@@ -101,7 +101,7 @@ describe('the title strip on the real window', { timeout: 300_000 }, () => {
     assert.deepEqual(await invokeAll(run, [['set_close_to_tray', { enabled: true }]]), [{ ok: true, value: null }]);
     await waitFor(() => tray.items() === 1, { what: 'the tray item' });
     assert.equal(await press(run, 'Close'), true);
-    await waitText(() => run.stdout(), '[Desktop] Window hidden to tray instead of closing\n');
+    await waitText(() => run.stdout(), '[Desktop] Custom close → hidden to tray\n');
     await waitFor(async () => (await x.windowsOf(desk, run.pid)).length === 0, { what: 'the window to hide' });
     assert.ok(run.alive(), 'the program ended instead of hiding');
     await tray.click('Quit');

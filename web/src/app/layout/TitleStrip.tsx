@@ -1,6 +1,6 @@
 // The frameless window's own title strip: tabs of servers and conversations, "New tab",
 // a drag area, the slots of other areas and the window buttons. Desktop shell only.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type DragEvent, type MouseEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type DragEvent, type MouseEvent } from "react";
 import { useNavigate } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { isDesktopHost } from "../../host";
@@ -23,7 +23,7 @@ function useCounts() {
   return useSyncExternalStore(layoutHooks.subscribeCounts, layoutHooks.getCounts);
 }
 
-function TabView({ tab, active, index, onOpen, onClose }: { tab: Tab; active: boolean; index: number; onOpen: (t: Tab) => void; onClose: (t: Tab) => void }) {
+const TabView = memo(function TabView({ tab, active, index, onOpen, onClose }: { tab: Tab; active: boolean; index: number; onOpen: (t: Tab) => void; onClose: (t: Tab) => void }) {
   const { t } = useLingui();
   useNameSources();
   const counts = useCounts();
@@ -86,7 +86,7 @@ function TabView({ tab, active, index, onOpen, onClose }: { tab: Tab; active: bo
       </button>
     </div>
   );
-}
+});
 
 function WindowButtons() {
   const { t } = useLingui();
@@ -138,22 +138,31 @@ function SignedInTabs() {
   const [picker, setPicker] = useState<DOMRect | null>(null);
   const newTab = useRef<HTMLButtonElement>(null);
 
-  const go = (route: string) => {
+  // Stable handlers: a route change re-renders only the tabs whose state changed.
+  const nav = useRef(navigate);
+  nav.current = navigate;
+  const go = useCallback((route: string) => {
     expectTabRoute(route);
-    void navigate(route);
-  };
-  const open = (tab: Tab) => {
-    tabStore.getState().setActive(tab.id);
-    go(tabRoute(tab));
-  };
-  const close = (tab: Tab) => {
-    const s = tabStore.getState();
-    const index = s.tabs.findIndex((x) => x.id === tab.id);
-    const wasActive = s.activeTabId === tab.id;
-    const next = wasActive ? neighbourAfterClose(s.tabs, index) : null;
-    s.closeTab(tab.id);
-    if (wasActive) go(next ? tabRoute(next) : "/dashboard");
-  };
+    void nav.current(route);
+  }, []);
+  const open = useCallback(
+    (tab: Tab) => {
+      tabStore.getState().setActive(tab.id);
+      go(tabRoute(tab));
+    },
+    [go],
+  );
+  const close = useCallback(
+    (tab: Tab) => {
+      const s = tabStore.getState();
+      const index = s.tabs.findIndex((x) => x.id === tab.id);
+      const wasActive = s.activeTabId === tab.id;
+      const next = wasActive ? neighbourAfterClose(s.tabs, index) : null;
+      s.closeTab(tab.id);
+      if (wasActive) go(next ? tabRoute(next) : "/dashboard");
+    },
+    [go],
+  );
   const reorder = (from: number, to: number) => {
     const list = [...tabStore.getState().tabs];
     const [moved] = list.splice(from, 1);
