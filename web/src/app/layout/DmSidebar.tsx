@@ -119,7 +119,7 @@ function ConversationRow({ c, narrow, onDeleted }: { c: LayoutConversation; narr
 
 function SearchResults({ query, result, busy }: { query: string; result: DmSearchResult | null; busy: boolean }) {
   const { t } = useLingui();
-  if (busy) return <div className="dm-spinner" role="status" aria-label={t`Searching`} />;
+  if (busy) return <div className="dm-spinner" role="status" />;
   if (!result || (result.people.length === 0 && result.messages.length === 0)) return <div className="dm-empty">{t`No results found`}</div>;
   return (
     <div className="dm-results" data-query={query}>
