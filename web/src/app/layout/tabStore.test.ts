@@ -159,3 +159,24 @@ describe("drop payloads", () => {
     ]);
   });
 });
+
+describe("routes the strip opens itself", () => {
+  beforeEach(reset);
+  it("are not synced again; a stale expectation does not swallow a later route", async () => {
+    const { expectTabRoute, routeChanged } = await import("./useTabRouteSync");
+    syncTabsToRoute("/servers/s1");
+    const first = tabStore.getState().activeTabId;
+    syncTabsToRoute("/servers/s2");
+    // The strip activated the first tab and opens its route: the sync leaves it alone.
+    tabStore.getState().setActive(first);
+    expectTabRoute("/servers/s1");
+    routeChanged("/servers/s1");
+    expect(tabStore.getState().activeTabId).toBe(first);
+    // A route reached otherwise is synced as usual.
+    expectTabRoute("/servers/s1");
+    routeChanged("/settings");
+    expect(tabStore.getState().activeTabId).toBeNull();
+    routeChanged("/servers/s2");
+    expect(activeTab()?.targetId).toBe("s2");
+  });
+});

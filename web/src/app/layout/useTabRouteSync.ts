@@ -8,7 +8,8 @@ let expected: string | null = null;
 
 /** The strip is about to open this route for the tab it just activated. */
 export function expectTabRoute(route: string): void {
-  expected = route;
+  // No navigation follows when the route is already open, so nothing is expected then.
+  expected = route === window.location.pathname ? null : route;
 }
 
 export function routeChanged(pathname: string): void {
