@@ -26,6 +26,11 @@ async function start(desk) {
     timeoutMs: 20_000,
     what: 'the title strip',
   });
+  // The boot splash covers the page, strip included, for its minimum time.
+  await waitFor(() => run.wd.inPage(() => {
+    const el = document.getElementById('boot-splash');
+    return !el || el.style.display === 'none';
+  }), { timeoutMs: 20_000, what: 'the splash to go' });
   const win = await x.waitForWindow(desk, run.pid);
   return { run, win };
 }
@@ -56,7 +61,7 @@ describe('the title strip on the real window', { timeout: 300_000 }, () => {
     assert.ok(run.alive());
   });
 
-  it('a press and move on the strip\'s free area drags the window; one on a tab button does not', async () => {
+  it('a press and move on the strip\'s free area drags the window', async () => {
     const desk = await desktop('strip-drag');
     const { run, win } = await start(desk);
     await runCmd('xdotool', ['windowmove', String(win), '100', '100'], { env: desk.vars });
@@ -66,18 +71,30 @@ describe('the title strip on the real window', { timeout: 300_000 }, () => {
     }, { what: 'the window at 100,100' });
     const fill = await run.wd.inPage(() => {
       const r = document.querySelector('.title-strip-fill').getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width };
+      const [cx, cy] = [r.left + r.width / 2, r.top + r.height / 2];
+      return { x: cx, y: cy, w: r.width, hit: document.elementFromPoint(cx, cy)?.className };
     });
+    assert.equal(fill.hit, 'title-strip-fill');
     assert.ok(fill.w > 50, `free area ${fill.w} px wide`);
     const at = (dx, dy) => ['mousemove', String(Math.round(before.x + fill.x + dx)), String(Math.round(before.y + fill.y + dy))];
     const xdo = (...args) => runCmd('xdotool', args, { env: desk.vars });
+    await run.wd.inPage(() => {
+      window.__stripPressed = false;
+      document.addEventListener('mousedown', () => (window.__stripPressed = true), { capture: true, once: true });
+      return true;
+    });
     await xdo(...at(0, 0));
     await sleep(150);
     await xdo('mousedown', '1');
-    for (let i = 1; i <= 10; i++) {
-      await xdo(...at(i * 20, i * 10));
-      await sleep(30);
+    // The move starts once the page's drag request reached the window manager; a busy
+    // machine may take a while, and moves before that are not part of the drag.
+    await waitFor(() => run.wd.inPage(() => window.__stripPressed), { what: 'the page to see the press' });
+    await sleep(500);
+    for (let i = 1; i <= 20; i++) {
+      await xdo(...at(i * 10, i * 5));
+      await sleep(50);
     }
+    await sleep(200);
     await xdo('mouseup', '1');
     const moved = await waitFor(async () => {
       const g = await x.geometry(desk, win);

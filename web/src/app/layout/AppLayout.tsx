@@ -20,7 +20,6 @@ import { useTabRouteSync } from "./useTabRouteSync";
 import "./appLayout.css";
 
 const log = createLogger("Layout");
-export const BOTTOM_NAV_HEIGHT = "56px";
 
 /** The narrow window's sidebar drawer; a route change closes it. */
 export const sidebarDrawer = createStore<{ open: boolean }>()(() => ({ open: false }));
@@ -111,15 +110,13 @@ export function AppLayout({ children }: { children?: ReactNode }) {
   const workspace = layoutHooks.workspaceActive() && !narrow;
   const onRight = layoutHooks.sidebarOnRight();
 
+  // The height comes from the style sheet on this marker; inline properties are the theme's.
   useLayoutEffect(() => {
-    document.documentElement.style.setProperty("--bottom-nav-height", showBottomNav ? BOTTOM_NAV_HEIGHT : "0px");
+    const root = document.documentElement;
+    if (showBottomNav) root.setAttribute("data-bottom-nav", "");
+    else root.removeAttribute("data-bottom-nav");
+    return () => root.removeAttribute("data-bottom-nav");
   }, [showBottomNav]);
-  useLayoutEffect(
-    () => () => {
-      document.documentElement.style.removeProperty("--bottom-nav-height");
-    },
-    [],
-  );
 
   const S = layoutSlots;
   const sidebar = showSidebar && (

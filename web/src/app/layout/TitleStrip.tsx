@@ -230,11 +230,13 @@ export function TitleStrip() {
 
   useLayoutEffect(() => {
     if (!desktop) return;
+    // A marker, not an inline property: inline custom properties belong to the theme,
+    // which clears and restores them as a set.
     const root = document.documentElement;
-    root.style.setProperty("--titlebar-height", "44px");
+    root.setAttribute("data-title-strip", "");
     const stop = followFrameColor();
     return () => {
-      root.style.removeProperty("--titlebar-height");
+      root.removeAttribute("data-title-strip");
       stop();
     };
   }, [desktop]);
