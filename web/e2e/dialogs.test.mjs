@@ -63,7 +63,8 @@ describe("dialogs", () => {
 
     await ask("openPromptDialog", { title: "Other" });
     await page.getByRole("heading", { name: "Other" }).waitFor();
-    await page.mouse.click(5, 5);
+    // Below the title strip: a press over its drag area moves the window instead.
+    await page.mouse.click(5, 300);
     assert.equal(await answer(), "none");
   });
 

@@ -33,11 +33,18 @@ import {
 } from "../messages";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
+import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
+import { AppLayout } from "./layout/AppLayout";
+import { TitleStrip } from "./layout/TitleStrip";
+import { setLayoutHooks } from "./layout/layoutHooks";
+import type { CountSource } from "./layout/tabCounts";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
-import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
+import { setRootSlots } from "./slots";
+import { registerGatewayTestHooks } from "./gatewayTestHooks";
+import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerTestHook } from "./testHooks";
@@ -127,6 +134,19 @@ const rewriteLoadedMessages: ServerHooks["rewriteLoadedMessages"] = (channelIds,
 // The chat overlay's feed runs with the signed-in session; its module fills these.
 const chatOverlayFeed = { start: (): void => {}, stop: (): void => {} };
 
+// The strip and the sidebar read the counts on every store change: one object per change of its parts.
+let countsFrom: unknown[] = [];
+let counts: CountSource | null = null;
+function countSource(): CountSource {
+  const s = getServerState();
+  const parts = [s.serverChannels, s.unreadCounts, s.mentionCounts, s.serverUnreadTotals, s.dmUnreadCounts];
+  if (!counts || parts.some((p, i) => p !== countsFrom[i])) {
+    countsFrom = parts;
+    counts = { serverChannels: s.serverChannels, unreadCounts: s.unreadCounts, mentionCounts: s.mentionCounts, serverUnreadTotals: s.serverUnreadTotals, dmUnreadCounts: s.dmUnreadCounts };
+  }
+  return counts;
+}
+
 let wired = false;
 
 export function wireClient(): void {
@@ -161,6 +181,25 @@ export function wireClient(): void {
     if (userId) initializeWithPersistedData(userId);
   });
   installPermissionDiagnostics();
+  setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
+  // The servers area gives the strip its names and counts; friends, conversations, the
+  // workspace and the notification permission keep their neutral defaults until their areas land.
+  setLayoutHooks({
+    getServers: () => getServerState().servers,
+    subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
+      if (now.servers !== before.servers) fn();
+    }),
+    getCounts: countSource,
+    subscribeCounts: (fn) => {
+      let seen = countSource();
+      return serverStoreState.subscribe(() => {
+        const now = countSource();
+        if (now === seen) return;
+        seen = now;
+        fn();
+      });
+    },
+  });
   setRootHooks({
     getServers: () => switcherServers(getServerState().servers),
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
@@ -188,5 +227,6 @@ export function wireClient(): void {
     registerServerTestHooks();
     registerMessageTestHooks();
     registerThemeTestHooks();
+    registerLayoutTestHooks();
   }
 }

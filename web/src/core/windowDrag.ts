@@ -17,3 +17,24 @@ export function startWindowDrag(): void {
     .startDragging()
     .catch(() => {});
 }
+
+const CONTROLS = 'button, a[href], input, textarea, select, label, [role="button"], [role="tab"], [contenteditable="true"]';
+
+/** Whether a press on `target` should move the window: inside a drag region, not on a control. */
+export function pressStartsDrag(target: Element | null, button: number): boolean {
+  if (!windowDragAvailable(button) || !target || !isDragRegion(target)) return false;
+  return !target.closest(CONTROLS);
+}
+
+let pageDragInstalled = false;
+
+/** One handler for the whole page, so every marked region moves the window. */
+export function installPageDrag(): void {
+  if (pageDragInstalled) return;
+  pageDragInstalled = true;
+  document.addEventListener("mousedown", (e) => {
+    if (e.defaultPrevented || !pressStartsDrag(e.target as Element | null, e.button)) return;
+    e.preventDefault();
+    startWindowDrag();
+  });
+}

@@ -36,3 +36,4 @@ export { useServerPermissions, usePermission, useAnyServerPermission, useCanOpen
 export { installPermissionDiagnostics } from "./permissionDiagnostics";
 export { cancelMemberRefresh } from "./permissionProc";
 export { resetServerArea } from "./reset";
+export { setActiveServer } from "./gateway";

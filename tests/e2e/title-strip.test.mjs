@@ -1,0 +1,127 @@
+// The page's own title strip on the real frameless window: its buttons minimise, maximise
+// and close through the program, and a press on its free area moves the window.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { waitFor, sleep, run as runCmd } from './lib/env.mjs';
+import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import * as x from './lib/x11.mjs';
+import { desktopsPerTest, startTray, waitText } from './lib/desktop.mjs';
+import { invokeAll } from './lib/page.mjs';
+
+const wmState = async (desk, win) => (await x.props(desk, win, ['_NET_WM_STATE'])).trim();
+
+/** Clicks a strip button the way the page's own handlers see it. */
+const press = (run, label) =>
+  run.wd.inPage((l) => {
+    const b = document.querySelector(`.strip-window-buttons [aria-label="${l}"]`);
+    if (!b) return false;
+    b.click();
+    return true;
+  }, label);
+
+async function start(desk) {
+  const run = await launchDriven(desk, corvelBin());
+  await run.waitLoaded();
+  await waitFor(() => run.wd.inPage(() => !!document.querySelector('.title-strip .strip-window-buttons')), {
+    timeoutMs: 20_000,
+    what: 'the title strip',
+  });
+  // The boot splash covers the page, strip included, for its minimum time.
+  await waitFor(() => run.wd.inPage(() => {
+    const el = document.getElementById('boot-splash');
+    return !el || el.style.display === 'none';
+  }), { timeoutMs: 20_000, what: 'the splash to go' });
+  const win = await x.waitForWindow(desk, run.pid);
+  return { run, win };
+}
+
+describe('the title strip on the real window', { timeout: 300_000 }, () => {
+  const desktop = desktopsPerTest();
+
+  it('Minimize iconifies; Maximize maximises and then reads Restore, which restores', async () => {
+    const desk = await desktop('strip-buttons');
+    const { run, win } = await start(desk);
+    assert.equal(await run.wd.inPage(() => getComputedStyle(document.documentElement).getPropertyValue('--titlebar-height').trim()), '44px');
+
+    assert.equal(await press(run, 'Maximize'), true);
+    await waitFor(async () => /_NET_WM_STATE_MAXIMIZED_VERT/.test(await wmState(desk, win)) && /_NET_WM_STATE_MAXIMIZED_HORZ/.test(await wmState(desk, win)), {
+      what: 'the window maximised',
+    });
+    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.strip-window-buttons [aria-label="Restore"]')), {
+      what: 'the Restore button',
+    });
+    assert.equal(await press(run, 'Restore'), true);
+    await waitFor(async () => !/MAXIMIZED/.test(await wmState(desk, win)), { what: 'the window restored' });
+    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.strip-window-buttons [aria-label="Maximize"]')), {
+      what: 'the Maximize button again',
+    });
+
+    assert.equal(await press(run, 'Minimize'), true);
+    await waitFor(async () => /_NET_WM_STATE_HIDDEN/.test(await wmState(desk, win)), { what: 'the window iconified' });
+    assert.ok(run.alive());
+  });
+
+  it('a press and move on the strip\'s free area drags the window', async () => {
+    const desk = await desktop('strip-drag');
+    const { run, win } = await start(desk);
+    await runCmd('xdotool', ['windowmove', String(win), '100', '100'], { env: desk.vars });
+    const before = await waitFor(async () => {
+      const g = await x.geometry(desk, win);
+      return g.x === 100 && g.y === 100 && g;
+    }, { what: 'the window at 100,100' });
+    const fill = await run.wd.inPage(() => {
+      const r = document.querySelector('.title-strip-fill').getBoundingClientRect();
+      const [cx, cy] = [r.left + r.width / 2, r.top + r.height / 2];
+      return { x: cx, y: cy, w: r.width, hit: document.elementFromPoint(cx, cy)?.className };
+    });
+    assert.equal(fill.hit, 'title-strip-fill');
+    assert.ok(fill.w > 50, `free area ${fill.w} px wide`);
+    const at = (dx, dy) => ['mousemove', String(Math.round(before.x + fill.x + dx)), String(Math.round(before.y + fill.y + dy))];
+    const xdo = (...args) => runCmd('xdotool', args, { env: desk.vars });
+    await run.wd.inPage(() => {
+      window.__stripPressed = false;
+      document.addEventListener('mousedown', () => (window.__stripPressed = true), { capture: true, once: true });
+      return true;
+    });
+    await xdo(...at(0, 0));
+    await sleep(150);
+    await xdo('mousedown', '1');
+    // The move starts once the page's drag request reached the window manager; a busy
+    // machine may take a while, and moves before that are not part of the drag.
+    await waitFor(() => run.wd.inPage(() => window.__stripPressed), { what: 'the page to see the press' });
+    await sleep(500);
+    for (let i = 1; i <= 20; i++) {
+      await xdo(...at(i * 10, i * 5));
+      await sleep(50);
+    }
+    await sleep(200);
+    await xdo('mouseup', '1');
+    const moved = await waitFor(async () => {
+      const g = await x.geometry(desk, win);
+      return (g.x !== before.x || g.y !== before.y) && g;
+    }, { what: 'the window to move' });
+    assert.ok(moved.x - before.x > 100 && moved.y - before.y > 40, `moved from ${before.x},${before.y} to ${moved.x},${moved.y}`);
+    assert.ok(run.alive());
+  });
+
+  it('Close exits with status 0 while close-to-tray is off', async () => {
+    const desk = await desktop('strip-close');
+    const { run } = await start(desk);
+    await press(run, 'Close').catch(() => {});
+    assert.equal(await run.waitExit(15_000), 0, `stderr: ${await run.stderr()}`);
+  });
+
+  it('Close hides the window to the tray while close-to-tray is on', async () => {
+    const desk = await desktop('strip-tray');
+    const tray = await startTray(desk);
+    const { run } = await start(desk);
+    assert.deepEqual(await invokeAll(run, [['set_close_to_tray', { enabled: true }]]), [{ ok: true, value: null }]);
+    await waitFor(() => tray.items() === 1, { what: 'the tray item' });
+    assert.equal(await press(run, 'Close'), true);
+    await waitText(() => run.stdout(), '[Desktop] Custom close → hidden to tray\n');
+    await waitFor(async () => (await x.windowsOf(desk, run.pid)).length === 0, { what: 'the window to hide' });
+    assert.ok(run.alive(), 'the program ended instead of hiding');
+    await tray.click('Quit');
+    assert.equal(await run.waitExit(15_000), 0);
+  });
+});
