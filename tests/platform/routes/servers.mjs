@@ -97,6 +97,9 @@ function state(ctx) {
   return ctx.model.serverArea;
 }
 
+/** One server as stored, for other areas' rights checks; null when there is none. */
+export const serverById = (ctx, serverId) => state(ctx).servers.find((s) => s.id === serverId) ?? null;
+
 // --- Wire forms ---
 
 const num = (v) => Number(bits(v));
