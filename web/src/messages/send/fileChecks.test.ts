@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { initI18n } from "../../i18n";
 import { checkComposerFiles, checkTrayFiles, isAllowedFileType } from "./fileChecks";
 import { uploadFiles } from "./uploadService";
+import { cropRect } from "./ImageCropper";
 
 const MiB = 1024 * 1024;
 
@@ -73,5 +74,16 @@ describe("uploadFiles without the network", () => {
       { index: 1, url: null, error: null },
     ]);
     expect(settled.sort()).toEqual([0, 1]);
+  });
+});
+
+describe("the cropper's framed area", () => {
+  it.each([
+    ["a wide image fills the frame's height", 1, { x: 0, y: 0 }, { sx: 250, sy: 0, sw: 500, sh: 500 }],
+    ["zooming halves the area", 2, { x: 0, y: 0 }, { sx: 375, sy: 125, sw: 250, sh: 250 }],
+    ["panning past the edge stops at it", 1, { x: 10_000, y: -10_000 }, { sx: 0, sy: 0, sw: 500, sh: 500 }],
+  ])("%s", (_n, zoom, offset, want) => {
+    const r = cropRect({ width: 1000, height: 500 }, { width: 300, height: 300 }, zoom, offset);
+    expect({ sx: r.sx, sy: r.sy, sw: r.sw, sh: r.sh }).toEqual(want);
   });
 });
