@@ -4,11 +4,10 @@
 import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { createLogger } from "../../core/logger";
 import { getJWT } from "../../core/session/authFetch";
+import { MAX_CONCURRENT_SENDS, SEND_MAX_RETRIES } from "../store/messageStore";
 
 const log = createLogger("MessageQueue");
 
-export const MAX_CONCURRENT_SENDS = 5;
-export const SEND_MAX_RETRIES = 3;
 const FIRST_BACKOFF_MS = 200;
 const MAX_BACKOFF_MS = 10_000;
 const DEFAULT_RATE_LIMIT_S = 5;
