@@ -16,6 +16,8 @@ import * as onboarding from "./routes/onboarding.mjs";
 import * as serverRoutes from "./routes/servers.mjs";
 import * as standins from "./routes/standins.mjs";
 import * as fileRoutes from "./routes/files.mjs";
+import * as messageRoutes from "./routes/messages.mjs";
+import * as unreadRoutes from "./routes/unread.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -126,7 +128,7 @@ async function handleRest(req, res) {
     }
   }
   if (!route) return send(res, 404, { error: "Not found" });
-  const out = await route.fn({ req, url, body, query: url.searchParams, params: route.params });
+  const out = await route.fn({ req, res, url, body, query: url.searchParams, params: route.params });
   if (out?.[RAW]) {
     res.writeHead(out.status, { "Content-Type": out.type, "Cache-Control": "no-store", ...out.headers });
     return void res.end(out.text);
@@ -189,8 +191,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, fileRoutes]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, fileRoutes]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, fileRoutes]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, fileRoutes]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -15,6 +15,9 @@ const DEFAULTS = {
   rejectHandshake: 0,
   // Answers for events sent with an acknowledgement: event → answer, "withhold" for none.
   acks: {},
+  // "replay": resume replays what the dropped session missed; "silent": resume is answered
+  // without a replay and without asking for a full sync, as a gateway that lost the buffer.
+  resume: "replay",
 };
 const BUFFER = 1000;
 
@@ -96,6 +99,11 @@ export function register(ctx) {
       if (!session) return;
       const old = gw().sessions.get(payload?.sessionId);
       const lastSeq = Number(payload?.lastSeq ?? 0);
+      if (gw().config.resume === "silent") {
+        if (old && old !== session && old.userId === session.userId) gw().sessions.delete(old.id);
+        socket.emit("resumed", { sessionId: session.id, fullSync: false });
+        return;
+      }
       const reachable = old && old.userId === session.userId && old !== session && (old.buffer[0]?.payload._seq ?? old.seq + 1) <= lastSeq + 1;
       if (reachable) {
         for (const e of old.buffer) if (e.payload._seq > lastSeq) deliver(session, e.event, { ...e.payload, _seq: undefined });
@@ -143,13 +151,14 @@ export function control(ctx) {
       const answers = await Promise.all(live.map((s) => s.socket.timeout(5000).emitWithAck("ping", body ?? {}).catch((e) => ({ error: String(e) }))));
       return answers;
     },
-    // The gateway's behaviour in one call: { withholdReady, withholdAck, rejectAuth,
+    // The gateway's behaviour in one call: { withholdReady, withholdAck, rejectAuth, resume,
     // pingIntervalMs, pingTimeoutMs }; fields left out keep their value.
     "POST /gateway/mode": (body) => {
       const { config } = state(ctx);
       if (typeof body?.withholdReady === "boolean") config.withholdReady = body.withholdReady;
       if (typeof body?.withholdAck === "boolean") config.withholdHeartbeatAck = body.withholdAck;
       if (Number.isInteger(body?.rejectAuth) && body.rejectAuth >= 0) config.rejectAuth = body.rejectAuth;
+      if (body?.resume === "replay" || body?.resume === "silent") config.resume = body.resume;
       if (Number.isFinite(body?.pingIntervalMs)) ctx.io.engine.opts.pingInterval = body.pingIntervalMs;
       if (Number.isFinite(body?.pingTimeoutMs)) ctx.io.engine.opts.pingTimeout = body.pingTimeoutMs;
       return { ok: true };

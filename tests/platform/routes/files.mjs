@@ -6,7 +6,7 @@ import { URLS } from "../ports.mjs";
 import { RAW } from "../raw.mjs";
 import { bearerUser, state as authArea, unauthorized } from "./auth.mjs";
 import { can } from "./serverRules.mjs";
-import { serverById } from "./servers.mjs";
+import { channelContext } from "./servers.mjs";
 
 export const MAX_UPLOAD_BYTES = 25 * 1024 * 1024;
 
@@ -139,13 +139,16 @@ async function upload(ctx, req, rights) {
 
 export function register(ctx) {
   const { app } = ctx;
+  // The message routes build a sent message's attachment records from its file URLs.
+  ctx.attachmentRecord = (url) => attachmentFor(ctx, url);
   app.post(
     "/files/upload/channel/:serverId/:channelId",
     ({ req, params }) =>
       upload(ctx, req, (user) => {
-        const server = serverById(ctx, params.serverId);
-        if (!server || !server.members.some((m) => m.userId === user.id)) return fail(403, "user_forbidden_not_member", "You're not a member of this server");
-        if (!server.channels.some((c) => c.id === params.channelId)) return fail(404, "CHANNEL_NOT_FOUND", "Channel not found");
+        const c = channelContext(ctx, params.channelId);
+        const server = c?.server.id === params.serverId ? c.server : null;
+        if (!server) return fail(404, "CHANNEL_NOT_FOUND", "Channel not found");
+        if (!server.members.some((m) => m.userId === user.id)) return fail(403, "user_forbidden_not_member", "You're not a member of this server");
         if (!can(server, user.id, "ATTACH_FILES", params.channelId)) return fail(403, "MISSING_PERMISSION", "You can't attach files in this channel");
         return null;
       }),

@@ -97,9 +97,6 @@ function state(ctx) {
   return ctx.model.serverArea;
 }
 
-/** One server as stored, for other areas' rights checks; null when there is none. */
-export const serverById = (ctx, serverId) => state(ctx).servers.find((s) => s.id === serverId) ?? null;
-
 // --- Wire forms ---
 
 const num = (v) => Number(bits(v));
@@ -189,6 +186,21 @@ export function timedOutUntil(ctx, serverId, userId) {
   const m = state(ctx).servers.find((s) => s.id === serverId)?.members.find((x) => x.userId === userId);
   const at = m?.timeoutUntil ? Date.parse(m.timeoutUntil) : 0;
   return at > Date.now() ? at : 0;
+}
+
+/** The server and channel of a channel id, or null. */
+export function channelContext(ctx, channelId) {
+  for (const server of state(ctx).servers) {
+    const channel = server.channels.find((c) => c.id === channelId);
+    if (channel) return { server, channel };
+  }
+  return null;
+}
+
+/** The per-user counts and read states the message and read-state routes change. */
+export function readModel(ctx) {
+  const { unread, readStates, dmUnread } = state(ctx);
+  return { unread, readStates, dmUnread };
 }
 
 // --- Delivery ---
