@@ -19,10 +19,13 @@ import {
 } from "../servers";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
+import { startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import { resetQueue } from "../messages/send/messageQueue";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
+import { registerSendTestHooks } from "./sendTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -34,6 +37,7 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
+  { name: "send queue", reset: resetQueue, whenForced: false },
 ];
 
 // The switcher reads these on every keystroke: map the store's lists again only when they change.
@@ -78,6 +82,8 @@ export function wireClient(): void {
     }),
     getChannelMap: () => switcherChannels(getServerState().serverChannels),
     clearServerData: resetServerArea,
+    startChatOverlayFeed: () => void startChatOverlay(),
+    stopChatOverlayFeed: stopChatOverlay,
     setNavigationFunction,
     joinServerByInvite: async (serverId) => {
       const res = await joinServerByInvite(serverId, true);
@@ -89,5 +95,6 @@ export function wireClient(): void {
     registerSessionTestHooks();
     registerGatewayTestHooks();
     registerServerTestHooks();
+    registerSendTestHooks();
   }
 }

@@ -51,7 +51,7 @@ const enrich = (m: Message): Message => messageStore.enrichMessages([m])[0];
 type Body = Record<string, unknown> | null | undefined;
 const text = (v: unknown): string | null => (typeof v === "string" && v ? v : null);
 const bodyOf = (e: unknown): Body => (e instanceof ApiError && e.body && typeof e.body === "object" ? (e.body as Record<string, unknown>) : null);
-const hasId = (b: Body): b is Record<string, unknown> => !!b && (typeof b.id === "string" || typeof b.id === "number");
+const hasId = (b: Body): boolean => !!b && (typeof b.id === "string" || typeof b.id === "number");
 
 function markFailed(key: string, id: string, failure: { error: string; type?: string | null; reason?: string | null }): void {
   updateRealtimeMessage(key, id, {
@@ -173,7 +173,7 @@ export async function retryMessage(tempId: string): Promise<SendResult> {
     markFailed(key, tempId, failure);
     return failure;
   }
-  const server = enrich({ ...(answer as Message), id: String(answer.id) });
+  const server = enrich({ ...(answer as Message), id: String(answer!.id) });
   const missingName = !server.senderName || server.senderName === "Unknown User";
   const message: Message = {
     ...server,
@@ -214,7 +214,7 @@ export async function editMessage(id: string, content: string, keptUrls?: readon
       ...m,
       ...(answer as Partial<Message>),
       id: m.id,
-      content: typeof answer.content === "string" ? answer.content : content,
+      content: typeof answer?.content === "string" ? answer.content : content,
       isEdited: true,
       _editing: false,
       createdAt: m.createdAt,
