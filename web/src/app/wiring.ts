@@ -15,14 +15,29 @@ import {
   resetServerArea,
   serverStoreState,
   setNavigationFunction,
+  setServerHooks,
+  type ServerHooks,
   type ServerStoreFields,
 } from "../servers";
+import {
+  captureUnreadEntryMarker,
+  flushPendingAcks,
+  getMessageState,
+  markChannelAsRead,
+  messageState,
+  messageStore,
+  resetReadState,
+  sendChannelAcksOnUnload,
+  startAutoAck,
+  type Message,
+} from "../messages";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
 import { resetQueue } from "../messages/send/messageQueue";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
+import { registerMessageTestHooks } from "./messageTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerSendTestHooks } from "./sendTestHooks";
@@ -34,6 +49,10 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "root session", reset: resetRootSession, whenForced: true },
   { name: "quick switcher", reset: closeQuickSwitcher, whenForced: true },
   { name: "language packs", reset: resetLanguagePacks, whenForced: true },
+  // Loaded conversations, held updates, reply cache, direct ack timers, running fetches.
+  { name: "messages", reset: messageStore.clearAllMessages, whenForced: true },
+  // Counts, read pointers, suspensions, channel ack timers and entry markers.
+  { name: "read state", reset: resetReadState, whenForced: true },
   // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
@@ -59,6 +78,54 @@ const switcherChannels = lastOf(
     ),
 );
 
+/** The viewed conversations (direct ones too) and the open one, each once. */
+function viewedKeys(): string[] {
+  const active = getMessageState().activeChannelId;
+  return [...new Set([...messageStore.viewingChannels().map((v) => v.id), ...(active ? [active] : [])])];
+}
+
+const atNewest = (key: string): boolean => {
+  const b = messageStore.getBuffer(key);
+  return !!b && b.ready && !b.hasMoreAfter;
+};
+
+// Loaded buffers nobody is looking at may have missed messages while the link was down:
+// they catch up when opened.
+function markOtherChannelsStale(live: readonly string[]): void {
+  const keep = new Set(live);
+  messageState.setState((s) => {
+    let channels = s.channels;
+    for (const [key, b] of Object.entries(s.channels)) {
+      if (keep.has(key) || !b.ready || b.hasMoreAfter) continue;
+      if (channels === s.channels) channels = { ...s.channels };
+      const newest = b.messages[b.messages.length - 1]?.createdAt ?? null;
+      channels[key] = { ...b, hasMoreAfter: true, afterCursor: b.afterCursor ?? newest, version: b.version + 1 };
+    }
+    return channels === s.channels ? {} : { channels };
+  });
+}
+
+/** Rewrites the matching loaded messages of these channels, window and side buffers alike. */
+const rewriteLoadedMessages: ServerHooks["rewriteLoadedMessages"] = (channelIds, match, patch) => {
+  const edit = (list: Message[]) => {
+    let changed = false;
+    const out = list.map((m) => (match(m) ? ((changed = true), { ...(patch(m) as Message), id: m.id }) : m));
+    return changed ? out : list;
+  };
+  messageState.setState((s) => {
+    let channels = s.channels;
+    for (const key of channelIds) {
+      const b = s.channels[key];
+      if (!b) continue;
+      const [w, o, n] = [edit(b.messages), edit(b.olderBuffer.messages), edit(b.newerBuffer.messages)];
+      if (w === b.messages && o === b.olderBuffer.messages && n === b.newerBuffer.messages) continue;
+      if (channels === s.channels) channels = { ...s.channels };
+      channels[key] = { ...b, messages: w, olderBuffer: { ...b.olderBuffer, messages: o }, newerBuffer: { ...b.newerBuffer, messages: n }, version: b.version + 1 };
+    }
+    return channels === s.channels ? {} : { channels };
+  });
+};
+
 let wired = false;
 
 export function wireClient(): void {
@@ -69,7 +136,25 @@ export function wireClient(): void {
     disconnectGateway: () => socketService.disconnect(),
     signOutResets: SIGN_OUT_RESETS,
   });
-  setGatewayHooks({ activeServerId: () => getServerState().currentServer?.id ?? null });
+  setGatewayHooks({
+    activeServerId: () => getServerState().currentServer?.id ?? null,
+    viewedChannelIds: viewedKeys,
+    markOtherChannelsStale,
+    isChannelAtNewest: atNewest,
+    // At the newest end a buffer catches up (paging newer would answer "No newer messages"
+    // without asking); a buffer reading older history pages newer.
+    fetchNewerMessages: (key) => (atNewest(key) ? messageStore.fetchNewerOnReconnect(key) : messageStore.fetchNewerMessages(key)),
+    startReadAckService: startAutoAck,
+    flushReadAcks: () => {
+      sendChannelAcksOnUnload();
+      flushPendingAcks();
+    },
+  });
+  setServerHooks({
+    captureUnreadMarker: (channelId) => void captureUnreadEntryMarker(channelId),
+    markChannelRead: (channelId) => markChannelAsRead(channelId),
+    rewriteLoadedMessages,
+  });
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
     if (userId) initializeWithPersistedData(userId);
@@ -82,6 +167,10 @@ export function wireClient(): void {
     }),
     getChannelMap: () => switcherChannels(getServerState().serverChannels),
     clearServerData: resetServerArea,
+    clearCachedMessages: () => {
+      messageStore.clearAllMessages();
+      resetReadState();
+    },
     startChatOverlayFeed: () => void startChatOverlay(),
     stopChatOverlayFeed: stopChatOverlay,
     setNavigationFunction,
@@ -95,6 +184,7 @@ export function wireClient(): void {
     registerSessionTestHooks();
     registerGatewayTestHooks();
     registerServerTestHooks();
+    registerMessageTestHooks();
     registerSendTestHooks();
   }
 }

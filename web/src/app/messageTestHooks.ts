@@ -1,0 +1,30 @@
+// Test builds only: the message store's facade, a plain snapshot of a buffer, and the read
+// state's actions, for browser tests that run before the message list exists.
+import {
+  UnreadActions,
+  getMessageState,
+  markUnread,
+  messageState,
+  messageStore,
+  flushPendingAcks,
+  updateReadStatus,
+  type ChannelBuffer,
+} from "../messages";
+import { registerTestHook } from "./testHooks";
+
+// Sets do not cross page.evaluate.
+function plain(b: ChannelBuffer | undefined) {
+  if (!b) return null;
+  const { _idSet, pendingNonces, ...rest } = b;
+  return { ...rest, ids: b.messages.map((m) => m.id), pendingNonces: [...pendingNonces], idCount: _idSet.size };
+}
+
+export function registerMessageTestHooks(): void {
+  registerTestHook("messages", {
+    ...messageStore,
+    store: messageState,
+    buffer: (key: string) => plain(getMessageState().channels[key]),
+    keys: () => Object.keys(getMessageState().channels),
+    unread: { ...UnreadActions, markUnread, updateReadStatus, flushPendingAcks },
+  });
+}

@@ -1,0 +1,28 @@
+// Steps of message processing whose stores belong to later areas: forum thread state, the
+// conversation list's preview, the user profile cache and the pin list. The main page's
+// wiring fills them; until then they do nothing.
+import type { Message } from "./store/types";
+
+export type MessageHooks = {
+  /** A realtime event about a message of a forum thread post. */
+  threadEvent: (event: string, payload: Record<string, unknown>) => void;
+  /** The conversation list's last-message preview for a direct conversation. */
+  updateConversationPreview: (peerId: string, message: Message) => void;
+  /** A cached profile's name and picture. */
+  lookupProfile: (userId: string) => { name?: string | null; avatarUrl?: string | null } | null;
+  /** Messages removed from a channel leave its pin list too. */
+  removePins: (channelId: string, messageIds: readonly string[]) => void;
+};
+
+const none = () => {};
+
+export const messageHooks: MessageHooks = {
+  threadEvent: none,
+  updateConversationPreview: none,
+  lookupProfile: () => null,
+  removePins: none,
+};
+
+export function setMessageHooks(hooks: Partial<MessageHooks>): void {
+  Object.assign(messageHooks, hooks);
+}

@@ -1,0 +1,43 @@
+// The messages area: the message store and paging, read state and unread counts.
+export * from "./store/types";
+export { messageStore, MAX_CONCURRENT_SENDS, SEND_MAX_RETRIES, FETCH_PAGE_SIZE, MAX_VISIBLE, MAX_BUFFER, LRU_MAX_CHANNELS, type MessageStore } from "./store/messageStore";
+export { messageState, getMessageState, useMessageState, useChannelBuffer, initialMessageFields, type MessageStateFields } from "./store/messageState";
+export { compareMessages, sortMessages, timeOf } from "./store/channelBuffer";
+export { enrichMessages, enrichMessage, placeholderAttachment } from "./store/messageFetch";
+export { messageProcessors } from "./events";
+export { messageHooks, setMessageHooks, type MessageHooks } from "./hooks";
+export * as UnreadActions from "./unread/unreadActions";
+export {
+  markChannelAsRead,
+  scheduleChannelAck,
+  flushChannelAck,
+  captureUnreadEntryMarker,
+  getDmUnreadDisplayCount,
+  getServerUnreadCount,
+  resetReadState,
+  sendChannelAcksOnUnload,
+} from "./unread/unreadActions";
+export { updateReadStatus, flushPendingAcks } from "./unread/messageReadAck";
+export { startAutoAck } from "./unread/autoAck";
+export { markUnread } from "./unread/markUnread";
+export {
+  sendMessage,
+  retryMessage,
+  editMessage,
+  removeMessageAttachment,
+  messageHasAttachments,
+  deleteMessage,
+  deleteMessagesBulk,
+  cancelOptimisticMessage,
+  sendFailureText,
+  type SendParams,
+  type SendResult,
+  type SendFailure,
+} from "./send/messageSend";
+export { enqueue, createSendPromise, cancelPendingSends, getQueueStats, resetQueue } from "./send/messageQueue";
+export { uploadFiles, type UploadResult, type UploadOptions } from "./send/uploadService";
+export { checkComposerFiles, checkTrayFiles, attachPermissionNotice, isAllowedFileType, MAX_MESSAGE_FILE_BYTES } from "./send/fileChecks";
+export { saveDraft, getDraft, clearDraft, flushDrafts, replySnapshot, type Draft, type ReplySnapshot as DraftReplySnapshot } from "./send/drafts";
+export { useAttachmentTray, AttachmentTray } from "./send/AttachmentTray";
+export { ImageCropper, type ImageCropperProps } from "./send/ImageCropper";
+export { startChatOverlay, stopChatOverlay, isChatOverlayEnabled, setChatOverlaySources } from "./overlayFeed";

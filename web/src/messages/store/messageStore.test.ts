@@ -1,0 +1,271 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeHistory, fakeApiFetch, msg, range, type FakeHistory } from "./testServer";
+
+const h: FakeHistory = createFakeHistory();
+vi.mock("../../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => api(...(a as [string])) }));
+let api = fakeApiFetch(h);
+
+const { messageStore: S } = await import("./messageStore");
+const { getMessageState } = await import("./messageState");
+const { compareMessages, sortMessages, trimOldest, createBuffer, withWindow } = await import("./channelBuffer");
+const { authState } = await import("../../core/session/authState");
+const { processEmbedsUpdate, processMessageCreate } = await import("./messageProc");
+
+const buf = (key: string) => getMessageState().channels[key];
+const shape = (key: string) => {
+  const b = buf(key);
+  return {
+    window: b.messages.length,
+    first: b.messages[0]?.id,
+    last: b.messages.at(-1)?.id,
+    older: b.olderBuffer.messages.length,
+    newer: b.newerBuffer.messages.length,
+    hasMoreBefore: b.hasMoreBefore,
+    hasMoreAfter: b.hasMoreAfter,
+  };
+};
+const settle = () => vi.advanceTimersByTimeAsync(150);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  Object.assign(h, createFakeHistory());
+  api = fakeApiFetch(h);
+  S.clearAllMessages();
+  authState.setState({ user: { id: "u_me" } as never, isAuthenticated: true });
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("the window's order", () => {
+  const at = (id: string, createdAt?: string) => ({ id, createdAt });
+  it.each([
+    ["later time last", [at("b", "2026-01-01T00:00:02Z"), at("a", "2026-01-01T00:00:01Z")], ["a", "b"]],
+    ["equal times: smaller id first", [at("m2", "2026-01-01T00:00:01Z"), at("m1", "2026-01-01T00:00:01Z")], ["m1", "m2"]],
+    ["equal times with a temporary id: order kept", [at("temp_2_x", "2026-01-01T00:00:01Z"), at("m1", "2026-01-01T00:00:01Z")], ["temp_2_x", "m1"]],
+    ["equal times, temporary second: order kept", [at("m9", "2026-01-01T00:00:01Z"), at("temp_1_x", "2026-01-01T00:00:01Z")], ["m9", "temp_1_x"]],
+    ["missing and unreadable times count as 0", [at("b", "2026-01-01T00:00:00Z"), at("c", "not a time"), at("a")], ["a", "c", "b"]],
+    // Mixed forms of one instant: parsed, not compared as text.
+    ["mixed time forms", [at("x", "2026-01-01T10:00:00.000Z"), at("y", "2026-01-01T09:00:00+00:00"), at("z", "2026-01-01T10:30:00+02:00")], ["z", "y", "x"]],
+  ])("%s", (_name, list, ids) => {
+    expect(sortMessages(list).map((m) => m.id)).toEqual(ids);
+    expect(compareMessages(list[0], list[0])).toBe(0);
+  });
+});
+
+describe("paging through a long history", () => {
+  it("walks the buffer states: first page, side buffers, trimming at 200, and back to the newest end", async () => {
+    h.lists.c1 = range(0, 1000);
+    S.setActiveChannel("c1", false);
+    await settle();
+    const steps: [string, () => Promise<unknown>, Partial<ReturnType<typeof shape>>][] = [
+      ["first page + older prefetch", async () => {}, { window: 50, first: "m00950", older: 50, newer: 0, hasMoreBefore: true, hasMoreAfter: false }],
+      ["older from the side buffer", () => S.fetchOlderMessages("c1"), { window: 100, first: "m00900", older: 50, hasMoreAfter: false }],
+      ["older again", () => S.fetchOlderMessages("c1"), { window: 150, older: 50 }],
+      ["older to 200", () => S.fetchOlderMessages("c1"), { window: 200, first: "m00800", last: "m00999", newer: 0, hasMoreAfter: false }],
+      ["past 200 the newest move aside", () => S.fetchOlderMessages("c1"), { window: 200, first: "m00750", last: "m00949", newer: 50, hasMoreAfter: true }],
+      ["more trimming fills the newer side", () => S.fetchOlderMessages("c1"), { window: 200, first: "m00700", newer: 100 }],
+      ["newer from the side buffer", () => S.fetchNewerMessages("c1"), { window: 200, last: "m00999", first: "m00800", newer: 0, hasMoreAfter: false }],
+    ];
+    for (const [name, step, want] of steps) {
+      await step();
+      await settle();
+      expect({ name, ...shape("c1") }).toMatchObject({ name, ...want });
+      const b = buf("c1");
+      expect(new Set(b.messages.map((m) => m.id)).size, name).toBe(b.messages.length);
+      expect([...b._idSet].sort(), name).toEqual(b.messages.map((m) => m.id).sort());
+    }
+    expect(await S.fetchNewerMessages("c1")).toMatchObject({ success: false, reason: "No newer messages" });
+  });
+
+  it("a side buffer keeps the 150 nearest and then reports more", () => {
+    const b = withWindow(createBuffer(false), range(0, 400));
+    const t = trimOldest(b);
+    expect([t.messages.length, t.olderBuffer.messages.length, t.olderBuffer.hasMore, t.olderBuffer.messages[0].id, t.olderBuffer.cursor]).toEqual([
+      200,
+      150,
+      true,
+      "m00050",
+      msg(50).createdAt,
+    ]);
+    expect([t.hasMoreBefore, t.beforeCursor]).toEqual([true, msg(200).createdAt]);
+  });
+
+  it("an older page that brings only known messages ends older paging", async () => {
+    h.lists.c1 = range(0, 80);
+    await S.fetchInitialMessages("c1", false);
+    // The server answers the same newest page whatever the cursor.
+    api = vi.fn(async () => ({ messages: range(30, 80), hasMore: true, before_ts: msg(30).createdAt }));
+    expect(await S.fetchOlderMessages("c1")).toMatchObject({ success: true, messages: [] });
+    expect(buf("c1").hasMoreBefore).toBe(false);
+    expect(await S.fetchOlderMessages("c1")).toMatchObject({ success: false, reason: "No more messages" });
+  });
+
+  it("a page whose buffer was evicted meanwhile is discarded", async () => {
+    h.lists.c1 = range(0, 10);
+    let release!: () => void;
+    api = vi.fn(() => new Promise((ok) => (release = () => ok({ messages: range(0, 10), hasMore: false }))));
+    const p = S.fetchInitialMessages("c1", false);
+    S.removeBuffer("c1");
+    release();
+    expect(await p).toEqual({ success: false, reason: "Channel evicted" });
+    expect(buf("c1")).toBeUndefined();
+  });
+
+  it("the first page's failure records its text", async () => {
+    h.fail = 500;
+    expect(await S.fetchInitialMessages("c1", false)).toEqual({ success: false, error: "HTTP 500" });
+    expect([buf("c1").isLoadingInitial, buf("c1").fetchError, buf("c1").ready]).toEqual([false, "HTTP 500", false]);
+  });
+});
+
+describe("receiving", () => {
+  const ready = async (key: string, list = range(0, 10)) => {
+    h.lists[key] = list;
+    await S.fetchInitialMessages(key, false);
+  };
+  const optimistic = (id: string, at: number) => ({
+    ...msg(at, { id, senderId: "u_me", _tempId: id, _nonce: id, _optimistic: true, _status: "sending" as const }),
+    senderName: "Me (nickname)",
+    senderAvatar: "/me.png",
+  });
+  const real = (id: string, at: number, nonce: string) => ({ ...msg(at, { id, senderId: "u_me", nonce }), senderName: "Unknown User" });
+
+  it.each([
+    ["answer first, echo second", ["answer", "echo"]],
+    ["echo first, answer second", ["echo", "answer"]],
+  ])("reconciles a send whatever the order: %s", async (_name, order) => {
+    await ready("c1");
+    S.addOptimisticMessage("c1", optimistic("temp_1_aaaaaaaaa", 20));
+    for (const who of order) {
+      if (who === "answer") S.receiveRealtimeMessage("c1", real("m_real", 20, "temp_1_aaaaaaaaa"), true);
+      else processMessageCreate({ ...real("m_real", 20, "temp_1_aaaaaaaaa"), channelId: "c1", author: { displayName: "Server Name" } });
+    }
+    const b = buf("c1");
+    expect(b.messages.filter((m) => m.id === "m_real")).toHaveLength(1);
+    expect(b.messages.some((m) => m._optimistic || m.id.startsWith("temp_"))).toBe(false);
+    const m = b.messages.find((x) => x.id === "m_real")!;
+    // The copy's sender fields win over what the server knew.
+    expect([m.senderName, m.senderAvatar, m._tempId, m._status]).toEqual(["Me (nickname)", "/me.png", undefined, undefined]);
+    expect(b.pendingNonces.size).toBe(0);
+    expect(S.getLastMessageId("c1")).toBe("m_real");
+  });
+
+  it("an echo without the nonce followed by the answer leaves one copy", async () => {
+    await ready("c1");
+    S.addOptimisticMessage("c1", optimistic("temp_2_bbbbbbbbb", 20));
+    S.receiveRealtimeMessage("c1", msg(20, { id: "m_real", senderId: "u_me" }));
+    S.receiveRealtimeMessage("c1", real("m_real", 20, "temp_2_bbbbbbbbb"), true);
+    expect(buf("c1").messages.map((m) => m.id).filter((id) => id === "m_real" || id.startsWith("temp_"))).toEqual(["m_real"]);
+  });
+
+  it("the confirmed message moves to its place among the server's messages", async () => {
+    await ready("c1", range(0, 5));
+    S.addOptimisticMessage("c1", optimistic("temp_3_ccccccccc", 100));
+    S.receiveRealtimeMessage("c1", msg(7, { id: "m_other" }));
+    // The server's time is earlier than the copy's and than m_other's.
+    S.receiveRealtimeMessage("c1", real("m_real", 6, "temp_3_ccccccccc"), true);
+    expect(buf("c1").messages.map((m) => m.id).slice(-3)).toEqual(["m00004", "m_real", "m_other"]);
+  });
+
+  it("only a ready buffer accepts a message; a message already there is ignored", async () => {
+    S.ensureBuffer("c2", false);
+    expect(S.receiveRealtimeMessage("c2", msg(1))).toMatchObject({ success: false });
+    await ready("c1");
+    const v = buf("c1").version;
+    S.receiveRealtimeMessage("c1", msg(3));
+    expect([buf("c1").messages.length, buf("c1").version]).toEqual([10, v]);
+  });
+
+  it("away from the newest end: someone else's message is counted, not shown, and a heal follows 250 ms later", async () => {
+    h.lists.c1 = range(0, 300);
+    await S.jumpToMessageFetch("c1", "m00010", false);
+    expect(buf("c1").hasMoreAfter).toBe(true);
+    const before = buf("c1").messages.length;
+    const requests = h.requests.length;
+    S.receiveRealtimeMessage("c1", msg(400, { id: "live1" }));
+    S.receiveRealtimeMessage("c1", msg(401, { id: "live2" }));
+    expect([buf("c1").gapCount, buf("c1").messages.length]).toEqual([2, before]);
+    // One heal for both.
+    await vi.advanceTimersByTimeAsync(240);
+    expect(h.requests.length).toBe(requests);
+    await vi.advanceTimersByTimeAsync(20);
+    expect(h.requests.filter((u) => u.includes("after=")).length).toBeGreaterThanOrEqual(1);
+    // The user's own message is shown even away from the end.
+    S.receiveRealtimeMessage("c1", msg(500, { id: "mine", senderId: "u_me" }));
+    expect(buf("c1")._idSet.has("mine")).toBe(true);
+  });
+
+  it("while a list shows old history the catch-up waits and the rows stay", async () => {
+    h.lists.c1 = range(0, 300);
+    await S.jumpToMessageFetch("c1", "m00010", false);
+    S.reportListPosition("c1", false);
+    const ids = buf("c1").messages.map((m) => m.id);
+    h.lists.c1.push(msg(400, { id: "live" }));
+    S.receiveRealtimeMessage("c1", msg(400, { id: "live" }));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect([buf("c1").messages.map((m) => m.id), buf("c1").gapCount]).toEqual([ids, 1]);
+    // At the bottom, paging newer walks to the end and the count goes back to 0.
+    S.reportListPosition("c1", true);
+    for (let i = 0; i < 10 && buf("c1").hasMoreAfter; i++) {
+      await S.fetchNewerMessages("c1");
+      await settle();
+    }
+    expect([buf("c1")._idSet.has("live"), buf("c1").gapCount, buf("c1").hasMoreAfter]).toEqual([true, 0, false]);
+  });
+
+  it("an embeds update that comes first is held and applied when its message arrives", async () => {
+    await ready("c1");
+    processEmbedsUpdate({ channelId: "c1", messageId: "m_late", embeds: [{ title: "A" }], isNsfw: true });
+    processEmbedsUpdate({ channelId: "c1", messageId: "m_late", embeds: [{ title: "B" }] });
+    await vi.advanceTimersByTimeAsync(30_000);
+    S.receiveRealtimeMessage("c1", msg(50, { id: "m_late" }));
+    expect(buf("c1").messages.at(-1)).toMatchObject({ id: "m_late", embeds: [{ title: "B" }], isNsfw: true });
+    // After 60 s a held patch is gone.
+    processEmbedsUpdate({ channelId: "c1", messageId: "m_later", embeds: [{ title: "C" }] });
+    await vi.advanceTimersByTimeAsync(60_001);
+    S.receiveRealtimeMessage("c1", msg(51, { id: "m_later" }));
+    expect(buf("c1").messages.at(-1)?.embeds).toBeUndefined();
+  });
+});
+
+describe("buffers", () => {
+  it("opening a 51st conversation evicts the least recently used one that is neither open nor on screen", async () => {
+    for (let i = 0; i < 51; i++) {
+      h.lists[`c${i}`] = range(0, 2);
+      vi.setSystemTime(1_000_000 + i * 1000);
+      if (i === 50) break;
+      S.ensureBuffer(`c${i}`, false);
+    }
+    const release = S.markViewing("c0", false);
+    S.setActiveChannel("c50", false);
+    const keys = Object.keys(getMessageState().channels);
+    expect([keys.length, keys.includes("c0"), keys.includes("c1"), keys.includes("c50")]).toEqual([50, true, false, true]);
+    release();
+    release();
+    expect(S.isViewing("c0")).toBe(false);
+  });
+
+  it("a reply parent that answered 404 is never fetched again", async () => {
+    h.singles.gone = 404;
+    h.singles.here = msg(5, { id: "here" });
+    expect(await S.fetchReplyMessage("gone", "c1", false)).toBeNull();
+    expect(await S.fetchReplyMessage("gone", "c1", false)).toBeNull();
+    expect(await S.fetchReplyMessage("here", "c1", false)).toMatchObject({ id: "here" });
+    expect(await S.fetchReplyMessage("here", "c1", false)).toMatchObject({ id: "here" });
+    expect(h.requests.filter((u) => u.endsWith("/gone")).length).toBe(1);
+    expect(h.requests.filter((u) => u.endsWith("/here")).length).toBe(1);
+    expect(getMessageState().goneReplyParents).toEqual(["gone"]);
+  });
+
+  it("sign-out empties the store and cancels what is pending", async () => {
+    h.lists.c1 = range(0, 100);
+    S.setActiveChannel("c1", false);
+    await vi.advanceTimersByTimeAsync(0);
+    processEmbedsUpdate({ channelId: "c1", messageId: "x", embeds: [] });
+    S.clearAllMessages();
+    const n = h.requests.length;
+    await vi.advanceTimersByTimeAsync(500);
+    expect([Object.keys(getMessageState().channels), getMessageState().activeChannelId, h.requests.length]).toEqual([[], null, n]);
+  });
+});
