@@ -118,7 +118,8 @@ describe("uploads", () => {
   it("reports progress, then the URL of a file the platform serves with its type", async (t) => {
     const { page } = await signedIn(t);
     await control("/files/upload-mode", { mode: "slow", delayMs: 20 });
-    const size = 3 * 1024 * 1024;
+    // Larger than what the loopback socket buffers take at once, so some of it is sent while the platform reads.
+    const size = 9.5 * 1024 * 1024;
     const out = await page.evaluate(([u, n]) => window.__corvelTest.send.upload(u, [{ name: "clip.png", size: n, type: "image/png" }]), [UPLOAD, size]);
     assert.equal(out.results[0].error, null);
     const progress = out.events.filter((e) => e[0] === "progress");
