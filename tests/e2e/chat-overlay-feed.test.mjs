@@ -59,7 +59,7 @@ describe('the chat overlay over the main page\'s stores (one run)', { timeout: 3
       { what: `${css} ${text ?? ''}` },
     );
   const pressKey = () => run('xdotool', ['key', 'shift+grave'], { env: desk.vars });
-  const windowLabels = () => app.wd.inPage(() => window.__CORVEL_HOST__.invoke('plugin:window|get_all_windows', {}));
+  const windowLabels = () => app.wd.inPage(async () => window.__CORVEL_HOST__.invoke('plugin:window|get_all_windows', {}));
 
   before(
     async () => {
