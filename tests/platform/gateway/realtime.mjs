@@ -16,7 +16,8 @@ const DEFAULTS = {
   // Answers for events sent with an acknowledgement: event → answer, "withhold" for none.
   acks: {},
   // "replay": resume replays what the dropped session missed; "silent": resume is answered
-  // without a replay and without asking for a full sync, as a gateway that lost the buffer.
+  // without a replay and without asking for a full sync, as a gateway that lost the buffer;
+  // "expired": no replay, and the answer asks for a full sync.
   resume: "replay",
 };
 const BUFFER = 1000;
@@ -99,9 +100,9 @@ export function register(ctx) {
       if (!session) return;
       const old = gw().sessions.get(payload?.sessionId);
       const lastSeq = Number(payload?.lastSeq ?? 0);
-      if (gw().config.resume === "silent") {
+      if (gw().config.resume !== "replay") {
         if (old && old !== session && old.userId === session.userId) gw().sessions.delete(old.id);
-        socket.emit("resumed", { sessionId: session.id, fullSync: false });
+        socket.emit("resumed", { sessionId: session.id, fullSync: gw().config.resume === "expired" });
         return;
       }
       const reachable = old && old.userId === session.userId && old !== session && (old.buffer[0]?.payload._seq ?? old.seq + 1) <= lastSeq + 1;
@@ -158,7 +159,7 @@ export function control(ctx) {
       if (typeof body?.withholdReady === "boolean") config.withholdReady = body.withholdReady;
       if (typeof body?.withholdAck === "boolean") config.withholdHeartbeatAck = body.withholdAck;
       if (Number.isInteger(body?.rejectAuth) && body.rejectAuth >= 0) config.rejectAuth = body.rejectAuth;
-      if (body?.resume === "replay" || body?.resume === "silent") config.resume = body.resume;
+      if (["replay", "silent", "expired"].includes(body?.resume)) config.resume = body.resume;
       if (Number.isFinite(body?.pingIntervalMs)) ctx.io.engine.opts.pingInterval = body.pingIntervalMs;
       if (Number.isFinite(body?.pingTimeoutMs)) ctx.io.engine.opts.pingTimeout = body.pingTimeoutMs;
       return { ok: true };

@@ -119,6 +119,53 @@ describe("paging through a long history", () => {
   });
 });
 
+describe("jumps and refreshes", () => {
+  it("a jump far back keeps no newer messages above the page, so paging older stays in order", async () => {
+    h.lists.c1 = range(0, 1000);
+    await S.fetchInitialMessages("c1", false);
+    const jump = await S.jumpToMessageFetch("c1", "m00100", false);
+    expect(jump).toMatchObject({ success: true, found: true });
+    expect(buf("c1").olderBuffer.messages).toEqual([]);
+    await S.fetchOlderMessages("c1");
+    const ids = buf("c1").messages.map((m) => Number(m.id.slice(1)));
+    expect(ids.every((n, i) => i === 0 || n === ids[i - 1] + 1)).toBe(true);
+    expect([ids[0], buf("c1").hasMoreAfter, buf("c1").gapCount]).toEqual([25, true, 0]);
+  });
+
+  it("a jump to a message in a side buffer moves the buffer in without a request", async () => {
+    h.lists.c1 = range(0, 200);
+    await S.fetchInitialMessages("c1", false);
+    await settle();
+    const n = h.requests.length;
+    expect(await S.jumpToMessageFetch("c1", "m00120", false)).toMatchObject({ success: true, found: true, fromBuffer: true });
+    expect([h.requests.length, buf("c1").messages.length]).toEqual([n, 100]);
+  });
+
+  it("a forced refresh keeps the old window's older part as the older side buffer", async () => {
+    h.lists.c1 = range(0, 100);
+    await S.fetchInitialMessages("c1", false);
+    await S.fetchOlderMessages("c1");
+    h.lists.c1.push(...range(100, 110));
+    await S.forceRefreshMessages("c1", false);
+    expect(shape("c1")).toMatchObject({ window: 50, first: "m00060", last: "m00109", older: 60, hasMoreAfter: false });
+    expect(buf("c1").afterCursor).toBeNull();
+  });
+});
+
+describe("enriching pages", () => {
+  it.each([
+    ["author fields win", { author: { displayName: "Al", username: "al", avatarUrl: "/a.png", isBot: true } }, { senderName: "Al", senderUsername: "al", senderAvatar: "/a.png", senderIsBot: true }],
+    ["the message's own name without an author", { senderName: "Own" }, { senderName: "Own", senderAvatar: null, senderIsBot: false }],
+    ["nobody known", {}, { senderName: "Unknown User" }],
+    ["attachment records are kept", { attachmentIds: ["f1"], attachments: [{ url: "/f1.png", filename: "f1.png" }] }, { attachments: [{ url: "/f1.png", filename: "f1.png" }] }],
+    ["files named without records get placeholders", { attachmentIds: ["f1", "f2"] }, { attachments: [{ fileId: "f1", filename: "Attachment 1", fileSize: 0, mimeType: "placeholder", url: null, isPlaceholder: true }, { fileId: "f2", filename: "Attachment 2", fileSize: 0, mimeType: "placeholder", url: null, isPlaceholder: true }] }],
+    ["thread information without a post id is dropped", { threadInfo: { title: "x" } }, { threadInfo: undefined }],
+  ])("%s", (_name, over, want) => {
+    const [m] = S.enrichMessages([msg(1, over as never)]);
+    for (const [k, v] of Object.entries(want)) expect(m[k as keyof typeof m], k).toEqual(v);
+  });
+});
+
 describe("receiving", () => {
   const ready = async (key: string, list = range(0, 10)) => {
     h.lists[key] = list;

@@ -1,0 +1,77 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeHistory, fakeApiFetch, msg, range } from "../messages/store/testServer";
+
+const h = createFakeHistory();
+let api = fakeApiFetch(h);
+vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => api(...(a as [string])) }));
+
+const { wireClient, SIGN_OUT_RESETS } = await import("./wiring");
+const { gatewayHooks } = await import("../core/gateway/gatewayHooks");
+const { messageStore: S, getMessageState } = await import("../messages");
+const { serverStoreState } = await import("../servers");
+const { authState } = await import("../core/session/authState");
+wireClient();
+
+const buf = (k: string) => getMessageState().channels[k];
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  Object.assign(h, createFakeHistory());
+  api = fakeApiFetch(h);
+  S.clearAllMessages();
+  authState.setState({ user: { id: "u_me" } as never, isAuthenticated: true });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("the gateway's message hooks", () => {
+  it("name the viewed conversations, direct ones too, and the open one, each once", () => {
+    S.markViewing("c1", false);
+    S.markViewing("u_peer", true);
+    S.markViewing("c1", false);
+    S.setActiveChannel("c2", false);
+    expect(gatewayHooks.viewedChannelIds().sort()).toEqual(["c1", "c2", "u_peer"]);
+  });
+
+  it("at the newest end a reconnect fetch is the catch-up; reading older history it pages newer", async () => {
+    h.lists.c1 = range(0, 60);
+    h.lists.c2 = range(0, 300);
+    await S.fetchInitialMessages("c1", false);
+    h.lists.c1.push(msg(60), msg(61));
+    expect(gatewayHooks.isChannelAtNewest("c1")).toBe(true);
+    await gatewayHooks.fetchNewerMessages("c1");
+    expect(buf("c1").messages.slice(-2).map((m) => m.id)).toEqual(["m00060", "m00061"]);
+    expect(h.requests.at(-1)).toContain(`after=${encodeURIComponent(msg(59).createdAt!)}`);
+
+    await S.jumpToMessageFetch("c2", "m00010", false);
+    expect(gatewayHooks.isChannelAtNewest("c2")).toBe(false);
+    const last = buf("c2").messages.at(-1)!;
+    await gatewayHooks.fetchNewerMessages("c2");
+    expect(buf("c2").messages.at(-1)?.id).not.toBe(last.id);
+    expect(h.requests.at(-1)).toContain(`after=${encodeURIComponent(last.createdAt!)}`);
+  });
+
+  it("mark loaded channels outside the live set as having newer messages, so opening them catches up", async () => {
+    h.lists.a = range(0, 5);
+    h.lists.b = range(0, 5);
+    await S.fetchInitialMessages("a", false);
+    await S.fetchInitialMessages("b", false);
+    gatewayHooks.markOtherChannelsStale(["a"]);
+    expect([gatewayHooks.isChannelAtNewest("a"), gatewayHooks.isChannelAtNewest("b")]).toEqual([true, false]);
+    h.lists.b.push(msg(9));
+    S.setActiveChannel("b", false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect([buf("b").messages.at(-1)?.id, buf("b").hasMoreAfter]).toEqual(["m00009", false]);
+  });
+});
+
+describe("sign-out", () => {
+  it("resets the messages and the read state, also on a forced sign-out", () => {
+    const names = SIGN_OUT_RESETS.filter((r) => r.whenForced).map((r) => r.name);
+    expect(names).toEqual(expect.arrayContaining(["messages", "read state"]));
+    S.ensureBuffer("c1", false);
+    serverStoreState.setState({ dmUnreadCounts: { p: 2 }, localReadMessageIds: { c1: "m1" }, readStatesHydrated: true });
+    for (const r of SIGN_OUT_RESETS) if (r.name === "messages" || r.name === "read state") r.reset();
+    const s = serverStoreState.getState();
+    expect([Object.keys(getMessageState().channels), s.dmUnreadCounts, s.localReadMessageIds, s.readStatesHydrated]).toEqual([[], {}, {}, false]);
+  });
+});
