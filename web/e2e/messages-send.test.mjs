@@ -151,7 +151,17 @@ describe("uploads", () => {
     const failed = await page.evaluate((u) => window.__corvelTest.send.upload(u, [{ name: "a.txt", size: 10 }]), UPLOAD);
     await control("/files/upload-mode", { mode: "garble", times: 1 });
     const garbled = await page.evaluate((u) => window.__corvelTest.send.upload(u, [{ name: "a.txt", size: 10 }]), UPLOAD);
-    assert.deepEqual([failed.results[0].error, garbled.results[0].error], ["Disk full", "Upload succeeded but the response was unreadable"]);
+    // JSON without a URL is no more usable than no JSON.
+    await control("/scenario", { route: `/files/upload/channel/${SERVER}/${CHANNEL}`, status: 200, body: { ok: true }, times: 1 });
+    const urlless = await page.evaluate((u) => window.__corvelTest.send.upload(u, [{ name: "a.txt", size: 10 }]), UPLOAD);
+    assert.deepEqual(
+      [failed, garbled, urlless].map((o) => [o.results[0].url, o.results[0].error]),
+      [
+        [null, "Disk full"],
+        [null, "Upload succeeded but the response was unreadable"],
+        [null, "Upload succeeded but the response was unreadable"],
+      ],
+    );
   });
 });
 
