@@ -40,6 +40,10 @@ async function timings({ key, rest, oldestId, catchUpFromId }) {
   };
   const out = {};
 
+  // One of each first, so neither side pays for the page's first request to the platform.
+  await raw("limit=50&page=1");
+  await fresh();
+  await sleep(300);
   M.removeBuffer(key);
   M.ensureBuffer(key, false);
   [out.firstPage] = await clock(() => M.fetchInitialMessages(key, false));
