@@ -69,9 +69,15 @@ function send(res, status, body) {
 // A tiny router: handlers return a body, or { status, body }.
 function router() {
   const routes = [];
+  const holes = (path) => path.split("/").filter((w) => w.startsWith(":")).length;
   // `raw` routes read the request stream themselves (uploads); the rest get the parsed body.
-  const add = (method) => (path, fn, { raw = false } = {}) => routes.push({ method, path, fn, raw });
+  const add = (method) => (path, fn, { raw = false } = {}) => {
+    routes.push({ method, path, fn, raw, holes: holes(path) });
+    routes.sort((a, b) => a.holes - b.holes);
+  };
   // Paths may hold ":name" segments; their decoded values reach the handler as `params`.
+  // Where two routes fit, the one with fewer such segments wins (`/api/dm/conversations`
+  // over `/api/dm/:id`), whatever the order the areas registered them in.
   const match = (method, path) => {
     const parts = path.split("/");
     for (const r of routes) {

@@ -20,6 +20,7 @@ export {
 export { updateReadStatus, flushPendingAcks } from "./unread/messageReadAck";
 export { startAutoAck } from "./unread/autoAck";
 export { markUnread } from "./unread/markUnread";
+export * from "./store/views";
 export {
   sendMessage,
   retryMessage,

@@ -211,7 +211,7 @@ export function processThreadPostDelete(payload: unknown): void {
   setThreadInfo(text(p.channelId), text(p.sourceMessageId), undefined);
 }
 
-/** The buffer a realtime reaction applies to (algorithm of the first holder on screen). */
+/** The buffer a realtime reaction applies to: the first on screen that holds the message, else the viewed channel, else an open direct conversation of the user. */
 function reactionTarget(p: Payload, id: string): string | null {
   const s = getMessageState();
   const onScreen = [...Object.keys(s.viewing), ...(s.activeChannelId ? [s.activeChannelId] : [])];

@@ -261,6 +261,34 @@ describe("receiving", () => {
     expect([buf("c1")._idSet.has("live"), buf("c1").gapCount, buf("c1").hasMoreAfter]).toEqual([true, 0, false]);
   });
 
+  it("a message dropped while the newest messages sit in the newer side buffer is fetched when paging reaches them", async () => {
+    h.lists.c1 = range(0, 300);
+    await S.fetchInitialMessages("c1", false);
+    for (let i = 0; i < 4; i++) {
+      await S.fetchOlderMessages("c1");
+      await settle();
+    }
+    expect(shape("c1")).toMatchObject({ newer: 50, hasMoreAfter: true });
+    expect(buf("c1").newerBuffer.hasMore).toBe(false);
+    h.lists.c1.push(msg(300, { id: "live" }));
+    S.reportListPosition("c1", false);
+    S.receiveRealtimeMessage("c1", msg(300, { id: "live" }));
+    // The list stays away from its bottom: no heal runs, only paging brings it.
+    for (let i = 0; i < 5 && buf("c1").hasMoreAfter; i++) {
+      await S.fetchNewerMessages("c1");
+      await settle();
+    }
+    expect([buf("c1").messages.at(-1)?.id, buf("c1").gapCount]).toEqual(["live", 0]);
+  });
+
+  it("sends made before the first page keep their copies", async () => {
+    h.lists.c1 = range(0, 5);
+    S.ensureBuffer("c1", false);
+    S.addOptimisticMessage("c1", msg(99, { id: "temp_5_abcdefghi", _tempId: "temp_5_abcdefghi", _optimistic: true }));
+    await S.fetchInitialMessages("c1", false);
+    expect(buf("c1").messages.map((m) => m.id)).toEqual(["m00000", "m00001", "m00002", "m00003", "m00004", "temp_5_abcdefghi"]);
+  });
+
   it("an embeds update that comes first is held and applied when its message arrives", async () => {
     await ready("c1");
     processEmbedsUpdate({ channelId: "c1", messageId: "m_late", embeds: [{ title: "A" }], isNsfw: true });
@@ -273,6 +301,23 @@ describe("receiving", () => {
     await vi.advanceTimersByTimeAsync(60_001);
     S.receiveRealtimeMessage("c1", msg(51, { id: "m_later" }));
     expect(buf("c1").messages.at(-1)?.embeds).toBeUndefined();
+  });
+});
+
+describe("restoring a removed message", () => {
+  it("puts it back by parsed times, whatever form each time is written in", async () => {
+    h.lists.c1 = [
+      msg(0, { id: "a", createdAt: "2026-12-01T08:00:00.000Z" }),
+      msg(0, { id: "b", createdAt: "2026-12-01T10:30:00+02:00" }),
+      msg(0, { id: "c", createdAt: "2026-12-01T09:00:00Z" }),
+    ];
+    await S.fetchInitialMessages("c1", false);
+    expect(buf("c1").messages.map((m) => m.id)).toEqual(["a", "b", "c"]);
+    const removed = buf("c1").messages[1];
+    S.deleteRealtimeMessage("c1", "b");
+    S.restoreMessage("c1", removed);
+    // Compared as text, "2026-12-01T10:30:00+02:00" would sort last.
+    expect(buf("c1").messages.map((m) => m.id)).toEqual(["a", "b", "c"]);
   });
 });
 
