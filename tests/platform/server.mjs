@@ -15,6 +15,7 @@ import * as packs from "./routes/packs.mjs";
 import * as onboarding from "./routes/onboarding.mjs";
 import * as serverRoutes from "./routes/servers.mjs";
 import * as standins from "./routes/standins.mjs";
+import * as fileRoutes from "./routes/files.mjs";
 import * as messageRoutes from "./routes/messages.mjs";
 import * as unreadRoutes from "./routes/unread.mjs";
 import * as themes from "./routes/themes.mjs";
@@ -40,6 +41,8 @@ function cors(req, res) {
     res.setHeader("Access-Control-Allow-Headers", "Authorization, Content-Type");
     res.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
     res.setHeader("Access-Control-Allow-Credentials", "true");
+    // The send queue reads a rate limit's wait from it.
+    res.setHeader("Access-Control-Expose-Headers", "Retry-After");
   }
 }
 
@@ -68,8 +71,9 @@ function send(res, status, body) {
 function router() {
   const routes = [];
   const holes = (path) => path.split("/").filter((w) => w.startsWith(":")).length;
-  const add = (method) => (path, fn) => {
-    routes.push({ method, path, fn, holes: holes(path) });
+  // `raw` routes read the request stream themselves (uploads); the rest get the parsed body.
+  const add = (method) => (path, fn, { raw = false } = {}) => {
+    routes.push({ method, path, fn, raw, holes: holes(path) });
     routes.sort((a, b) => a.holes - b.holes);
   };
   // Paths may hold ":name" segments; their decoded values reach the handler as `params`.
@@ -115,7 +119,8 @@ async function handleRest(req, res) {
   cors(req, res);
   if (req.method === "OPTIONS") return send(res, 204);
   const url = new URL(req.url, "http://127.0.0.1");
-  const body = await readBody(req);
+  const route = ctx.app.match(req.method, url.pathname);
+  const body = route?.raw ? null : await readBody(req);
   control.requests.push({ method: req.method, route: url.pathname, query: Object.fromEntries(url.searchParams), body, headers: req.headers, at: Date.now() });
   const scenario = control.scenarios.find((s) => s.route === url.pathname && (!s.method || s.method === req.method) && s.times !== 0);
   if (scenario) {
@@ -123,13 +128,16 @@ async function handleRest(req, res) {
     if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));
     // A scenario of only a delay holds the real answer back, so a test can let the
     // gateway's echo arrive first.
-    if (!delayOnly(scenario)) return send(res, scenario.status ?? 200, scenario.body ?? {});
+    if (!delayOnly(scenario)) {
+      if (route?.raw) req.resume();
+      for (const [name, value] of Object.entries(scenario.headers ?? {})) res.setHeader(name, value);
+      return send(res, scenario.status ?? 200, scenario.body ?? {});
+    }
   }
-  const route = ctx.app.match(req.method, url.pathname);
   if (!route) return send(res, 404, { error: "Not found" });
   const out = await route.fn({ req, res, url, body, query: url.searchParams, params: route.params });
   if (out?.[RAW]) {
-    res.writeHead(out.status, { "Content-Type": out.type, "Cache-Control": "no-store" });
+    res.writeHead(out.status, { "Content-Type": out.type, "Cache-Control": "no-store", ...out.headers });
     return void res.end(out.text);
   }
   if (out && typeof out === "object" && "status" in out && "body" in out && Object.keys(out).length === 2) return send(res, out.status, out.body);
@@ -190,8 +198,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

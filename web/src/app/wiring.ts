@@ -38,6 +38,8 @@ import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
 import { setLayoutHooks } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
+import { startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import { resetQueue } from "../messages/send/messageQueue";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
@@ -47,6 +49,7 @@ import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
+import { registerSendTestHooks } from "./sendTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -62,6 +65,7 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
+  { name: "send queue", reset: resetQueue, whenForced: false },
 ];
 
 // The switcher reads these on every keystroke: map the store's lists again only when they change.
@@ -130,9 +134,6 @@ const rewriteLoadedMessages: ServerHooks["rewriteLoadedMessages"] = (channelIds,
     return channels === s.channels ? {} : { channels };
   });
 };
-
-// The chat overlay's feed runs with the signed-in session; its module fills these.
-const chatOverlayFeed = { start: (): void => {}, stop: (): void => {} };
 
 // The strip and the sidebar read the counts on every store change: one object per change of its parts.
 let countsFrom: unknown[] = [];
@@ -211,8 +212,8 @@ export function wireClient(): void {
       messageStore.clearAllMessages();
       resetReadState();
     },
-    startChatOverlayFeed: () => chatOverlayFeed.start(),
-    stopChatOverlayFeed: () => chatOverlayFeed.stop(),
+    startChatOverlayFeed: () => void startChatOverlay(),
+    stopChatOverlayFeed: stopChatOverlay,
     restoreTheme: loadActiveTheme,
     setNavigationFunction,
     joinServerByInvite: async (serverId) => {
@@ -228,5 +229,6 @@ export function wireClient(): void {
     registerMessageTestHooks();
     registerThemeTestHooks();
     registerLayoutTestHooks();
+    registerSendTestHooks();
   }
 }

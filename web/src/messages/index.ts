@@ -21,3 +21,24 @@ export { updateReadStatus, flushPendingAcks } from "./unread/messageReadAck";
 export { startAutoAck } from "./unread/autoAck";
 export { markUnread } from "./unread/markUnread";
 export * from "./store/views";
+export {
+  sendMessage,
+  retryMessage,
+  editMessage,
+  removeMessageAttachment,
+  messageHasAttachments,
+  deleteMessage,
+  deleteMessagesBulk,
+  cancelOptimisticMessage,
+  sendFailureText,
+  type SendParams,
+  type SendResult,
+  type SendFailure,
+} from "./send/messageSend";
+export { enqueue, createSendPromise, cancelPendingSends, getQueueStats, resetQueue } from "./send/messageQueue";
+export { uploadFiles, type UploadResult, type UploadOptions } from "./send/uploadService";
+export { checkComposerFiles, checkTrayFiles, attachPermissionNotice, isAllowedFileType, MAX_MESSAGE_FILE_BYTES } from "./send/fileChecks";
+export { saveDraft, getDraft, clearDraft, flushDrafts, replySnapshot, type Draft, type ReplySnapshot as DraftReplySnapshot } from "./send/drafts";
+export { useAttachmentTray, AttachmentTray } from "./send/AttachmentTray";
+export { ImageCropper, type ImageCropperProps } from "./send/ImageCropper";
+export { startChatOverlay, stopChatOverlay, isChatOverlayEnabled, setChatOverlaySources } from "./overlayFeed";
