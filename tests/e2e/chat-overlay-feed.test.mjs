@@ -10,18 +10,10 @@ import { startPlatform } from './lib/platform.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 import { URLS } from '../platform/ports.mjs';
 import * as x from './lib/x11.mjs';
+import { signInThroughPage } from './lib/page.mjs';
 
 const CHANNEL = 'c_hq_general';
 
-function signIn(email, password) {
-  const set = (el, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  set(document.getElementById('login-email'), email);
-  set(document.getElementById('login-password'), password);
-  document.querySelector('form.auth-form button[type=submit]').click();
-}
 
 const control = async (path) => (await fetch(`${URLS.control}${path}`)).json();
 
@@ -67,13 +59,7 @@ describe('the chat overlay over the main page\'s stores (one run)', { timeout: 3
       desk = await DesktopEnv.create({ name: 'chat-overlay-feed' });
       app = await launchDriven(desk, corvelBin());
       await app.waitLoaded();
-      await app.wd.navigate(`app://localhost/auth.html?__p=${encodeURIComponent('/login')}`);
-      await waitFor(() => app.wd.inPage(() => !!document.getElementById('login-email')), { timeoutMs: 20_000, what: 'the sign-in form' });
-      await app.wd.inPage(signIn, DEMO.email, DEMO.password);
-      await waitFor(async () => (await app.wd.inPage(() => document.querySelector('#root .app-root')?.dataset.view)) === 'signed-in', {
-        timeoutMs: 20_000,
-        what: 'the main page signed in',
-      });
+      await signInThroughPage(app, DEMO);
       mainHandle = await switchTo('main');
       await waitFor(() => app.wd.inPage(() => window.__corvelTest?.servers?.state().readStatesHydrated), { timeoutMs: 20_000, what: 'the servers' });
     },

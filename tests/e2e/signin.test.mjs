@@ -7,18 +7,9 @@ import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 import * as x from './lib/x11.mjs';
+import { fillSignIn as signIn, rootView as view } from './lib/page.mjs';
 
-const view = () => document.querySelector('#root .app-root')?.dataset.view ?? null;
 
-function signIn(email, password) {
-  const set = (el, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  set(document.getElementById('login-email'), email);
-  set(document.getElementById('login-password'), password);
-  document.querySelector('form.auth-form button[type=submit]').click();
-}
 
 describe('signing in the real program', { timeout: 240_000 }, () => {
   let desk;

@@ -7,23 +7,14 @@ import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 import * as x from './lib/x11.mjs';
+import { rootView as view, signInThroughPage } from './lib/page.mjs';
 
-const view = () => document.querySelector('#root .app-root')?.dataset.view ?? null;
 const look = () => ({
   theme: document.documentElement.getAttribute('data-theme'),
   chat: getComputedStyle(document.documentElement).getPropertyValue('--bg-chat').trim(),
   body: getComputedStyle(document.body).backgroundColor,
 });
 
-function signIn(email, password) {
-  const set = (el, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  set(document.getElementById('login-email'), email);
-  set(document.getElementById('login-password'), password);
-  document.querySelector('form.auth-form button[type=submit]').click();
-}
 
 function pick(label) {
   const button = [...document.querySelectorAll('.palette-option')].find((b) => b.textContent.trim() === label);
@@ -44,10 +35,7 @@ describe('a palette in the real program', { timeout: 240_000 }, () => {
       const first = await launchDriven(desk, corvelBin());
       try {
         await first.waitLoaded();
-        await first.wd.navigate(`app://localhost/auth.html?__p=${encodeURIComponent('/login')}`);
-        await waitFor(() => first.wd.inPage(() => !!document.getElementById('login-email')), { timeoutMs: 20_000, what: 'the sign-in form' });
-        await first.wd.inPage(signIn, DEMO.email, DEMO.password);
-        await waitFor(async () => (await first.wd.inPage(view)) === 'signed-in', { timeoutMs: 20_000, what: 'the main page signed in' });
+        await signInThroughPage(first, DEMO);
         await first.wd.navigate('app://localhost/settings');
         await waitFor(() => first.wd.inPage(pick, 'Nord'), { timeoutMs: 20_000, what: 'the palette picker' });
         seen.picked = await waitFor(async () => {

@@ -2,6 +2,30 @@
 // helper takes anything with a `wd` (a DrivenRun or a test's own wrapper of one); page code
 // of its own goes through `wd.inPage(fn, ...args)`.
 
+import { waitFor } from './env.mjs';
+
+/** Page code: the main page root's view ("loading", "signed-out", "signed-in", "error"), or null. */
+export const rootView = () => document.querySelector('#root .app-root')?.dataset.view ?? null;
+
+/** Page code: fills the sign-in form the way typing does and submits it. */
+export function fillSignIn(email, password) {
+  const set = (el, value) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  set(document.getElementById('login-email'), email);
+  set(document.getElementById('login-password'), password);
+  document.querySelector('form.auth-form button[type=submit]').click();
+}
+
+/** Opens the sign-in page, signs in with the account and waits for the main page signed in. */
+export async function signInThroughPage(driven, { email, password }) {
+  await driven.wd.navigate(`app://localhost/auth.html?__p=${encodeURIComponent('/login')}`);
+  await waitFor(() => driven.wd.inPage(() => !!document.getElementById('login-email')), { timeoutMs: 20_000, what: 'the sign-in form' });
+  await driven.wd.inPage(fillSignIn, email, password);
+  await waitFor(async () => (await driven.wd.inPage(rootView)) === 'signed-in', { timeoutMs: 20_000, what: 'the main page signed in' });
+}
+
 /** Runs [command, args] pairs through the page's bridge, in order or all at once. */
 async function invokeInPage(calls, together) {
   const one = async ([cmd, a]) => {
