@@ -32,7 +32,7 @@ import {
 } from "../overlay";
 import { fetchChannels, getServerState, navigateTo, serverStoreState, type ServerStoreFields } from "../servers";
 import { sendMessage } from "./send/messageSend";
-import { messageState } from "./store/messageState";
+import { messageState, own } from "./store/messageState";
 import { messageStore } from "./store/messageStore";
 import type { Message } from "./store/types";
 import { updateReadStatus } from "./unread/messageReadAck";
@@ -268,7 +268,7 @@ function openConversation(target: ChatTarget): void {
     }, THREAD_PUSH_DEBOUNCE_MS);
   };
   const unsubscribe = messageState.subscribe((now, before) => {
-    if (now.channels[key] !== before.channels[key]) schedule();
+    if (own(now.channels, key) !== own(before.channels, key)) schedule();
   });
   const poll = isDM
     ? null

@@ -1,7 +1,7 @@
 // A conversation's window of messages and the side buffers either side of it: the order
 // rule, merging, trimming to the caps, and the one way a buffer changes in the store
 // (a new object with its version raised).
-import { getMessageState, messageState } from "./messageState";
+import { getMessageState, messageState, own } from "./messageState";
 import type { ChannelBuffer, Message, Segment, SideBuffer } from "./types";
 
 export const FETCH_PAGE_SIZE = 50;
@@ -146,7 +146,7 @@ export function olderNeighbour(oldWindow: readonly Message[], page: readonly Mes
  * (or null for no change); the version rises by one. False when the buffer does not exist.
  */
 export function mutateBuffer(key: string, fn: (b: ChannelBuffer) => ChannelBuffer | null): boolean {
-  const current = getMessageState().channels[key];
+  const current = own(getMessageState().channels, key);
   if (!current) return false;
   const next = fn(current);
   if (!next) return true;

@@ -17,14 +17,14 @@ import {
   withWindow,
 } from "./channelBuffer";
 import { cancelScheduledFetches, fetchInitialMessages, fetchNewerOnReconnect } from "./messageFetch";
-import { getMessageState, initialMessageFields, messageState } from "./messageState";
+import { getMessageState, initialMessageFields, messageState, own } from "./messageState";
 import { PendingMessageUpdates } from "./pendingMessageUpdates";
 import type { ChannelBuffer, Message, ReactionEntry, ScrollPosition, Segment } from "./types";
 
 export const GAP_HEAL_DELAY_MS = 250;
 
 const me = (): string | null => authState.getState().user?.id ?? null;
-const buffer = (key: string): ChannelBuffer | undefined => getMessageState().channels[key];
+const buffer = (key: string): ChannelBuffer | undefined => own(getMessageState().channels, key);
 
 // --- Buffers and the open conversation ---
 
@@ -48,7 +48,7 @@ export function evictBuffers(): string[] {
   const keys = Object.keys(s.channels);
   if (keys.length <= LRU_MAX_CHANNELS) return [];
   const candidates = keys
-    .filter((k) => k !== s.activeChannelId && !s.viewing[k])
+    .filter((k) => k !== s.activeChannelId && !own(s.viewing, k))
     .sort((a, b) => s.channels[a].lastAccessTime - s.channels[b].lastAccessTime);
   const drop = candidates.slice(0, keys.length - LRU_MAX_CHANNELS);
   if (drop.length === 0) return [];
@@ -80,7 +80,7 @@ export function clearActiveChannel(): void {
 
 export function removeBuffer(key: string): void {
   const s = getMessageState();
-  if (!s.channels[key] && !s.scrollPositions[key]) return;
+  if (!own(s.channels, key) && !s.scrollPositions[key]) return;
   const { [key]: _b, ...channels } = s.channels;
   const { [key]: _p, ...scrollPositions } = s.scrollPositions;
   messageState.setState({ channels, scrollPositions });
@@ -108,7 +108,7 @@ export function clearAllMessages(): void {
 
 export function markViewing(key: string, isDM: boolean): () => void {
   messageState.setState((s) => {
-    const v = s.viewing[key];
+    const v = own(s.viewing, key);
     return { viewing: { ...s.viewing, [key]: { isDM, refs: (v?.refs ?? 0) + 1 } } };
   });
   let released = false;
@@ -116,7 +116,7 @@ export function markViewing(key: string, isDM: boolean): () => void {
     if (released) return;
     released = true;
     messageState.setState((s) => {
-      const v = s.viewing[key];
+      const v = own(s.viewing, key);
       if (!v) return {};
       const { [key]: _gone, ...rest } = s.viewing;
       return { viewing: v.refs > 1 ? { ...s.viewing, [key]: { ...v, refs: v.refs - 1 } } : rest };
@@ -124,7 +124,7 @@ export function markViewing(key: string, isDM: boolean): () => void {
   };
 }
 
-export const isViewing = (key: string): boolean => !!getMessageState().viewing[key];
+export const isViewing = (key: string): boolean => !!own(getMessageState().viewing, key);
 
 export function viewingChannels(): { id: string; isDM: boolean }[] {
   return Object.entries(getMessageState().viewing).map(([id, v]) => ({ id, isDM: v.isDM }));
@@ -360,7 +360,7 @@ export function getReplyMessage(id: string, hintKey?: string | null): Message | 
   const s = getMessageState();
   const keys = [hintKey, s.activeChannelId, ...Object.keys(s.viewing)].filter((k): k is string => !!k);
   for (const k of new Set(keys)) {
-    const b = s.channels[k];
+    const b = own(s.channels, k);
     const where = findInAllSegments(b, id);
     if (b && where) return segmentList(b, where.segment)[where.index];
   }
@@ -376,7 +376,7 @@ export function findLoadedMessage(id: string, hintKey?: string | null): { key: s
   const s = getMessageState();
   const keys = [hintKey, s.activeChannelId, ...Object.keys(s.channels)].filter((k): k is string => !!k);
   for (const k of new Set(keys)) {
-    const b = s.channels[k];
+    const b = own(s.channels, k);
     const where = findInAllSegments(b, id);
     if (b && where) return { key: k, message: segmentList(b, where.segment)[where.index] };
   }

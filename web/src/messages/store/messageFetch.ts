@@ -17,7 +17,7 @@ import {
   withWindow,
   createBuffer,
 } from "./channelBuffer";
-import { getMessageState, messageState } from "./messageState";
+import { getMessageState, messageState, own } from "./messageState";
 import type { Attachment, ChannelBuffer, FetchResult, Message } from "./types";
 
 const log = createLogger("MessageFetch");
@@ -84,7 +84,7 @@ function getPage(key: string, isDM: boolean, query: Record<string, string | numb
 
 const moreOf = (res: Page, count: number): boolean => (typeof res?.hasMore === "boolean" ? res.hasMore : count >= FETCH_PAGE_SIZE);
 const errorText = (e: unknown): string => (e instanceof Error && e.message ? e.message : String(e));
-const buffer = (key: string): ChannelBuffer | undefined => getMessageState().channels[key];
+const buffer = (key: string): ChannelBuffer | undefined => own(getMessageState().channels, key);
 const evicted = (): FetchResult => ({ success: false, reason: "Channel evicted" });
 
 /** One running request per fetch key; later callers get the same promise. */

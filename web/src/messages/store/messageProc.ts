@@ -21,7 +21,7 @@ import {
 } from "./messageActions";
 import { fetchNewerOnReconnect } from "./messageFetch";
 import { markReplyParentGone } from "./messageReply";
-import { getMessageState } from "./messageState";
+import { getMessageState, own } from "./messageState";
 import { PendingMessageUpdates } from "./pendingMessageUpdates";
 import type { Attachment, Message } from "./types";
 
@@ -215,9 +215,10 @@ export function processThreadPostDelete(payload: unknown): void {
 function reactionTarget(p: Payload, id: string): string | null {
   const s = getMessageState();
   const onScreen = [...Object.keys(s.viewing), ...(s.activeChannelId ? [s.activeChannelId] : [])];
-  for (const key of new Set(onScreen)) if (s.channels[key]?._idSet.has(id)) return key;
+  for (const key of new Set(onScreen)) if (own(s.channels, key)?._idSet.has(id)) return key;
   const channelId = text(p.channelId);
-  if (p.isDirect !== true && channelId && s.viewing[channelId] && !s.viewing[channelId].isDM) return channelId;
+  const viewed = channelId ? own(s.viewing, channelId) : undefined;
+  if (p.isDirect !== true && viewed && !viewed.isDM) return channelId;
   const active = s.activeChannelId;
   if (active && s.isDMContext && (p.senderId === me() || p.receiverId === me())) return active;
   return null;
@@ -230,7 +231,7 @@ function reaction(kind: "add" | "remove" | "all" | "emoji") {
     if (!p || !id) return;
     if (p.threadPostId) return void messageHooks.threadEvent(`reaction:${kind}`, p);
     const key = reactionTarget(p, id);
-    if (!key || !findInAllSegments(getMessageState().channels[key], id)) return;
+    if (!key || !findInAllSegments(own(getMessageState().channels, key), id)) return;
     const emoji = text(p.reactionType) ?? "";
     const userId = text(p.userId) ?? "";
     if (kind === "add" && emoji && userId) addReaction(key, id, emoji, userId, text(p.displayName) ?? text(p.userName) ?? "Unknown");

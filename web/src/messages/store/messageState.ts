@@ -5,6 +5,12 @@ import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import type { ChannelBuffer, Message, ScrollPosition, ViewingEntry } from "./types";
 
+/**
+ * A buffer or viewer by key, own entries only: keys come from routes, the chat overlay page and
+ * server events, and "constructor" or "__proto__" must not find Object's built-ins.
+ */
+export const own = <T>(map: Record<string, T>, key: string): T | undefined => (Object.hasOwn(map, key) ? map[key] : undefined);
+
 export type MessageStateFields = {
   channels: Record<string, ChannelBuffer>;
   activeChannelId: string | null;
@@ -51,5 +57,5 @@ export function useMessageState<T>(selector: (s: MessageStateFields) => T): T {
 
 /** One conversation's buffer; re-renders only when that buffer changes. */
 export function useChannelBuffer(key: string | null | undefined): ChannelBuffer | undefined {
-  return useStore(messageState, (s) => (key ? s.channels[key] : undefined));
+  return useStore(messageState, (s) => (key ? own(s.channels, key) : undefined));
 }

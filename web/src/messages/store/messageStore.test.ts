@@ -338,6 +338,17 @@ describe("buffers", () => {
     expect(S.isViewing("c0")).toBe(false);
   });
 
+  it("keys named like Object's built-ins are conversations like any other", () => {
+    // Keys come from routes, the chat overlay page and server events.
+    for (const key of ["constructor", "toString", "__proto__"]) {
+      S.ensureBuffer(key, true);
+      expect([Object.hasOwn(getMessageState().channels, key), Array.isArray(buf(key).messages)]).toEqual([true, true]);
+    }
+    processMessageCreate({ channelId: "toString", id: "m1", content: "hi", createdAt: new Date().toISOString(), userId: "u_x" } as never);
+    expect(() => S.findLoadedMessage("m1", "constructor")).not.toThrow();
+    expect(S.isViewing("hasOwnProperty")).toBe(false);
+  });
+
   it("a reply parent that answered 404 is never fetched again", async () => {
     h.singles.gone = 404;
     h.singles.here = msg(5, { id: "here" });

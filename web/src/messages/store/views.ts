@@ -2,15 +2,15 @@
 // so a change elsewhere re-renders nothing here.
 import { useShallow } from "zustand/react/shallow";
 import { dismissGap } from "./messageActions";
-import { useMessageState } from "./messageState";
+import { useMessageState, own } from "./messageState";
 import type { ChannelBuffer, Message, ScrollPosition } from "./types";
 
 const NO_MESSAGES: Message[] = [];
 
 export const useActiveChannelId = (): string | null => useMessageState((s) => s.activeChannelId);
 export const useIsDMContext = (): boolean => useMessageState((s) => s.isDMContext);
-export const useActiveBuffer = (): ChannelBuffer | undefined => useMessageState((s) => (s.activeChannelId ? s.channels[s.activeChannelId] : undefined));
-export const useMessages = (key: string | null | undefined): Message[] => useMessageState((s) => (key ? s.channels[key]?.messages : undefined) ?? NO_MESSAGES);
+export const useActiveBuffer = (): ChannelBuffer | undefined => useMessageState((s) => (s.activeChannelId ? own(s.channels, s.activeChannelId) : undefined));
+export const useMessages = (key: string | null | undefined): Message[] => useMessageState((s) => (key ? own(s.channels, key)?.messages : undefined) ?? NO_MESSAGES);
 
 export type LoadingState = {
   isLoading: boolean;
@@ -25,7 +25,7 @@ export type LoadingState = {
 export function useLoadingState(key: string | null | undefined): LoadingState {
   return useMessageState(
     useShallow((s) => {
-      const b = key ? s.channels[key] : undefined;
+      const b = key ? own(s.channels, key) : undefined;
       return {
         isLoading: b?.isLoadingInitial ?? false,
         isLoadingOlder: b?.isLoadingOlder ?? false,
@@ -40,7 +40,7 @@ export function useLoadingState(key: string | null | undefined): LoadingState {
 }
 
 export function useGapIndicator(key: string | null | undefined): { gapCount: number; dismiss: () => void } {
-  const gapCount = useMessageState((s) => (key ? (s.channels[key]?.gapCount ?? 0) : 0));
+  const gapCount = useMessageState((s) => (key ? (own(s.channels, key)?.gapCount ?? 0) : 0));
   return { gapCount, dismiss: () => key && dismissGap(key) };
 }
 

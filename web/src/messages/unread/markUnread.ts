@@ -5,7 +5,7 @@ import { apiFetch } from "../../core/api/apiFetch";
 import { backendPath } from "../../core/api/endpoints";
 import { createLogger } from "../../core/logger";
 import { authState } from "../../core/session/authState";
-import { getMessageState } from "../store/messageState";
+import { getMessageState, own } from "../store/messageState";
 import {
   channelMeta,
   clearDmUnreadCount,
@@ -30,7 +30,7 @@ export function markUnreadPointer(window: readonly { id: string }[], messageId: 
 export async function markUnread(key: string, messageId: string, target: MarkUnreadTarget): Promise<{ success: boolean; error?: string }> {
   if (!key || !messageId) return { success: false, error: "Message not found" };
   suspendReading(key);
-  const pointer = markUnreadPointer(getMessageState().channels[key]?.messages ?? [], messageId);
+  const pointer = markUnreadPointer(own(getMessageState().channels, key)?.messages ?? [], messageId);
   const serverId = target.serverId ?? (target.isDm ? null : channelMeta(key).serverId);
   try {
     await postAck({ channelId: key, isDm: target.isDm, manual: true, ...(serverId ? { serverId } : {}), ...pointer });
@@ -67,7 +67,7 @@ export async function processAckEcho(payload: unknown): Promise<void> {
     return;
   }
   suspendReading(key);
-  const window = getMessageState().channels[key]?.messages ?? [];
+  const window = own(getMessageState().channels, key)?.messages ?? [];
   const at = p.messageId ? window.findIndex((m) => m.id === p.messageId) : -1;
   const count = at >= 0 ? Math.max(1, window.length - at - 1) : await unreadFromServer(key, isDm);
   if (isDm) updateDmUnreadCount(key, count);

@@ -46,6 +46,7 @@ describe("conversation targets", () => {
   it("recognises only complete targets", () => {
     expect(isChatTarget({ kind: "dm", userId: "u" })).toBe(true);
     expect(isChatTarget({ kind: "channel", serverId: "s", channelId: "c" })).toBe(true);
-    for (const v of [null, {}, { kind: "dm" }, { kind: "channel", channelId: "c" }, { kind: "group", userId: "u" }]) expect(isChatTarget(v)).toBe(false);
+    for (const v of [null, {}, { kind: "dm" }, { kind: "dm", userId: "" }, { kind: "channel", channelId: "c" }, { kind: "channel", serverId: "s", channelId: "" }, { kind: "group", userId: "u" }])
+      expect(isChatTarget(v)).toBe(false);
   });
 });

@@ -89,8 +89,9 @@ export function bufferKey(target: ChatTarget): string {
 export function isChatTarget(v: unknown): v is ChatTarget {
   if (typeof v !== "object" || v === null) return false;
   const o = v as Record<string, unknown>;
-  if (o.kind === "dm") return typeof o.userId === "string";
-  if (o.kind === "channel") return typeof o.serverId === "string" && typeof o.channelId === "string";
+  const id = (x: unknown) => typeof x === "string" && x !== "";
+  if (o.kind === "dm") return id(o.userId);
+  if (o.kind === "channel") return id(o.serverId) && id(o.channelId);
   return false;
 }
 
