@@ -332,7 +332,8 @@ export function fetchNewerOnReconnect(key: string): Promise<FetchResult> {
       if (!buffer(key)) return evicted();
       const page = enrichMessages(res?.messages);
       if (page.length === 0) {
-        mutateBuffer(key, (x) => ({ ...x, hasMoreAfter: false, gapCount: 0 }));
+        // Nothing new at the newest end changes nothing: the overlay polls this way every few seconds.
+        mutateBuffer(key, (x) => (!x.hasMoreAfter && x.gapCount === 0 ? null : { ...x, hasMoreAfter: false, gapCount: 0 }));
         break;
       }
       const more = moreOf(res, page.length);

@@ -243,6 +243,14 @@ describe("receiving", () => {
     expect(buf("c1")._idSet.has("mine")).toBe(true);
   });
 
+  it("a catch-up at the newest end that finds nothing leaves the buffer as it was", async () => {
+    h.lists.c1 = range(0, 30);
+    await S.fetchInitialMessages("c1", false);
+    const before = buf("c1");
+    expect(await S.fetchNewerOnReconnect("c1")).toMatchObject({ success: true });
+    expect(buf("c1")).toBe(before);
+  });
+
   it("while a list shows old history the catch-up waits and the rows stay", async () => {
     h.lists.c1 = range(0, 300);
     await S.jumpToMessageFetch("c1", "m00010", false);
