@@ -193,7 +193,9 @@ export function register(ctx) {
       mentions,
       attachmentIds: fields.attachmentIds ?? [],
       attachments: (fields.attachmentIds ?? []).map((url) => ctx.attachmentRecord?.(url) ?? { url, filename: String(url).split("/").pop() || "File", size: 0, contentType: "", fileType: "" }),
-      ...(fields.replyToId ? { replyToId: fields.replyToId } : {}),
+      // A reply names a message of the same conversation: ids are guessable, and the parent's
+      // text goes out with the reply.
+      ...(fields.replyToId && st().byId.get(fields.replyToId)?.key === key ? { replyToId: fields.replyToId } : {}),
       ...(fields.nonce ? { nonce: String(fields.nonce) } : {}),
       ...(fields.isDirect ? { isDirect: true, receiverId: fields.receiverId } : { channelId: fields.channelId, serverId: fields.serverId }),
     });

@@ -165,6 +165,8 @@ function SignedInTabs() {
   );
   const reorder = (from: number, to: number) => {
     const list = [...tabStore.getState().tabs];
+    // The index comes from drag data, which any program can set.
+    if (!Number.isInteger(from) || from < 0 || from >= list.length) return;
     const [moved] = list.splice(from, 1);
     if (!moved) return;
     list.splice(to, 0, moved);

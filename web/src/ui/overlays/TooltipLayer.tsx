@@ -15,6 +15,8 @@ export function TooltipLayer() {
     let current: Element | null = null;
     const show = (e: Event) => {
       const el = (e.target as Element | null)?.closest?.("[data-tip]") ?? null;
+      // A removed element gets no mouseout: its tip goes with the next move elsewhere.
+      if (!el && current && !current.isConnected) hide();
       if (!el || el === current) return;
       const text = el.getAttribute("data-tip") ?? "";
       if (!text) return;

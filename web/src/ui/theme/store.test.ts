@@ -101,6 +101,7 @@ describe("conversion to theme keys", () => {
     ["a font with an escape", { fontFamily: "\\75rl(x)" }],
     ["a size that is an expression", { fontSizeBase: "calc(100vw)" }],
     ["a radius with a var", { borderRadius: "var(--x)" }],
+    ["a name of Object's built-ins", { constructor: "#000000", toString: "#000000" }],
   ])("skips %s", (_name, colors) => {
     expect(toThemeKeys(colors as Record<string, unknown>)).toEqual({});
   });

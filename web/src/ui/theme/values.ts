@@ -32,7 +32,7 @@ export function toThemeKeys(colors: StoredColors | null | undefined): ThemeKeys 
   const keys: ThemeKeys = {};
   if (!colors || typeof colors !== "object") return keys;
   for (const [name, value] of Object.entries(colors)) {
-    const key = FIELD_KEYS.get(name) ?? (name in THEME_KEY_TOKENS ? name : undefined);
+    const key = FIELD_KEYS.get(name) ?? (Object.hasOwn(THEME_KEY_TOKENS, name) ? name : undefined);
     if (key && isSafeThemeValue(key, value)) keys[key] = value;
   }
   if (keys.accent) {
