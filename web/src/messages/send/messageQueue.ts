@@ -221,6 +221,9 @@ export function getQueueStats(): { queued: number; active: number; retrying: num
   return { queued: waiting.length, active: inFlight.size, retrying: timers.size };
 }
 
+/** Rises with every sign-out; a send started before one must not be queued after it. */
+export const queueGeneration = (): number => generation;
+
 /** Sign-out: forgets every send and answers every open promise. */
 export function resetQueue(): void {
   generation += 1;

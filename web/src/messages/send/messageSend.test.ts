@@ -46,6 +46,15 @@ describe("message operations", () => {
     expect(await sendMessage({ content: "x", channelId: "nope" })).toEqual({ success: false, error: "Buffer not found" });
   });
 
+  it("a send started just before a sign-out ends as signed out and never goes out", async () => {
+    const calls = scriptFetch(() => json(200, { success: true }));
+    const sent = sendMessage({ content: "late", channelId: "c1" });
+    resetQueue();
+    expect(await sent).toEqual({ success: false, error: "Logged out" });
+    await new Promise((r) => setTimeout(r, 20));
+    expect(calls.filter((c) => c.url.includes("send_message"))).toEqual([]);
+  });
+
   it("puts a message whose delete failed back in its time order", async () => {
     scriptFetch(() => json(500, { message: "Database down" }));
     expect(await deleteMessage("m2", "c1")).toEqual({ success: false, error: "Database down" });

@@ -12,7 +12,7 @@ import { messageHooks } from "../hooks";
 import { getMessageState } from "../store/messageState";
 import { messageStore } from "../store/messageStore";
 import type { Attachment, Message } from "../store/types";
-import { createSendPromise, enqueue, setQueueSink, type SendFailure, type SendResult } from "./messageQueue";
+import { createSendPromise, enqueue, queueGeneration, setQueueSink, type SendFailure, type SendResult } from "./messageQueue";
 
 export type { SendFailure, SendResult } from "./messageQueue";
 
@@ -123,7 +123,10 @@ export async function sendMessage(params: SendParams, attachmentUrls: readonly s
   addOptimisticMessage(key, copy);
   if (params.isDirect) messageHooks.updateConversationPreview(key, copy);
 
+  const gen = queueGeneration();
   const token = await getJWT();
+  // Signed out meanwhile: the token may already be the next account's.
+  if (gen !== queueGeneration()) return { success: false, error: "Logged out" };
   if (!token) {
     markFailed(key, tempId, { error: "Not authenticated" });
     return { success: false, error: "Not authenticated" };
