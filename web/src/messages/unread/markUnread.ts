@@ -5,6 +5,7 @@ import { apiFetch } from "../../core/api/apiFetch";
 import { backendPath } from "../../core/api/endpoints";
 import { createLogger } from "../../core/logger";
 import { authState } from "../../core/session/authState";
+import { isTempId } from "../store/channelBuffer";
 import { getMessageState, own } from "../store/messageState";
 import {
   channelMeta,
@@ -24,7 +25,9 @@ export type MarkUnreadTarget = { isDm: boolean; serverId?: string | null };
 /** The ack a mark-unread sends: the message before the chosen one, or the chosen one itself with `beforeMessage` when it is the first loaded. */
 export function markUnreadPointer(window: readonly { id: string }[], messageId: string): { messageId: string; beforeMessage?: true } {
   const at = window.findIndex((m) => m.id === messageId);
-  return at > 0 ? { messageId: window[at - 1].id } : { messageId, beforeMessage: true };
+  // The server knows no unsent copy: the pointer is the nearest real message before.
+  for (let i = at - 1; i >= 0; i--) if (!isTempId(window[i].id)) return { messageId: window[i].id };
+  return { messageId, beforeMessage: true };
 }
 
 export async function markUnread(key: string, messageId: string, target: MarkUnreadTarget): Promise<{ success: boolean; error?: string }> {

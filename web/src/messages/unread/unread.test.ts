@@ -193,6 +193,8 @@ describe("mark unread", () => {
     ["a later message sends the one before it", ["m1", "m2", "m3"], "m3", { messageId: "m2" }],
     ["the first loaded message sends its own id with beforeMessage", ["m1", "m2"], "m1", { messageId: "m1", beforeMessage: true }],
     ["a message not loaded likewise", ["m1"], "zz", { messageId: "zz", beforeMessage: true }],
+    ["an unsent copy before it is passed over", ["m1", "temp_1", "m3"], "m3", { messageId: "m1" }],
+    ["only unsent copies before it: its own id with beforeMessage", ["temp_1", "m3"], "m3", { messageId: "m3", beforeMessage: true }],
   ])("%s", async (_name, ids, chosen, pointer) => {
     expect(markUnreadPointer(ids.map((id) => ({ id })), chosen)).toEqual(pointer);
     loaded("a", ids);
