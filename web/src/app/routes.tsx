@@ -4,7 +4,7 @@ import { Suspense, lazy, useEffect, useRef, type ComponentType, type ReactNode }
 import { Navigate, useLocation, useNavigate, useParams, type RouteObject } from "react-router";
 import { Trans } from "@lingui/react/macro";
 import { AuthHandoffGuard } from "../auth";
-import { PREVIEW_URL } from "../core/config";
+import { PREVIEW_URL, TEST_HOOKS } from "../core/config";
 import { createLogger } from "../core/logger";
 import { isDesktopHost } from "../host";
 import { openUrl } from "../host/opener";
@@ -44,6 +44,7 @@ const later = (name: string | null, id: string) => screen(name, empty, { screen:
 
 // Until the settings screen exists, its route shows the themes tab.
 const Themes = () => import("../settings/ThemesTab") as unknown as ReturnType<Loader>;
+const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
 const Register = () => import("../auth/pages/Register") as unknown as ReturnType<Loader>;
 const ForgotPassword = () => import("../auth/pages/ForgotPassword") as unknown as ReturnType<Loader>;
@@ -142,6 +143,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/servers/:serverId/visibility", element: later("Server Visibility", "server-settings") },
   ...SETTINGS_TAB_REDIRECTS.map(([path, tab]) => ({ path: `/servers/:serverId/${path}`, element: <TabRedirect tab={tab} /> })),
   { path: "/server/*", element: <LegacyRedirect /> },
+  ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
 ];
 

@@ -42,3 +42,15 @@ export { saveDraft, getDraft, clearDraft, flushDrafts, replySnapshot, type Draft
 export { useAttachmentTray, AttachmentTray } from "./send/AttachmentTray";
 export { ImageCropper, type ImageCropperProps } from "./send/ImageCropper";
 export { startChatOverlay, stopChatOverlay, isChatOverlayEnabled, setChatOverlaySources } from "./overlayFeed";
+export {
+  MarkdownRenderer,
+  toPlainText,
+  type Surface,
+  type MarkdownRendererProps,
+  type ChannelResolver,
+  type RoleResolver,
+  type ChannelInfo,
+  type RoleInfo,
+  type PlainTextResolvers,
+} from "./markup";
+export { MessageBody, type MessageBodyProps } from "./body";
