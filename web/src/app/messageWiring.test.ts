@@ -75,3 +75,29 @@ describe("sign-out", () => {
     expect([Object.keys(getMessageState().channels), s.dmUnreadCounts, s.localReadMessageIds, s.readStatesHydrated]).toEqual([[], {}, {}, false]);
   });
 });
+
+describe("the root's unread hooks", () => {
+  it("sum the positive channel and conversation counts, and call back only when either map changes", async () => {
+    const { rootHooks } = await import("./rootHooks");
+    serverStoreState.setState({ unreadCounts: { c1: 150, c2: 0, "server:s1:task": 2, c3: -1 }, dmUnreadCounts: { p: 3 } });
+    expect(rootHooks.getUnreadTotals()).toEqual({ channels: 152, directMessages: 3 });
+    const fn = vi.fn();
+    const off = rootHooks.subscribeUnread(fn);
+    serverStoreState.setState({ mentionCounts: { c1: 1 } });
+    expect(fn).not.toHaveBeenCalled();
+    serverStoreState.setState({ dmUnreadCounts: { p: 4 } });
+    off();
+    serverStoreState.setState({ dmUnreadCounts: { p: 5 } });
+    expect(fn).toHaveBeenCalledTimes(1);
+  });
+
+  it("clear last session's read state at the session's start, but never counts this session already received", async () => {
+    const { rootHooks } = await import("./rootHooks");
+    serverStoreState.setState({ dmUnreadCounts: { p: 2 }, readStatesHydrated: false });
+    rootHooks.resetUnread();
+    expect(serverStoreState.getState().dmUnreadCounts).toEqual({});
+    serverStoreState.setState({ dmUnreadCounts: { p: 2 }, readStatesHydrated: true });
+    rootHooks.resetUnread();
+    expect(serverStoreState.getState().dmUnreadCounts).toEqual({ p: 2 });
+  });
+});

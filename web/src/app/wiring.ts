@@ -148,6 +148,15 @@ function countSource(): CountSource {
   return counts;
 }
 
+const positiveSum = (counts: Readonly<Record<string, number>>): number =>
+  Object.values(counts).reduce((sum, n) => sum + (n > 0 ? n : 0), 0);
+
+/** The document title's two sums: every channel's unread count, every conversation's. */
+function unreadTotals(): { channels: number; directMessages: number } {
+  const s = getServerState();
+  return { channels: positiveSum(s.unreadCounts), directMessages: positiveSum(s.dmUnreadCounts) };
+}
+
 let wired = false;
 
 export function wireClient(): void {
@@ -202,6 +211,16 @@ export function wireClient(): void {
     },
   });
   setRootHooks({
+    getUnreadTotals: unreadTotals,
+    subscribeUnread: (fn) => serverStoreState.subscribe((now, before) => {
+      if (now.unreadCounts !== before.unreadCounts || now.dmUnreadCounts !== before.dmUnreadCounts) fn();
+    }),
+    // Once per session, before the session's counts arrive. When they arrived first (a fast
+    // gateway), they are this session's, and clearing them would show a wrong zero.
+    resetUnread: () => {
+      if (!getServerState().readStatesHydrated) resetReadState();
+    },
+    markChannelAsRead: (channelId) => void markChannelAsRead(channelId),
     getServers: () => switcherServers(getServerState().servers),
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
       if (now.servers !== before.servers) fn();
