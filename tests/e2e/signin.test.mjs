@@ -3,10 +3,9 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import { closeAndRestart, corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
-import * as x from './lib/x11.mjs';
 import { fillSignIn as signIn, rootView as view } from './lib/page.mjs';
 
 
@@ -35,15 +34,12 @@ describe('signing in the real program', { timeout: 240_000 }, () => {
           what: 'the main page signed in',
         });
         seen.stored = await first.wd.inPage(() => !!localStorage.getItem('corvel_refresh_token'));
-        const win = await x.waitForWindow(desk, first.pid);
-        await x.closeByWindowManager(desk, win);
-        assert.equal(await first.waitExit(15_000), 0, `stderr: ${await first.stderr()}`);
-      } finally {
+      } catch (e) {
         await first.close();
+        throw e;
       }
-      const second = await launchDriven(desk, corvelBin());
+      const second = await closeAndRestart(desk, first);
       try {
-        await second.waitLoaded();
         seen.restarted = await waitFor(async () => {
           const v = await second.wd.inPage(view);
           return v !== null && v !== 'loading' && v;

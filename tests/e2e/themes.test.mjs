@@ -3,10 +3,9 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
+import { closeAndRestart, corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
-import * as x from './lib/x11.mjs';
 import { rootView as view, signInThroughPage } from './lib/page.mjs';
 
 const look = () => ({
@@ -42,15 +41,12 @@ describe('a palette in the real program', { timeout: 240_000 }, () => {
           const l = await first.wd.inPage(look);
           return l.theme === 'nord' && l;
         }, { what: 'the Nord palette' });
-        const win = await x.waitForWindow(desk, first.pid);
-        await x.closeByWindowManager(desk, win);
-        assert.equal(await first.waitExit(15_000), 0, `stderr: ${await first.stderr()}`);
-      } finally {
+      } catch (e) {
         await first.close();
+        throw e;
       }
-      const second = await launchDriven(desk, corvelBin());
+      const second = await closeAndRestart(desk, first);
       try {
-        await second.waitLoaded();
         await waitFor(async () => (await second.wd.inPage(view)) === 'signed-in', { timeoutMs: 20_000, what: 'the session restore' });
         seen.restarted = await second.wd.inPage(look);
       } finally {

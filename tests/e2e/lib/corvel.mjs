@@ -6,6 +6,8 @@ import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freePort, waitFor, sleep, run as runTool } from './env.mjs';
 import { WebDriver } from './webdriver.mjs';
+import assert from 'node:assert/strict';
+import * as x from './x11.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const WRAPPER = join(here, 'corvel-wrapper.sh');
@@ -153,4 +155,26 @@ export async function waitGone(pids, timeoutMs = 15_000) {
     await sleep(50);
   }
   return true;
+}
+
+/**
+ * Closes a driven run's window as a user would, expects a clean exit, and starts the program
+ * again in the same desktop; the new run has loaded its page and is the caller's to close.
+ */
+export async function closeAndRestart(desk, first, bin = corvelBin()) {
+  try {
+    const win = await x.waitForWindow(desk, first.pid);
+    await x.closeByWindowManager(desk, win);
+    assert.equal(await first.waitExit(15_000), 0, `stderr: ${await first.stderr()}`);
+  } finally {
+    await first.close();
+  }
+  const second = await launchDriven(desk, bin);
+  try {
+    await second.waitLoaded();
+  } catch (e) {
+    await second.close();
+    throw e;
+  }
+  return second;
 }
