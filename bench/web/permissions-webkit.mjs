@@ -3,7 +3,7 @@
 // engine differ from Chromium's). No heap figure: WebKit offers no heap reading here.
 // Run: node bench/web/permissions-webkit.mjs --corvel build/src/corvel (a CORVEL_TEST_HOOKS build).
 import { parseArgs } from "../startup/common.mjs";
-import { webkitRuns } from "./webkitRuns.mjs";
+import { signInScript, webkitRuns } from "./webkitRuns.mjs";
 import { measure, report } from "./permissionCases.mjs";
 
 const { corvel, runs } = parseArgs();
@@ -15,12 +15,7 @@ await webkitRuns({
   measure,
   report,
   prepare: async (run) => {
-    await run.wd.executeAsync(`
-      for (let i = 0; !window.__corvelTest?.session || window.__corvelTest.session.state().isLoading; i++) {
-        if (i > 400) throw new Error("the session never settled");
-        await new Promise((r) => setTimeout(r, 25));
-      }
-      await window.__corvelTest.session.login("alice@example.com", "correct-horse-9", "");
+    await run.wd.executeAsync(`${signInScript("alice@example.com", "correct-horse-9")}
       for (let i = 0; !window.__corvelTest.servers.state().readStatesHydrated; i++) {
         if (i > 400) throw new Error("SESSION_READY never hydrated");
         await new Promise((r) => setTimeout(r, 25));

@@ -2,7 +2,7 @@
 // through WebKitWebDriver, against the test platform.
 // Run: node bench/web/themes-webkit.mjs --corvel build/src/corvel (a CORVEL_TEST_HOOKS build).
 import { parseArgs } from "../startup/common.mjs";
-import { webkitRuns } from "./webkitRuns.mjs";
+import { signInScript, webkitRuns } from "./webkitRuns.mjs";
 import { measure, report } from "./themeCases.mjs";
 
 const { corvel, runs } = parseArgs();
@@ -14,12 +14,7 @@ await webkitRuns({
   measure,
   report,
   prepare: async (run) => {
-    await run.wd.executeAsync(`
-      for (let i = 0; !window.__corvelTest?.session || window.__corvelTest.session.state().isLoading; i++) {
-        if (i > 400) throw new Error("the session never settled");
-        await new Promise((r) => setTimeout(r, 25));
-      }
-      await window.__corvelTest.session.login("demo@corvel.test", "corvel-demo-2026", "");
+    await run.wd.executeAsync(`${signInScript("demo@corvel.test", "corvel-demo-2026")}
       return true;`);
     await run.wd.navigate("app://localhost/settings");
     await run.wd.executeAsync(`

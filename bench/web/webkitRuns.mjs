@@ -31,3 +31,13 @@ export async function webkitRuns({ corvel, runs: runCount = "5", name, prepare, 
     platform.kill();
   }
 }
+
+/** Page code for `executeAsync`: waits for the session to settle, then signs the account in. */
+export function signInScript(email, password) {
+  return `
+      for (let i = 0; !window.__corvelTest?.session || window.__corvelTest.session.state().isLoading; i++) {
+        if (i > 400) throw new Error("the session never settled");
+        await new Promise((r) => setTimeout(r, 25));
+      }
+      await window.__corvelTest.session.login(${JSON.stringify(email)}, ${JSON.stringify(password)}, "");`;
+}
