@@ -67,7 +67,7 @@ function BottomNav() {
       <Link to="/dashboard" className="bottom-nav-item">
         {t`Chats`}
         {dmUnread > 0 && (
-          <span className="bottom-nav-badge" aria-label={t`${dmUnread} unread`}>
+          <span className="count-badge bottom-nav-badge" aria-label={t`${dmUnread} unread`}>
             {dmUnread}
           </span>
         )}
@@ -75,7 +75,7 @@ function BottomNav() {
       <Link to="/dashboard?view=friends" className="bottom-nav-item">
         {t`Friends`}
         {pendingRequests > 0 && (
-          <span className="bottom-nav-badge" aria-label={t`${pendingRequests} friend requests`}>
+          <span className="count-badge bottom-nav-badge" aria-label={t`${pendingRequests} friend requests`}>
             {pendingRequests}
           </span>
         )}

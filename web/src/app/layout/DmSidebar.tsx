@@ -112,7 +112,7 @@ function ConversationRow({ c, narrow, onDeleted }: { c: LayoutConversation; narr
         <span className="dm-row-name">{name}</span>
         {preview && <span className="dm-row-preview">{preview}</span>}
       </span>
-      {badge ? <span className="dm-row-badge">{badge}</span> : age && <span className="dm-row-age">{age}</span>}
+      {badge ? <span className="count-badge dm-row-badge">{badge}</span> : age && <span className="dm-row-age">{age}</span>}
     </Link>
   );
 }
@@ -242,11 +242,11 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
               <Link to="/dashboard" className="dm-entry">{t`Home`}</Link>
               <Link to="/dashboard?view=friends" className="dm-entry">
                 {t`Friends`}
-                {requests > 0 && <span className="dm-row-badge">{requests}</span>}
+                {requests > 0 && <span className="count-badge dm-row-badge">{requests}</span>}
               </Link>
               <Link to="/notifications" className="dm-entry">
                 {t`Notifications`}
-                {inbox > 0 && <span className="dm-row-badge">{inbox}</span>}
+                {inbox > 0 && <span className="count-badge dm-row-badge">{inbox}</span>}
               </Link>
               <Link to="/saved-messages" className="dm-entry">{t`Saved Messages`}</Link>
               <Link to="/dashboard?view=discover" className="dm-entry">{t`Discover`}</Link>

@@ -71,7 +71,7 @@ const TabView = memo(function TabView({ tab, active, index, onOpen, onClose }: {
         {icon ? <img src={icon} alt="" draggable={false} /> : <span>{name.trim().charAt(0).toUpperCase() || "?"}</span>}
       </span>
       <span className="strip-tab-name">{name}</span>
-      {marks.badge && <span className="strip-tab-badge">{marks.badge}</span>}
+      {marks.badge && <span className="count-badge strip-tab-badge">{marks.badge}</span>}
       {marks.dot && <span className="strip-tab-dot" aria-hidden="true" />}
       <button
         type="button"
