@@ -42,7 +42,7 @@ export function AttachmentView({ attachment: a, onRemove, messageTime, fill }: {
     );
   const spoiler = kind !== "placeholder" && isSpoilerName(a.filename ?? "");
   return (
-    <div className={`attachment attachment-${kind}${fill ? " attachment-fill" : ""}`} data-kind={kind}>
+    <div className={`attachment attachment-kind-${kind}${fill ? " attachment-fill" : ""}`} data-kind={kind}>
       {spoiler ? <Spoiler>{view}</Spoiler> : view}
       {onRemove && <RemoveButton onRemove={onRemove} />}
     </div>

@@ -424,7 +424,7 @@ export function EmbedView({ embed: e, messageId }: { embed: Embed; messageId: st
     : <RichEmbed e={e} />;
   const kind = CARD_TYPES.has(type) ? type : ["image", "video", "gifv", "audio", "article", "link"].includes(type) ? type : "rich";
   return (
-    <div className={`embed embed-${kind}`} data-embed-type={kind} style={colorBar(e.color)}>
+    <div className={`embed embed-kind-${kind}`} data-embed-type={kind} style={colorBar(e.color)}>
       {body}
     </div>
   );
