@@ -80,7 +80,7 @@ function Mosaic({ items, remove }: { items: { a: Attachment; i: number }[]; remo
   }
   let at = 0;
   return (
-    <div className="mosaic" data-count={items.length} data-rows={layout.rows.join("-")} style={{ height: layout.height ?? undefined }}>
+    <div className={`mosaic${layout.height ? " fixed" : ""}`} data-count={items.length} data-rows={layout.rows.join("-")} style={{ height: layout.height ?? undefined }}>
       {layout.rows.map((n, r) => {
         const row = shown.slice(at, at + n).map((x, k) => tile(x, at + k));
         at += n;

@@ -203,8 +203,9 @@ export function AudioPlayer({ url, name, messageTime, children }: { url: string 
   );
 }
 
-const ICON_GLYPH: Record<ReturnType<typeof fileIcon>, string> = {
-  image: "🖼", video: "🎞", audio: "🎵", pdf: "📕", spreadsheet: "📊", document: "📄", archive: "🗜", code: "⌨", other: "📁",
+// Short labels rather than pictographs: they need no emoji font.
+const ICON_LABEL: Record<ReturnType<typeof fileIcon>, string> = {
+  image: "IMG", video: "VID", audio: "AUD", pdf: "PDF", spreadsheet: "XLS", document: "DOC", archive: "ZIP", code: "</>", other: "FILE",
 };
 
 function FileCard({ attachment: a }: { attachment: Attachment }) {
@@ -215,7 +216,7 @@ function FileCard({ attachment: a }: { attachment: Attachment }) {
   return (
     <div className="file-card" data-icon={icon}>
       <span className="file-card-icon" aria-hidden="true">
-        {ICON_GLYPH[icon]}
+        {ICON_LABEL[icon]}
       </span>
       <div className="file-card-text">
         <span className="file-card-name">{name}</span>

@@ -219,10 +219,19 @@ function GifvEmbed({ e }: { e: Embed }) {
   return <video ref={ref} className="embed-gifv" src={list[at]} muted loop playsInline preload="metadata" onError={() => setAt((n) => n + 1)} />;
 }
 
+function lastSegment(url: string): string {
+  const raw = new URL(url).pathname.split("/").filter(Boolean).pop() ?? "";
+  try {
+    return decodeURIComponent(raw);
+  } catch {
+    return raw;
+  }
+}
+
 function AudioEmbed({ e }: { e: Embed }) {
   const url = safeHttpUrl(e.url);
   const sources = mediaUrls(media(e.audio));
-  const last = url ? decodeURIComponent(new URL(url).pathname.split("/").filter(Boolean).pop() ?? "") : "";
+  const last = url ? lastSegment(url) : "";
   const dot = last.lastIndexOf(".");
   const name = (
     <Link className="embed-audio-name" href={url}>

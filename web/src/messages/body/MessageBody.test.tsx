@@ -100,6 +100,7 @@ describe("embeds and the text beside them", () => {
             { type: "rich", url: bad, title: "T", thumbnail: { url: data }, image: { url: bad, proxy_url: data }, author: { name: "A", url: bad, icon_url: data }, provider: { name: "P", url: "java\tscript:alert(1)" }, footer: { text: "F", icon_url: bad } },
             { type: "video", url: bad, video: { url: data }, thumbnail: { url: bad } },
             { type: "audio", url: bad, audio: { url: data } },
+            { type: "audio", url: "https://a.example/%E0%A4%A.mp3" },
           ],
         })}
       />,
