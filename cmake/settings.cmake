@@ -8,6 +8,12 @@ set(CORVEL_PREVIEW_URL "https://preview.corvel.app" CACHE STRING "server preview
 set(CORVEL_TERMS_URL "https://corvel.app/terms" CACHE STRING "terms of service page")
 set(CORVEL_CAPTCHA_SCRIPT_URL "https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit" CACHE STRING
     "hosted captcha widget script (https)")
+# Host patterns, comma-separated ("*." takes the domain and its subdomains).
+set(CORVEL_GIF_MEDIA_HOSTS "media.tenor.com,*.media.tenor.com,c.tenor.com,media.giphy.com,*.media.giphy.com,i.giphy.com,i.imgur.com" CACHE STRING
+    "media hosts of the GIF services and the image host: a lone link there shows only its preview")
+set(CORVEL_YOUTUBE_HOSTS "youtube.com,*.youtube.com,youtu.be,youtube-nocookie.com,*.youtube-nocookie.com" CACHE STRING "hosts of links that play in the YouTube player")
+set(CORVEL_VIMEO_HOSTS "vimeo.com,*.vimeo.com" CACHE STRING "hosts of links that play in the Vimeo player")
+set(CORVEL_TWITCH_CLIP_HOSTS "clips.twitch.tv,twitch.tv,www.twitch.tv,m.twitch.tv" CACHE STRING "hosts of clip links that play in the Twitch player")
 set(CORVEL_UPDATE_URL "https://updates.corvel.app" CACHE STRING "update server base address")
 set(CORVEL_UPDATE_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjFCMjBCRTQzN0EyREYzRApSV1E5MzZJMzVBdXlJVTJWaEdkeWdmampYUnRJQS9FYmVjQmFWaXkzZUJhOXlrV2VKNlgzMWYvawo=" CACHE STRING
     "update public key: base64 of a minisign public-key file")

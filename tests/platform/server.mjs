@@ -19,6 +19,8 @@ import * as fileRoutes from "./routes/files.mjs";
 import * as messageRoutes from "./routes/messages.mjs";
 import * as unreadRoutes from "./routes/unread.mjs";
 import * as themes from "./routes/themes.mjs";
+import * as linkPreviews from "./routes/linkPreviews.mjs";
+import * as games from "./routes/games.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -198,8 +200,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

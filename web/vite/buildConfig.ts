@@ -11,6 +11,11 @@ export const RELEASE_DEFAULTS = {
   cookieDomain: "corvel.app",
   termsUrl: "https://corvel.app/terms",
   captchaScriptUrl: "https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit",
+  // Host patterns, comma-separated; "*." matches the domain and every subdomain.
+  gifMediaHosts: "media.tenor.com,*.media.tenor.com,c.tenor.com,media.giphy.com,*.media.giphy.com,i.giphy.com,i.imgur.com",
+  youtubeHosts: "youtube.com,*.youtube.com,youtu.be,youtube-nocookie.com,*.youtube-nocookie.com",
+  vimeoHosts: "vimeo.com,*.vimeo.com",
+  twitchClipHosts: "clips.twitch.tv,twitch.tv,www.twitch.tv,m.twitch.tv",
 };
 
 const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
@@ -25,6 +30,10 @@ const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
   cookieDomain: "CORVEL_COOKIE_DOMAIN",
   termsUrl: "CORVEL_TERMS_URL",
   captchaScriptUrl: "CORVEL_CAPTCHA_SCRIPT_URL",
+  gifMediaHosts: "CORVEL_GIF_MEDIA_HOSTS",
+  youtubeHosts: "CORVEL_YOUTUBE_HOSTS",
+  vimeoHosts: "CORVEL_VIMEO_HOSTS",
+  twitchClipHosts: "CORVEL_TWITCH_CLIP_HOSTS",
 };
 
 export function clientConfig(env: NodeJS.ProcessEnv): typeof RELEASE_DEFAULTS {

@@ -53,6 +53,12 @@ export function deliverToUser(ctx, userId, event, payload) {
   for (const s of state(ctx).sessions.values()) if (s.userId === userId && (s.socket || !s.frozen)) deliver(s, event, payload);
 }
 
+/** Whether the user has a live gateway connection. */
+export function isOnline(ctx, userId) {
+  for (const s of state(ctx).sessions.values()) if (s.userId === userId && s.socket) return true;
+  return false;
+}
+
 const readyPayload = (ctx, userId) => ({ ...sessionBundles(ctx, userId), userId });
 
 export function register(ctx) {

@@ -7,6 +7,8 @@ import { channelContext, readModel, timedOutUntil } from "./servers.mjs";
 import { can } from "./serverRules.mjs";
 import { deliverToUser } from "../gateway/realtime.mjs";
 import { SEED_MEDIA } from "../fixtures/history.mjs";
+import { mediaFile } from "../fixtures/mediaFiles.mjs";
+import { previewEmbeds } from "./linkPreviews.mjs";
 import { rawAnswer } from "../raw.mjs";
 
 const MAX_PAGE = 100;
@@ -17,6 +19,8 @@ const byTime = (a, b) => a.ms - b.ms || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)
 function stored(fields) {
   return { reactions: {}, mentions: [], attachments: [], attachmentIds: [], isEdited: false, replyToId: null, ...fields, ms: Date.parse(fields.createdAt) };
 }
+
+const pick = (o, keys) => Object.fromEntries(keys.filter((k) => o[k] !== undefined).map((k) => [k, structuredClone(o[k])]));
 
 function build(world) {
   const lists = new Map();
@@ -30,6 +34,7 @@ function build(world) {
       id: m.id, channelId: m.channelId, serverId: serverOf.get(m.channelId) ?? null, senderId: m.authorId, content: m.content, createdAt: m.at,
       ...(m.replyToId ? { replyToId: m.replyToId } : {}), ...(m.mentions ? { mentions: m.mentions } : {}),
       ...(m.attachments ? { attachments: m.attachments } : {}), ...(m.reactions ? { reactions: m.reactions } : {}),
+      ...pick(m, ["attachmentIds", "embeds", "stickerItems", "isNsfw", "flags", "isEdited", "editedAt"]),
     }));
   }
   for (const c of world.conversations ?? []) {
@@ -170,7 +175,7 @@ export function register(ctx) {
 
   // The seeded attachments' files.
   app.get("/seed-media/:name", ({ params }) => {
-    const f = SEED_MEDIA[params.name];
+    const f = SEED_MEDIA[params.name] ?? mediaFile(params.name);
     return f ? rawAnswer(f.type, f.body) : missing("File not found");
   });
 
@@ -236,6 +241,17 @@ export function register(ctx) {
           rs.mentionCount = (rs.mentionCount ?? 0) + 1;
         }
       }
+    }
+    // The link-preview stand-in: a link to one of its pages gets its embeds a moment later.
+    const embeds = previewEmbeds(m.content);
+    if (embeds.length) {
+      setTimeout(() => {
+        if (st().byId.get(m.id)?.m !== m) return;
+        m.embeds = embeds;
+        const update = { messageId: m.id, embeds, ...(m.isDirect ? { isDirect: true, senderId: m.senderId, receiverId: m.receiverId } : { channelId: m.channelId, serverId: m.serverId }) };
+        const people = m.isDirect ? [m.senderId, m.receiverId] : readersOf(channelContext(ctx, m.channelId));
+        for (const u of people) deliverToUser(ctx, u, "MESSAGE_EMBEDS_UPDATE", update);
+      }, 300).unref?.();
     }
     if (echo === "before") tell();
     else if (echo === "after") {

@@ -4,7 +4,7 @@
 // rights with the platform's own rules.
 import { randomBytes } from "node:crypto";
 import { bearerUser } from "./auth.mjs";
-import { deliverToUser } from "../gateway/realtime.mjs";
+import { deliverToUser, isOnline } from "../gateway/realtime.mjs";
 import { BIT, EVERYONE, bits, can, isAdminOf, mayModerate, rightsOf } from "./serverRules.mjs";
 
 const SEEDED_AT = "2026-11-01T12:00:00.000Z";
@@ -274,6 +274,29 @@ export function register(ctx) {
     st().servers.push(server);
     deliverToUser(ctx, user.id, "SERVER_CREATE", { id: sid, name });
     return { success: true, server_id: sid, invite_code: server.inviteCode, invite_code_expires: null, server_ready: entryFor(ctx, server, user.id) };
+  });
+
+  // The invite lookup: anyone may ask; a signed-in caller also learns where they stand.
+  app.get("/get_server_by_invite", (r) => {
+    const user = bearerUser(ctx, r.req);
+    const code = r.query.get("invite_code") ?? "";
+    const server = code ? st().servers.find((s) => s.inviteCode === code) : null;
+    if (!server) return missing("Invalid invite code");
+    return {
+      success: true,
+      server: {
+        server_id: server.id,
+        name: server.name,
+        description: server.description,
+        icon: server.icon,
+        member_count: server.members.length,
+        online_count: server.members.filter((m) => isOnline(ctx, m.userId)).length,
+        type: server.type,
+        is_member: !!user && server.members.some((m) => m.userId === user.id),
+        is_banned: !!user && server.banned.includes(user.id),
+        is_expired: !!server.inviteCodeExpires && Date.parse(server.inviteCodeExpires) < Date.now(),
+      },
+    };
   });
 
   app.post("/join_server_by_invite", (r) => {
@@ -568,6 +591,14 @@ export function register(ctx) {
 export function control(ctx) {
   return {
     // A look at the model for tests: one server as stored.
+    // { serverId, expires (ISO time or null), bannedUserId? }: an invite's expiry and bans, for the invite card's states.
+    "POST /servers/invite-state": (body) => {
+      const server = state(ctx).servers.find((s) => s.id === body?.serverId);
+      if (!server) return null;
+      if (body.expires !== undefined) server.inviteCodeExpires = body.expires;
+      if (body.bannedUserId && !server.banned.includes(body.bannedUserId)) server.banned.push(body.bannedUserId);
+      return { success: true };
+    },
     "GET /servers/model": (_b, url) => state(ctx).servers.find((s) => s.id === url.searchParams.get("id")) ?? null,
     "GET /servers/rights": (_b, url) => {
       const server = state(ctx).servers.find((s) => s.id === url.searchParams.get("server"));

@@ -12,6 +12,10 @@ declare const __CORVEL_CONFIG__: {
   cookieDomain: string;
   termsUrl: string;
   captchaScriptUrl: string;
+  gifMediaHosts: string;
+  youtubeHosts: string;
+  vimeoHosts: string;
+  twitchClipHosts: string;
 };
 declare const __CORVEL_TEST_HOOKS__: boolean;
 
@@ -29,5 +33,18 @@ export const COOKIE_DOMAIN: string = c.cookieDomain;
 export const TERMS_URL: string = c.termsUrl;
 /** The hosted captcha widget's script, loaded only while registration shows the widget. */
 export const CAPTCHA_SCRIPT_URL: string = c.captchaScriptUrl;
+const hostList = (s: string): readonly string[] =>
+  s
+    .split(",")
+    .map((x) => x.trim().toLowerCase())
+    .filter(Boolean);
+/** Media hosts of the GIF services and the image host whose lone links show only their preview. */
+export const GIF_MEDIA_HOSTS: readonly string[] = hostList(c.gifMediaHosts);
+/** Hosts whose video links play in the matching embeddable player. */
+export const VIDEO_PLAYER_HOSTS = {
+  youtube: hostList(c.youtubeHosts),
+  vimeo: hostList(c.vimeoHosts),
+  twitch: hostList(c.twitchClipHosts),
+} as const;
 /** True only in test builds; guards everything that release builds must not contain. */
 export const TEST_HOOKS: boolean = __CORVEL_TEST_HOOKS__;

@@ -90,7 +90,20 @@ export function removeServerLocally(id: string): { wasOpen: boolean } {
   return { wasOpen };
 }
 
-type Bundle = { success?: boolean; message?: string; error?: string; server_id?: string; serverId?: string; server_ready?: ServerEntry; invite_code?: string; invite_code_expires?: string | null };
+type Bundle = {
+  success?: boolean;
+  message?: string;
+  error?: string;
+  server_id?: string;
+  serverId?: string;
+  server_name?: string;
+  server_ready?: ServerEntry;
+  invite_code?: string;
+  invite_code_expires?: string | null;
+  screening_required?: boolean;
+  screening_rules?: unknown;
+  screening_terms?: unknown;
+};
 
 export async function createServer({ name, description = "", type = "public", icon = null }: { name: string; description?: string; type?: string; icon?: string | null }) {
   const user = me();
@@ -137,7 +150,12 @@ export function joinErrorText(e: unknown): string {
   return text || t`Failed to join server`;
 }
 
-export async function joinServerByInvite(codeOrId: string, byId = false) {
+/**
+ * Joins by invite code (or by id for public servers). `fallback` is what the caller knows of
+ * the server (an invite card's lookup): when the join's answer brings no server entry and
+ * the server cannot be read, a minimal entry made from it goes into the list.
+ */
+export async function joinServerByInvite(codeOrId: string, byId = false, fallback?: Partial<Server>) {
   try {
     const body = byId ? { server_id: codeOrId, join_type: "server_id" } : { invite_code: codeOrId, join_type: "invite_code" };
     const res = await apiFetch<Bundle>(API_ENDPOINTS.JOIN_SERVER_BY_INVITE, { method: "POST", body });
@@ -150,7 +168,24 @@ export async function joinServerByInvite(codeOrId: string, byId = false) {
       await fetchChannels(serverId, true).catch((e: unknown) => log.warn("Fetching the joined server's channels failed:", e));
       markLoaded(serverId);
     }
-    return { success: true, serverId, server: getServerState().servers.find((x) => x.id === serverId) ?? null };
+    const screening = {
+      screeningRequired: res?.screening_required === true,
+      screeningRules: res?.screening_rules as Server["screeningRules"] | undefined,
+      screeningTerms: res?.screening_terms as Server["screeningTerms"] | undefined,
+    };
+    if (fallback && !getServerState().servers.some((x) => x.id === serverId)) {
+      const entry: Server = {
+        ...fallback,
+        id: serverId,
+        name: res?.server_name || fallback.name || "",
+        ownerId: "",
+        ...(screening.screeningRequired ? { screeningEnabled: true } : {}),
+        ...(screening.screeningRules !== undefined ? { screeningRules: screening.screeningRules } : {}),
+        ...(screening.screeningTerms !== undefined ? { screeningTerms: screening.screeningTerms } : {}),
+      };
+      setServerState({ servers: [...getServerState().servers, entry] });
+    }
+    return { success: true, serverId, server: getServerState().servers.find((x) => x.id === serverId) ?? null, ...screening };
   } catch (e) {
     return { success: false, error: joinErrorText(e) };
   }
