@@ -131,16 +131,25 @@ describe("message media", () => {
     await until("the player loaded", () => playerRequests.length > 0);
   });
 
+  it("the seeded video attachment and looping gifv load as real video", async (t) => {
+    const { page } = await openChannel(t, "c_hq_media");
+    const videos = page.locator('.test-message-page video[src*="clip.webm"]');
+    await until("the videos", async () => (await videos.count()) >= 2);
+    await until("their metadata", async () =>
+      (await videos.evaluateAll((els) => els.every((v) => v.readyState >= 1 && Math.abs(v.duration - 2) < 0.5))));
+    assert.equal(await page.getByText("Video failed to load").count(), 0);
+  });
+
   it("a link preview arrives on a posted message that links a platform page", async (t) => {
     const { page } = await openChannel(t, "c_hq_media");
     const made = await control("/messages/post", { from: "u_alice", channelId: "c_hq_media", content: `Patch notes are up: ${URLS.rest}/link-preview/all` });
     const id = made.messages[0].id;
     const m = message(page, id);
     await m.waitFor();
-    await until("the embeds", async () => (await m.locator("[data-embed-type]").count()) === 8);
+    await until("the embeds", async () => (await m.locator("[data-embed-type]").count()) === 9);
     assert.deepEqual(
       await m.locator("[data-embed-type]").evaluateAll((els) => els.map((e) => e.getAttribute("data-embed-type"))),
-      ["rich", "image", "video", "gifv", "audio", "article", "link", "rich"],
+      ["rich", "image", "video", "gifv", "gifv", "audio", "article", "link", "rich"],
     );
     assert.match(await m.locator(".message-text").textContent(), /Patch notes are up/);
   });
