@@ -297,11 +297,11 @@ asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, Recei
         co_return;
       }
     }
-    std::string body = buf.substr(body_start, body_end - body_start);
-    buf.erase(0, body_end);
     std::optional<Report> accepted;
-    const std::uint16_t status = route(head.method, head.path, body, accepted);
-    body = {};
+    const std::uint16_t status = route(
+        head.method, head.path, std::string_view(buf).substr(body_start, body_end - body_start),
+        accepted);
+    buf.erase(0, body_end);
     if (accepted) {
       std::string event = event_text(*accepted);
       accepted.reset();
