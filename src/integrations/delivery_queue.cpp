@@ -16,7 +16,7 @@ constexpr std::size_t kTrimAfter = 4096;
 constexpr std::uint64_t kQuiet = 256;
 // A page call carries at most this many reports, so a page takes other work (drawing, bridge
 // answers) between them; two calls may be out at once, so the page has the next one at hand.
-constexpr std::size_t kMaxBatch = 1024;
+constexpr std::size_t kMaxBatch = 256;
 constexpr std::size_t kMaxOut = 2;
 
 }  // namespace

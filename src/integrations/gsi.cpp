@@ -297,11 +297,11 @@ asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, Recei
         co_return;
       }
     }
-    std::string body = buf.substr(body_start, body_end - body_start);
-    buf.erase(0, body_end);
     std::optional<Report> accepted;
-    const std::uint16_t status = route(head.method, head.path, body, accepted);
-    body = {};
+    const std::uint16_t status = route(
+        head.method, head.path, std::string_view(buf).substr(body_start, body_end - body_start),
+        accepted);
+    buf.erase(0, body_end);
     if (accepted) {
       std::string event = event_text(*accepted);
       accepted.reset();
@@ -330,7 +330,8 @@ asio::awaitable<void> handle(tcp::socket socket, std::shared_ptr<DeliveryQueue> 
 }
 
 asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
-                            ReceiverLimits limits, asio::any_io_executor connections) {
+                            ReceiverLimits limits,
+                            std::function<asio::any_io_executor()> place) {
   // The count and the wake-up timer live on this coroutine's strand.
   auto strand = co_await asio::this_coro::executor;
   auto open = std::make_shared<std::size_t>(0);
@@ -341,8 +342,7 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<DeliveryQueu
       wake->expires_at(asio::steady_timer::time_point::max());
       co_await wake->async_wait(kNoThrow);
     }
-    // Each connection on its own strand: its reads, writes and watchdog never overlap.
-    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(connections), kNoThrow);
+    auto [ec, socket] = co_await acceptor.async_accept(place(), kNoThrow);
     if (ec) {
       // Out of descriptors and the like: pause rather than spin.
       asio::steady_timer pause(strand, std::chrono::milliseconds(50));
@@ -391,9 +391,15 @@ asio::awaitable<void> run_receiver(Host host) {
                            " and rewrote the game configs");
   }
   print_line(stdout, "[Integrations] GSI receiver on 127.0.0.1:" + std::to_string(listener->port));
-  asio::co_spawn(
-      strand, serve(std::move(listener->acceptor), delivery_to(host), host.limits, host.executor),
-      asio::detached);
+  auto place = host.connection_executor;
+  if (!place) {
+    // Each connection on its own strand: its reads, writes and watchdog never overlap.
+    place = [ex = host.executor]() -> asio::any_io_executor { return asio::make_strand(ex); };
+  }
+  asio::co_spawn(strand,
+                 serve(std::move(listener->acceptor), delivery_to(host), host.limits,
+                       std::move(place)),
+                 asio::detached);
 }
 
 }  // namespace gsi

@@ -62,15 +62,16 @@ asio::awaitable<std::error_code> respond(asio::ip::tcp::socket& socket, std::uin
                                          bool keep_alive);
 
 // One connection's request loop; returns once the connection is closed. An accepted report
-// is answered only once `queue` has taken it. The socket's executor must be a strand
-// (serve() gives each connection its own).
+// is answered only once `queue` has taken it. The socket's handlers must never run at once
+// (a strand, or a loop run by one thread).
 asio::awaitable<void> handle(asio::ip::tcp::socket socket, std::shared_ptr<DeliveryQueue> queue,
                              ReceiverLimits limits);
 
-// Accepts loopback peers forever, at most kMaxConnections open at once. Connections run
-// on `connections`.
+// Accepts loopback peers forever, at most kMaxConnections open at once. Each connection
+// runs where `place` says.
 asio::awaitable<void> serve(asio::ip::tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
-                            ReceiverLimits limits, asio::any_io_executor connections);
+                            ReceiverLimits limits,
+                            std::function<asio::any_io_executor()> place);
 
 // The receiver task: port choice, the port move, then serve(). Ends only when no port binds.
 asio::awaitable<void> run_receiver(Host host);

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <asio/post.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <thread>
 
 #include "identity.hpp"
+#include "integrations/io_threads.hpp"
 #include "shell/fs.hpp"
 #include "shell/runtime.hpp"
 #include "shell/try.hpp"
@@ -276,6 +279,13 @@ Host default_host(Emitter emit) {
   host.config_dir = [] { return shell::private_dir(shell::DirKind::config, kIdentifier); };
   host.emit = std::move(emit);
   host.executor = shell::runtime_executor();
+  host.connection_executor = [] {
+    // Leaked like the runtime: connections may still be open when the process exits. As
+    // many loops as a flood from a few senders keeps busy, leaving cores to the pages.
+    static IoThreads* threads =
+        new IoThreads(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    return threads->next();
+  };
   host.write_later = [](std::function<void()> job) {
     asio::post(shell::blocking_pool(), std::move(job));
   };

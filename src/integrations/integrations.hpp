@@ -46,8 +46,12 @@ struct Host {
   // Runs a function where the web views live (the main thread) without waiting; unset, the
   // function runs at once.
   std::function<void(std::function<void()>)> post;
-  // Where the receiver and its connections run (the task runtime by default).
+  // Where the receiver runs (the task runtime by default).
   asio::any_io_executor executor;
+  // Where each new connection of the receiver runs; its handlers must never run at once.
+  // By default the receiver's own I/O threads, so a request is read, answered and the next
+  // one awaited on one thread; unset, a strand on `executor`.
+  std::function<asio::any_io_executor()> connection_executor;
   // Runs the first write of a new or repaired file away from the caller, who may be drawing
   // the first window; empty: init writes it itself.
   std::function<void(std::function<void()>)> write_later;

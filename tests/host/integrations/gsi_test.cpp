@@ -6,12 +6,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+
 #include <asio/executor_work_guard.hpp>
 #include <thread>
 
 #include "helpers.hpp"
 #include "integrations/commands.hpp"
 #include "integrations/game_cfg.hpp"
+#include "integrations/io_threads.hpp"
 
 namespace corvel::integrations {
 namespace {
@@ -428,6 +431,71 @@ TEST_F(Receiver, AFullHandOverHoldsTheSenderUntilThePagesCatchUp) {
                        std::to_string(i) + "}}");
   }
   EXPECT_EQ(events(), expected);
+}
+
+// Connections spread over loops of their own: the bound holds across them, each sender's
+// reports arrive once and in its order, and a silent client is still cut off.
+TEST_F(Receiver, ConnectionsOnTheirOwnLoopsKeepTheHandOverRules) {
+  MainStandIn main(false);
+  IoThreads loops(3);
+  host.post = main.poster();
+  host.connection_executor = [&loops] { return loops.next(); };
+  start({400ms, 400ms, 8});
+  constexpr int kSenders = 5;
+  constexpr int kEach = 40;
+  std::vector<int> fds;
+  for (int c = 0; c < kSenders; ++c) {
+    fds.push_back(connect_to(port()));
+    ASSERT_GE(fds.back(), 0);
+    std::string flood;
+    for (int n = 0; n < kEach; ++n) {
+      flood += post("/gsi/cs2", R"({"auth":{"token":")" + token + R"("},"c":)" +
+                                    std::to_string(c) + R"(,"n":)" + std::to_string(n) + "}");
+    }
+    send_all(fds.back(), flood);
+  }
+  const int silent = connect_to(port());
+  send_all(silent, "POST /gsi/cs2 HTTP/1.1\r\n");
+  auto oks = [](const std::string& bytes) {
+    int n = 0;
+    for (auto p = bytes.find("200 OK"); p != std::string::npos; p = bytes.find("200 OK", p + 1))
+      ++n;
+    return n;
+  };
+  std::vector<std::string> got(kSenders);
+  int held = 0;
+  for (int c = 0; c < kSenders; ++c) {
+    got[c] = receive(fds[c], kEach, 150ms, 0ms).bytes;
+    held += oks(got[c]);
+  }
+  EXPECT_EQ(held, 8);  // answered exactly as far as the hand-over took
+  EXPECT_TRUE(events().empty());
+  auto cut = receive(silent, 1, 2000ms);
+  EXPECT_TRUE(cut.closed);
+  EXPECT_EQ(cut.bytes, "");
+  ::close(silent);
+  main.open();
+  for (int c = 0; c < kSenders; ++c) {
+    got[c] += receive(fds[c], kEach - oks(got[c]), 3000ms, 0ms).bytes;
+    EXPECT_EQ(oks(got[c]), kEach) << "sender " << c;
+    ::close(fds[c]);
+  }
+  for (int i = 0; i < 300 && events().size() < kSenders * kEach; ++i)
+    std::this_thread::sleep_for(10ms);
+  const auto all = events();
+  ASSERT_EQ(all.size(), std::size_t{kSenders * kEach});
+  std::vector<int> next(kSenders, 0);
+  for (const auto& e : all) {
+    int c = -1;
+    int n = -1;
+    ASSERT_EQ(std::sscanf(e.c_str(),
+                          R"(integration://gsi {"integrationId":"cs2","payload":{"c":%d,"n":%d}})",
+                          &c, &n),
+              2)
+        << e;
+    ASSERT_TRUE(c >= 0 && c < kSenders) << e;
+    EXPECT_EQ(n, next[c]++) << e;
+  }
 }
 
 TEST_F(Receiver, SlowAndSilentClientsAreCutOffUnanswered) {
