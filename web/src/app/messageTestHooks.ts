@@ -8,8 +8,10 @@ import {
   messageStore,
   flushPendingAcks,
   updateReadStatus,
+  parseCount,
   type ChannelBuffer,
 } from "../messages";
+import { navigateTo } from "../servers";
 import { registerTestHook } from "./testHooks";
 
 // Sets do not cross page.evaluate.
@@ -27,4 +29,6 @@ export function registerMessageTestHooks(): void {
     keys: () => Object.keys(getMessageState().channels),
     unread: { ...UnreadActions, markUnread, updateReadStatus, flushPendingAcks },
   });
+  // Parses of message text so far, and in-app navigation to the test pages.
+  registerTestHook("markup", { parseCount, navigate: navigateTo });
 }

@@ -75,6 +75,11 @@ function markAlerts(tokens: Token[], parser: Marked): Token[] {
   });
 }
 
+// The parser recurses once per nested list or quote and overflows its stack somewhere past
+// a thousand levels, after seconds of work; a line that deep is shown as written instead.
+export const MAX_NESTING = 500;
+const TOO_DEEP = new RegExp(`^(?:[ \\t]*(?:[-*+][ \\t]|\\d{1,9}[.)][ \\t]|>)){${MAX_NESTING}}`, "m");
+
 export const TREE_CACHE_SIZE = 1000;
 const cache = new Map<string, Token[]>();
 let parses = 0;
@@ -89,6 +94,7 @@ export function tokensFor(prepared: string, surface: Surface): Token[] {
     return hit;
   }
   parses++;
+  if (TOO_DEEP.test(prepared)) throw new Error("Nesting too deep to parse");
   const parser = parserFor(surface);
   let tokens: Token[];
   try {

@@ -62,8 +62,8 @@ function replaceRules(text: string, r: PlainTextResolvers, held: string[], depth
 
 function stripMarkdown(s: string): string {
   return s
-    .replace(/!\[([^\]\n]*)\]\([^)\n]*\)/g, "$1")
-    .replace(/\[([^\]\n]*)\]\([^)\n]*\)/g, "$1")
+    .replace(/!\[([^[\]\n]*)\]\([^()\n]*\)/g, "$1")
+    .replace(/\[([^[\]\n]*)\]\([^()\n]*\)/g, "$1")
     .replace(/^[ \t]*#{1,6}[ \t]+/gm, "")
     .replace(/^[ \t]*(?:>[ \t]?)+/gm, "")
     .replace(/^[ \t]*-# /gm, "")
