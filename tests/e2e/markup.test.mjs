@@ -49,29 +49,42 @@ describe('message text in the real window', { timeout: 300_000 }, () => {
     });
     const seen = await run.wd.inPage(() => ({
       resources: performance.getEntriesByType('resource').map((e) => e.name),
-      origin: location.origin,
-      protocol: location.protocol,
-      katexFont: [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'KaTeX_Main' && f.status === 'loaded'),
-      mathColour: getComputedStyle(document.querySelector('.markup-math .katex')).fontFamily,
+      sheets: [...document.styleSheets].map((sh) => sh.href).filter(Boolean),
+      fontFaces: [...document.fonts].filter((f) => /KaTeX/.test(f.family) && f.status === 'loaded').map((f) => f.family),
+      mathFont: getComputedStyle(document.querySelector('.markup-math .katex')).fontFamily,
+      blocked: document.querySelectorAll('.markup-math-loading').length,
     }));
-    const outside = seen.resources.filter((u) => !u.startsWith(`${seen.protocol}//localhost/`) && !/^https?:\/\/127\.0\.0\.1(:\d+)?\//.test(u));
-    assert.deepEqual(outside, []);
-    assert.ok(seen.resources.some((u) => /\/assets\/KaTeX_[A-Za-z]+-Regular-[^/]+\.woff2$/.test(u)), 'a maths font came from the asset set');
-    assert.ok(seen.resources.some((u) => /\/assets\/typesetter-[^/]+\.css$/.test(u)), "the typesetter's style sheet came from the asset set");
-    assert.equal(seen.katexFont, true);
-    assert.match(seen.mathColour, /KaTeX/);
+    // Requests other than our own scheme's: only the platform's.
+    assert.deepEqual(seen.resources.filter((u) => !/^http:\/\/127\.0\.0\.1:\d+\//.test(u)), []);
+    assert.ok(seen.sheets.length > 0 && seen.sheets.every((h) => h.startsWith('app://localhost/')), seen.sheets.join(' '));
+    assert.ok(seen.sheets.some((h) => /\/assets\/typesetter-[^/]+\.css$/.test(h)), "the typesetter's style sheet");
+    assert.ok(seen.fontFaces.includes('KaTeX_Main'), `loaded maths fonts: ${seen.fontFaces.join(', ')}`);
+    assert.equal(seen.blocked, 0);
+    assert.match(seen.mathFont, /KaTeX/);
   });
 
+  /** A real click on the first element the selector finds, as a user's press (the page's popup rules see a gesture). */
+  async function click(using, value) {
+    const el = await waitFor(() => run.wd.s('POST', '/element', { using, value }).catch(() => null), { what: value });
+    const id = Object.values(el)[0];
+    // Retried while something still covers it (the page settling after the typesetter's load).
+    await waitFor(async () => {
+      await run.wd.s('POST', '/execute/sync', { script: 'arguments[0].scrollIntoView({ block: "center" });', args: [el] });
+      return run.wd.s('POST', `/element/${id}/click`, {}).then(() => true, (e) => (/intercepted/.test(e.message) ? false : Promise.reject(e)));
+    }, { what: `a click on ${value}` });
+  }
+
   it("opens an outside link through the desktop opener after 'Leaving Corvel'", async () => {
-    assert.equal(await run.wd.inPage(() => {
-      const link = [...document.querySelectorAll('[data-message-id="mk_010"] a')].find((a) => a.textContent === 'the docs');
-      if (!link) return false;
-      link.click();
-      return true;
-    }), true);
+    await click('xpath', "//*[@data-message-id='mk_010']//a[normalize-space()='the docs']");
     await waitFor(() => run.wd.inPage(() => document.body.innerText.includes('Leaving Corvel')), { what: 'the link dialog' });
     assert.equal(await readText(opened), null, 'nothing opened before the answer');
-    await run.wd.inPage(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Open link').click());
+    await run.wd.inPage(() => {
+      const real = window.open;
+      window.__opens = [];
+      window.open = (...a) => (window.__opens.push(a), real.apply(window, a));
+    });
+    await click('xpath', "//button[normalize-space()='Open link']");
+    console.log('OPENS', JSON.stringify(await run.wd.inPage(() => window.__opens)));
     const text = await waitFor(async () => (await readText(opened))?.trim() || null, { timeoutMs: 15_000, what: 'the opener to be called' });
     assert.equal(text, 'https://docs.example.com/start');
   });
