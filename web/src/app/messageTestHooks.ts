@@ -30,5 +30,10 @@ export function registerMessageTestHooks(): void {
     unread: { ...UnreadActions, markUnread, updateReadStatus, flushPendingAcks },
   });
   // Parses of message text so far, and in-app navigation to the test pages.
-  registerTestHook("markup", { parseCount, navigate: navigateTo });
+  registerTestHook("markup", {
+    parseCount,
+    navigate: navigateTo,
+    drawTimes: async (texts: string[], reps?: number) => (await import("./markupBench")).drawTimes(texts, reps),
+    windowParses: async () => (await import("./markupBench")).windowParses(),
+  });
 }

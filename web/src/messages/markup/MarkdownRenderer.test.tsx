@@ -51,6 +51,13 @@ describe("elements", () => {
     expect(c.querySelector("blockquote")).toBeNull();
   });
 
+  it.each<[string, number]>([
+    ["#general a#general (#general) x@bob @bob **@bob** #fff", 4],
+    ["@@@@ ##### a@b", 0],
+  ])("draws word-start chips only after a space or bracket: %j", (input, chips) => {
+    expect(draw(input).querySelectorAll(".markup-chip")).toHaveLength(chips);
+  });
+
   it("keeps indentation as text, not a code block", () => {
     const c = draw("    indented");
     expect(c.querySelector("pre")).toBeNull();
@@ -242,6 +249,17 @@ describe("memoising and failures", () => {
   it("shows a text the parser cannot take as written", () => {
     const c = draw("- ".repeat(19_000) + "deep");
     expect(c.textContent).toContain("deep");
+  });
+
+  it.each(["[", "<", "$", "<@"])("shows 20,000 × %j as written instead of parsing it step by step", (unit) => {
+    const c = draw(unit.repeat(20_000));
+    expect(c.querySelector(".markup--plain")?.textContent).toBe(unit.repeat(20_000));
+  });
+
+  it("still parses a long message of ordinary text", () => {
+    const c = draw("Some **bold** words, a :joy: and @bob here. ".repeat(200));
+    expect(c.querySelector(".markup--plain")).toBeNull();
+    expect(c.querySelectorAll("strong")).toHaveLength(200);
   });
 
   it("draws 400 nested list levels", () => {

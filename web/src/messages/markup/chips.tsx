@@ -2,9 +2,8 @@
 // emoji, and the spoiler cover.
 import { useEffect, useState, type MouseEvent, type ReactNode } from "react";
 import { useLingui } from "@lingui/react/macro";
-import { authState } from "../../core/session/authState";
 import { channelByIdOrName, navigateTo, navigateToServerChannel } from "../../servers";
-import { messageHooks } from "../hooks";
+import { knownUserName } from "./userNames";
 import type { RenderContext } from "./context";
 import type { TimestampFormat } from "./rules";
 import { formatTimestamp, fullDateTime, refreshInterval, subscribeTicker, timestampDate } from "./timestamps";
@@ -12,20 +11,9 @@ import { requestUser, useLookedUpUser } from "./userLookup";
 
 const SPECIAL = new Set(["everyone", "here"]);
 
-function knownName(id: string, ctx: RenderContext): string | null {
-  const m = ctx.mentions?.find((x) => x.id === id);
-  if (m?.username || m?.name) return (m.username || m.name)!;
-  const profile = messageHooks.lookupProfile(id);
-  if (profile?.name) return profile.name;
-  const cached = authState.getState().userCache.get(id) as { username?: unknown; name?: unknown } | undefined;
-  if (typeof cached?.username === "string" && cached.username) return cached.username;
-  if (typeof cached?.name === "string" && cached.name) return cached.name;
-  return null;
-}
-
 export function UserMentionChip({ id, ctx }: { id: string; ctx: RenderContext }) {
   const { t } = useLingui();
-  const known = SPECIAL.has(id) ? id : knownName(id, ctx);
+  const known = SPECIAL.has(id) ? id : knownUserName(id, ctx.mentions);
   const looked = useLookedUpUser(id);
   useEffect(() => {
     if (known === null) requestUser(id);

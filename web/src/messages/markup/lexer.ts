@@ -12,10 +12,22 @@ export type AlertKind = "NOTE" | "TIP" | "IMPORTANT" | "WARNING" | "CAUTION";
 
 const ALERT = /^\[!(NOTE|TIP|IMPORTANT|WARNING|CAUTION)\][ \t]*(?:\n|$)?/;
 
-function lastChar(tokens: Token[]): string | undefined {
-  const last = tokens[tokens.length - 1];
-  return last ? last.raw[last.raw.length - 1] : undefined;
-}
+// Rules that match only at the start of a text or after a space are checked against the token
+// before them once the text is lexed: reading the parser's growing text tokens while lexing
+// would copy them again and again on some engines.
+const WORD_START_RULES = new Set(["plainMention", "bareChannel"]);
+const WORD_START = /[\s([{]/;
+
+// How far `start` looks ahead for a rule's first character; text between is taken in pieces
+// of this size, so a long text without them is not scanned again at every step.
+const START_WINDOW = 256;
+
+// Each step of the inline parser costs the length of the text still ahead on some engines
+// (the window's among them), so runs of one-character steps (`[[[[…`, `<<<<…`, `$$$$…`) grow
+// with the square of their length and stall the page for seconds. Past this much work the
+// text is shown as written.
+export const MAX_INLINE_WORK = 20_000_000;
+let work = 0;
 
 function createParser(rules: readonly InlineRule[]): Marked {
   let depth = 0;
@@ -23,11 +35,15 @@ function createParser(rules: readonly InlineRule[]): Marked {
     name: "markupRule",
     level: "inline",
     start: (src) => {
-      const i = nextStart(src);
-      return i < 0 ? undefined : i;
+      const i = nextStart(src.length > START_WINDOW ? src.slice(0, START_WINDOW) : src);
+      if (i >= 0) return i;
+      return src.length > START_WINDOW ? START_WINDOW : undefined;
     },
-    tokenizer(src, tokens) {
-      const match = matchAt(src, lastChar(tokens), rules, depth);
+    tokenizer(src) {
+      work += src.length;
+      if (work > MAX_INLINE_WORK) throw new Error("Text too costly to parse");
+      // The character before is checked after lexing (see checkWordStarts); " " stands for "any".
+      const match = matchAt(src, " ", rules, depth);
       if (!match) return undefined;
       const token: RuleToken = { type: "markupRule", raw: match.raw, match };
       if (match.rule === "spoiler") {
@@ -64,11 +80,36 @@ function parserFor(surface: Surface): Marked {
   return (full ??= createParser(ALL_INLINE_RULES));
 }
 
+/** Turns word-start rule matches that follow a word character back into text. */
+function checkWordStarts(tokens: Token[] | undefined): void {
+  if (!tokens) return;
+  for (let i = 0; i < tokens.length; i++) {
+    const t = tokens[i]! as Token & { tokens?: Token[]; items?: { tokens: Token[] }[]; header?: { tokens: Token[] }[]; rows?: { tokens: Token[] }[][] };
+    if (t.type === "markupRule" && WORD_START_RULES.has((t as unknown as RuleToken).match.rule) && i > 0) {
+      const prev = tokens[i - 1]!.raw;
+      if (prev && !WORD_START.test(prev.charAt(prev.length - 1))) tokens[i] = { type: "text", raw: t.raw, text: t.raw, escaped: false } as Token;
+      continue;
+    }
+    checkWordStarts(t.tokens);
+    t.items?.forEach((it) => checkWordStarts(it.tokens ?? (it as unknown as { content?: Token[] }).content));
+    t.header?.forEach((c) => checkWordStarts(c.tokens));
+    t.rows?.forEach((r) => r.forEach((c) => checkWordStarts(c.tokens)));
+  }
+}
+
+function lexAll(parser: Marked, text: string): Token[] {
+  const tokens = parser.lexer(text);
+  // The footnote extension finishes (and resets) in its token walk.
+  if (parser.defaults.walkTokens) parser.walkTokens(tokens, parser.defaults.walkTokens);
+  checkWordStarts(tokens);
+  return markAlerts(tokens, parser);
+}
+
 function markAlerts(tokens: Token[], parser: Marked): Token[] {
   return tokens.map((t) => {
     if (t.type === "blockquote") {
       const m = ALERT.exec(t.text);
-      if (m) return { type: "alert", raw: t.raw, kind: m[1] as AlertKind, tokens: parser.lexer(t.text.slice(m[0].length)) } as unknown as Token;
+      if (m) return { type: "alert", raw: t.raw, kind: m[1] as AlertKind, tokens: lexAll(parser, t.text.slice(m[0].length)) } as unknown as Token;
       return { ...t, tokens: markAlerts(t.tokens ?? [], parser) };
     }
     return t;
@@ -97,11 +138,9 @@ export function tokensFor(prepared: string, surface: Surface): Token[] {
   if (TOO_DEEP.test(prepared)) throw new Error("Nesting too deep to parse");
   const parser = parserFor(surface);
   let tokens: Token[];
+  work = 0;
   try {
-    tokens = parser.lexer(prepared);
-    // The footnote extension finishes (and resets) in its token walk.
-    if (parser.defaults.walkTokens) parser.walkTokens(tokens, parser.defaults.walkTokens);
-    tokens = markAlerts(tokens, parser);
+    tokens = lexAll(parser, prepared);
   } catch (e) {
     // A parser that gave up midway may hold state from this text: start afresh.
     if (surface === "compact") noMath = null;
@@ -119,3 +158,8 @@ export function parseCount(): number {
 }
 
 export { MAX_INLINE_DEPTH };
+
+/** Empties the tree cache, so the next draw of any text parses again (benchmarks). */
+export function clearTreeCache(): void {
+  cache.clear();
+}

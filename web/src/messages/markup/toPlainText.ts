@@ -1,8 +1,7 @@
 // Message text as one plain string for previews (notifications, overlays, lists).
 import { i18n } from "../../i18n";
 import { channelResolver as defaultChannels, roleResolver as defaultRoles } from "../../servers";
-import { authState } from "../../core/session/authState";
-import { messageHooks } from "../hooks";
+import { knownUserName } from "./userNames";
 import { ALL_INLINE_RULES, scanInline, type InlineMatch } from "./rules";
 import { timestampDate } from "./timestamps";
 import type { PlainTextResolvers } from "./types";
@@ -11,17 +10,6 @@ import type { PlainTextResolvers } from "./types";
 const OPEN = "\uE000";
 const CLOSE = "\uE001";
 const PLACEHOLDER = /\uE000(\d+)\uE001/g;
-
-function userName(id: string, r: PlainTextResolvers): string {
-  const m = r.mentions?.find((x) => x.id === id);
-  if (m?.username || m?.name) return (m.username || m.name)!;
-  const p = messageHooks.lookupProfile(id);
-  if (p?.name) return p.name;
-  const c = authState.getState().userCache.get(id) as { username?: unknown; name?: unknown } | undefined;
-  if (typeof c?.username === "string" && c.username) return c.username;
-  if (typeof c?.name === "string" && c.name) return c.name;
-  return id;
-}
 
 function plainOf(m: InlineMatch, r: PlainTextResolvers): string {
   switch (m.rule) {
@@ -34,7 +22,7 @@ function plainOf(m: InlineMatch, r: PlainTextResolvers): string {
     case "roleMention":
       return `@${(r.roleResolver ?? defaultRoles)(m.id)?.name || m.id}`;
     case "userMention":
-      return `@${userName(m.id, r)}`;
+      return `@${knownUserName(m.id, r.mentions) ?? m.id}`;
     case "channelMention":
       return `#${(r.channelResolver ?? defaultChannels)(m.id)?.name || m.id}`;
     case "customEmoji":
