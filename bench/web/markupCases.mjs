@@ -40,7 +40,7 @@ export async function measure(ordinary, pathological, reps = 5) {
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p95 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.95) - 1)];
-const f = (ms) => (ms < 10 ? ms.toFixed(2) : ms.toFixed(1));
+const f = (ms) => (Number.isNaN(ms) ? "-" : ms < 10 ? ms.toFixed(2) : ms.toFixed(1));
 
 export function report(runs, where) {
   const names = [...ORDINARY, ...PATHOLOGICAL].map(([n]) => n);
@@ -64,4 +64,5 @@ export function report(runs, where) {
   const w = runs.map((r) => r.window200);
   console.log(`  200-message window: first draw ${f(median(w.map((x) => x.drawMs)))} ms, ${median(w.map((x) => x.initial))} parses; parses after a reaction change ${Math.max(...w.map((x) => x.reaction))}, after user lookups resolve ${Math.max(...w.map((x) => x.lookup))}, after switching away and back ${Math.max(...w.map((x) => x.switchBack))}`);
   console.log(`  grows faster than its length: ${grows.length ? grows.join(", ") : "none"}`);
+  console.log("  (\"marked alone\" is the bare parser without our rules, \"-\" where ours showed the text as written)");
 }

@@ -30,19 +30,18 @@ export async function drawTimes(texts: string[], reps = 5) {
       texts.forEach((text, i) => {
         M.clearTreeCache();
         let t = now();
+        let parsed = true;
         try {
           M.tokensFor(M.prepareText(text), "message");
         } catch {
-          // too deep: drawn as plain text
+          // too deep or too costly: drawn as written
+          parsed = false;
         }
         out[i]!.parse.push(now() - t);
+        // The bare parser only where ours parsed: on the others it may run for minutes.
         t = now();
-        try {
-          bare.lexer(M.prepareText(text));
-        } catch {
-          // as above
-        }
-        out[i]!.bare.push(now() - t);
+        if (parsed) bare.lexer(M.prepareText(text));
+        out[i]!.bare.push(parsed ? now() - t : NaN);
         M.clearTreeCache();
         t = now();
         flushSync(() => root.render(<I18nProvider i18n={i18n}><M.MarkdownRenderer content={text} /></I18nProvider>));
