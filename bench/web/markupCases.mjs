@@ -40,7 +40,7 @@ export async function measure(ordinary, pathological, reps = 5) {
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p95 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.95) - 1)];
-const f = (ms) => (Number.isNaN(ms) ? "-" : ms < 10 ? ms.toFixed(2) : ms.toFixed(1));
+const f = (ms) => (ms == null || Number.isNaN(ms) ? "-" : ms < 10 ? ms.toFixed(2) : ms.toFixed(1));
 
 export function report(runs, where) {
   const names = [...ORDINARY, ...PATHOLOGICAL].map(([n]) => n);
