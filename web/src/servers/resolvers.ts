@@ -9,7 +9,7 @@ export type ResolvedChannel = { id: string; name: string; type?: string; serverI
 export type ResolvedRole = { name: string; color?: string | null };
 
 let version = 0;
-const listeners = new Set<() => void>();
+const listeners = /* @__PURE__ */ new Set<() => void>();
 let watching = false;
 
 function bump(): void {

@@ -5,7 +5,7 @@ import { createLogger } from "../../core/logger";
 import { highlighter } from "./heavy";
 import { HIGHLIGHT_MAX_CHARS, languageOf } from "./languages";
 
-const log = createLogger("Markup");
+const log = /* @__PURE__ */ createLogger("Markup");
 export const COPIED_MS = 2000;
 
 export function CodeBlock({ code, lang }: { code: string; lang: string }) {

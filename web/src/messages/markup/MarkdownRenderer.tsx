@@ -12,7 +12,7 @@ import type { MarkdownRendererProps } from "./types";
 import { blocks, footnotes } from "./walk";
 import "./markup.css";
 
-const log = createLogger("Markup");
+const log = /* @__PURE__ */ createLogger("Markup");
 
 class MessageTextBoundary extends Component<{ plain: string; className: string; children: ReactNode }, { failed: boolean }> {
   state = { failed: false };
@@ -94,7 +94,7 @@ function sameMentions(a: MarkdownRendererProps["mentions"], b: MarkdownRendererP
   return a.every((m, i) => m.id === b[i]!.id && m.username === b[i]!.username && m.name === b[i]!.name);
 }
 
-export const MarkdownRenderer = memo(
+export const MarkdownRenderer = /* @__PURE__ */ memo(
   Renderer,
   (a, b) =>
     a.content === b.content &&
@@ -106,4 +106,3 @@ export const MarkdownRenderer = memo(
     a.onChannelMention === b.onChannelMention &&
     sameMentions(a.mentions, b.mentions),
 );
-MarkdownRenderer.displayName = "MarkdownRenderer";

@@ -9,7 +9,7 @@ import type { TimestampFormat } from "./rules";
 import { formatTimestamp, fullDateTime, refreshInterval, subscribeTicker, timestampDate } from "./timestamps";
 import { requestUser, useLookedUpUser } from "./userLookup";
 
-const SPECIAL = new Set(["everyone", "here"]);
+const SPECIAL = /* @__PURE__ */ new Set(["everyone", "here"]);
 
 export function UserMentionChip({ id, ctx }: { id: string; ctx: RenderContext }) {
   const { t } = useLingui();

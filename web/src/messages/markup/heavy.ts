@@ -29,5 +29,5 @@ function lazyModule<T>(load: () => Promise<T>) {
   return { get, useModule, peek: () => mod };
 }
 
-export const highlighter = lazyModule<Highlighter>(() => import("./highlighter"));
-export const typesetter = lazyModule<Typesetter>(() => import("./typesetter"));
+export const highlighter = /* @__PURE__ */ lazyModule<Highlighter>(() => import("./highlighter"));
+export const typesetter = /* @__PURE__ */ lazyModule<Typesetter>(() => import("./typesetter"));

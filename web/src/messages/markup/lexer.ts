@@ -15,7 +15,7 @@ const ALERT = /^\[!(NOTE|TIP|IMPORTANT|WARNING|CAUTION)\][ \t]*(?:\n|$)?/;
 // Rules that match only at the start of a text or after a space are checked against the token
 // before them once the text is lexed: reading the parser's growing text tokens while lexing
 // would copy them again and again on some engines.
-const WORD_START_RULES = new Set(["plainMention", "bareChannel"]);
+const WORD_START_RULES = /* @__PURE__ */ new Set(["plainMention", "bareChannel"]);
 const WORD_START = /[\s([{]/;
 
 // How far `start` looks ahead for a rule's first character; text between is taken in pieces
@@ -119,10 +119,10 @@ function markAlerts(tokens: Token[], parser: Marked): Token[] {
 // The parser recurses once per nested list or quote and overflows its stack somewhere past
 // a thousand levels, after seconds of work; a line that deep is shown as written instead.
 export const MAX_NESTING = 500;
-const TOO_DEEP = new RegExp(`^(?:[ \\t]*(?:[-*+][ \\t]|\\d{1,9}[.)][ \\t]|>)){${MAX_NESTING}}`, "m");
+const TOO_DEEP = /* @__PURE__ */ new RegExp(`^(?:[ \\t]*(?:[-*+][ \\t]|\\d{1,9}[.)][ \\t]|>)){${MAX_NESTING}}`, "m");
 
 export const TREE_CACHE_SIZE = 1000;
-const cache = new Map<string, Token[]>();
+const cache = /* @__PURE__ */ new Map<string, Token[]>();
 let parses = 0;
 
 /** Tokens of prepared text for a surface; throws when the parser gives up on the text. */

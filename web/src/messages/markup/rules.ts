@@ -30,10 +30,10 @@ export type InlineRule = {
 const ID = "[A-Za-z0-9_-]{16,}";
 const SPOILER = /^\|\|([\s\S]+?)\|\|/;
 const TIMESTAMP = /^<t:(-?\d{1,20})(?::([tTdDfFR]))?>/;
-const SLASH = new RegExp(`^</([\\p{L}\\p{N}_][\\p{L}\\p{N}_ -]{0,63}):(${ID})>`, "u");
-const ROLE = new RegExp(`^<@&(${ID})>`);
-const USER = new RegExp(`^<@!?(${ID})>`);
-const CHANNEL = new RegExp(`^<#(${ID})>`);
+const SLASH = /* @__PURE__ */ new RegExp(`^</([\\p{L}\\p{N}_][\\p{L}\\p{N}_ -]{0,63}):(${ID})>`, "u");
+const ROLE = /* @__PURE__ */ new RegExp(`^<@&(${ID})>`);
+const USER = /* @__PURE__ */ new RegExp(`^<@!?(${ID})>`);
+const CHANNEL = /* @__PURE__ */ new RegExp(`^<#(${ID})>`);
 const CUSTOM_EMOJI = /^<(a?):([A-Za-z0-9_]+):([A-Za-z0-9]+)>/;
 const MATH_BLOCK = /^\$\$([^$]+)\$\$/;
 const MATH_INLINE = /^\$(?!\s)([^$]*?[^\s$])\$(?!\$)/;
@@ -143,7 +143,7 @@ export const ALL_INLINE_RULES: readonly InlineRule[] = [
   },
 ];
 
-export const NO_MATH_RULES: readonly InlineRule[] = ALL_INLINE_RULES.filter((r) => r.name !== "mathBlock" && r.name !== "mathInline");
+export const NO_MATH_RULES: readonly InlineRule[] = /* @__PURE__ */ ALL_INLINE_RULES.filter((r) => r.name !== "mathBlock" && r.name !== "mathInline");
 
 const START = /[|<:@#$]/g;
 

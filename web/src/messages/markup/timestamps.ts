@@ -65,7 +65,7 @@ export function refreshInterval(time: number, now: number): number | null {
 }
 
 type Listener = (now: number) => void;
-const listeners = new Set<Listener>();
+const listeners = /* @__PURE__ */ new Set<Listener>();
 let timer: ReturnType<typeof setInterval> | null = null;
 
 /** One interval for every relative chip on the page; it stops when the last one leaves. */

@@ -7,8 +7,8 @@ import { getUsersByIds } from "../../core/session/authFetch";
 export type LookedUpUser = { username?: string; name?: string } | null;
 type LookupFields = { users: Record<string, LookedUpUser | undefined> };
 
-export const userLookupStore = createStore<LookupFields>()(() => ({ users: {} }));
-const asked = new Set<string>();
+export const userLookupStore = /* @__PURE__ */ createStore<LookupFields>()(() => ({ users: {} }));
+const asked = /* @__PURE__ */ new Set<string>();
 let queued: string[] = [];
 
 function flush(): void {
