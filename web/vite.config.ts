@@ -7,6 +7,7 @@ import { backendTrust } from "./vite/backendTrust";
 import { fixedFiles, inlineBoot } from "./vite/inlineBoot";
 import { languageTables } from "./vite/languages";
 import { englishSource } from "./vite/enSource";
+import { shortcodes } from "./vite/shortcodes";
 
 const root = import.meta.dirname;
 
@@ -16,6 +17,7 @@ export default defineConfig({
     react({ babel: { plugins: ["@lingui/babel-plugin-lingui-macro"] } }),
     lingui(),
     languageTables(),
+    shortcodes(root),
     englishSource(root),
     inlineBoot(root),
     fixedFiles({

@@ -79,6 +79,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyD
   return FALSE;
 }
 
+// A script's window.open never makes a web view of ours: a web address goes to the browser,
+// as a link with a new-window target does.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* nav, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+  if (uri && *uri && !is_app_uri(uri)) open_external_link(uri);
+  return nullptr;
+}
+
 void dispatch_window_event(WindowImpl* w, WindowEventKind kind, WindowEvent& ev) {
   ev.kind = kind;
   if (g_app->window_listener_) g_app->window_listener_(*g_app, *w, ev);
@@ -366,6 +374,7 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), raw);
   if (trace_enabled())
     g_signal_connect(win, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {

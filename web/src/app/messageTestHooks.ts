@@ -8,8 +8,10 @@ import {
   messageStore,
   flushPendingAcks,
   updateReadStatus,
+  parseCount,
   type ChannelBuffer,
 } from "../messages";
+import { navigateTo } from "../servers";
 import { registerTestHook } from "./testHooks";
 
 // Sets do not cross page.evaluate.
@@ -26,5 +28,12 @@ export function registerMessageTestHooks(): void {
     buffer: (key: string) => plain(getMessageState().channels[key]),
     keys: () => Object.keys(getMessageState().channels),
     unread: { ...UnreadActions, markUnread, updateReadStatus, flushPendingAcks },
+  });
+  // Parses of message text so far, and in-app navigation to the test pages.
+  registerTestHook("markup", {
+    parseCount,
+    navigate: navigateTo,
+    drawTimes: async (texts: string[], reps?: number) => (await import("./markupBench")).drawTimes(texts, reps),
+    windowParses: async () => (await import("./markupBench")).windowParses(),
   });
 }

@@ -45,6 +45,10 @@ export { startChatOverlay, stopChatOverlay, isChatOverlayEnabled, setChatOverlay
 export {
   MarkdownRenderer,
   toPlainText,
+  parseInline,
+  ALL_INLINE_RULES,
+  prepareText,
+  parseCount,
   type Surface,
   type MarkdownRendererProps,
   type ChannelResolver,

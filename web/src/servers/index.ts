@@ -37,3 +37,4 @@ export { installPermissionDiagnostics } from "./permissionDiagnostics";
 export { cancelMemberRefresh } from "./permissionProc";
 export { resetServerArea } from "./reset";
 export { setActiveServer } from "./gateway";
+export { channelResolver, roleResolver, channelByIdOrName, resolverVersion, useResolverVersion, type ResolvedChannel, type ResolvedRole } from "./resolvers";

@@ -4,6 +4,6 @@ export { openContextMenu, closeContextMenu, ContextMenuHost, MenuItem, useMenuDi
 export { ServerMenuHost, openServerMenu, closeServerMenu, serverMenuStore, SERVER_MENU_WIDTH } from "./ServerMenuHost";
 export { placeMenu, nextMenuIndex, moveMenuFocus, MENU_MARGIN } from "./menuPlacement";
 export { TooltipLayer } from "./TooltipLayer";
-export { confirmExternalLink, decideLink, TRUSTED_DOMAINS_KEY } from "./externalLink";
+export { confirmExternalLink, decideLink, openOutside, TRUSTED_DOMAINS_KEY } from "./externalLink";
 export { LinkDialog } from "./LinkDialog";
 export { StatusBanner, type StatusVariant } from "./StatusBanner";

@@ -1,0 +1,170 @@
+// Message text in Chromium against the test platform: the hostile inputs of the unsafe
+// channel draw as harmless content within their limits, and the showcase's links, code and
+// maths behave as a user meets them.
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { control, setUpRig, until } from "./harness.mjs";
+
+const rig = setUpRig({ platform: true });
+const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
+
+async function openChannel(t, channelId, opts) {
+  await control("/reset", {});
+  const opened = await rig.open(t, opts);
+  const { page } = opened;
+  await page.goto(rig.origin);
+  await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
+  assert.equal(await page.evaluate((a) => window.__corvelTest.session.login(...a), DEMO), true);
+  await showChannel(page, channelId);
+  return opened;
+}
+
+/** Goes to the test page of a channel once the signed-in page has settled on its first route. */
+async function showChannel(page, channelId) {
+  await page.waitForFunction(() => window.__corvelTest.markup && document.querySelector("#root .app-root")?.dataset.view === "signed-in");
+  await until("the test page", async () => {
+    await page.evaluate((id) => location.pathname.startsWith("/__test/") || window.__corvelTest.markup.navigate(`/__test/messages/${id}`), channelId);
+    return page.evaluate(() => !!document.querySelector(".test-message-page"));
+  }, 20_000);
+  await page.waitForSelector('.test-message-page[data-ready="true"] .test-message', { timeout: 20_000 });
+}
+
+/** The drawn message with the given id. */
+const message = (page, id) => page.locator(`[data-message-id="${id}"]`);
+
+describe("unsafe message text", () => {
+  it("draws every hostile input without running script or keeping a script address", async (t) => {
+    const { page, errors } = await openChannel(t, "c_hq_unsafe");
+    await until("every message drawn", async () => (await page.locator(".test-message").count()) === 30);
+    // Give the typesetter time to load and typeset.
+    await page.waitForSelector(".markup-math, code.markup-code", { timeout: 10_000 });
+    await page.waitForFunction(() => document.querySelectorAll(".markup-math-loading").length === 0);
+    const report = await page.evaluate(() => {
+      const all = [...document.querySelectorAll(".test-message-page *")];
+      return {
+        pwned: window.__corvelPwned ?? null,
+        scripts: document.querySelectorAll(".test-message-page script, .test-message-page iframe, .test-message-page img").length,
+        scriptAddresses: all.filter((e) => [...e.attributes].some((a) => /^\s*(javascript|vbscript|data):/i.test(a.value) && /href|src|action/i.test(a.name))).length,
+        handlers: all.filter((e) => [...e.attributes].some((a) => /^on/i.test(a.name))).length,
+        links: [...document.querySelectorAll(".test-message-page a")].map((a) => a.getAttribute("href")),
+      };
+    });
+    assert.equal(report.pwned, null);
+    assert.equal(report.scripts, 0);
+    assert.equal(report.scriptAddresses, 0);
+    assert.equal(report.handlers, 0);
+    // Only the footnote references and back links remain as links.
+    assert.ok(report.links.every((h) => h.startsWith("#")), report.links.join(" "));
+    assert.deepEqual(errors, []);
+  });
+
+  it("shows written HTML and blocked links and images as text", async (t) => {
+    const { page } = await openChannel(t, "c_hq_unsafe");
+    const text = (id) => message(page, id).innerText();
+    assert.match(await text("us_000"), /<img src=x onerror=/);
+    assert.match(await text("us_001"), /<script>window\.__corvelPwned=1<\/script>/);
+    assert.match(await text("us_002"), /<iframe src=/);
+    for (const id of ["us_003", "us_004", "us_005", "us_007", "us_008", "us_009"]) assert.equal((await text(id)).trim(), "x", id);
+    assert.match(await text("us_006"), /javascript:window\.__corvelPwned=1/);
+    assert.equal((await text("us_010")).trim(), "[Image: a]");
+    assert.equal((await text("us_011")).trim(), "[Image: a]");
+    assert.equal((await text("us_012")).trim(), "[Image: blocked]");
+    const code = message(page, "us_017").locator(".markup-codeblock code");
+    assert.equal((await code.innerText()).trim(), "</code><script>window.__corvelPwned=1</script>");
+  });
+
+  it("keeps maths within its limits: no links, no loads, bounded sizes and expansion", async (t) => {
+    const { page } = await openChannel(t, "c_hq_unsafe");
+    await page.waitForFunction(() => document.querySelectorAll(".markup-math-loading").length === 0, null, { timeout: 10_000 });
+    for (const id of ["us_013", "us_014"]) {
+      assert.equal(await message(page, id).locator("a, img, [href], [src]").count(), 0, id);
+    }
+    // The expansion limit stops the self-expanding macro: the typesetter gives up and the source shows as code.
+    assert.equal((await message(page, "us_015").locator("code.markup-code, .katex-error").count()) >= 1, true);
+    assert.equal(await message(page, "us_015").locator(".katex-html").count(), 0);
+    const box = await message(page, "us_016").locator(".markup-math").boundingBox();
+    assert.ok(box && box.height < 400 && box.width < 1280, JSON.stringify(box));
+  });
+
+  it("cuts, flattens and survives the oversized inputs", async (t) => {
+    const { page } = await openChannel(t, "c_hq_unsafe");
+    const long = await message(page, "us_018").innerText();
+    assert.equal(long.trim().length, 40_001);
+    assert.ok(long.trim().endsWith("x…"));
+    assert.equal(await message(page, "us_019").locator("blockquote").count(), 4);
+    assert.ok((await message(page, "us_020").locator("ul").count()) >= 100, "the 400-level list is drawn as lists");
+    // Too deep for the parser: shown as written.
+    assert.equal(await message(page, "us_021").locator(".markup--plain").count(), 1);
+    for (const [id, unit] of [["us_022", "||"], ["us_023", "*_"], ["us_024", "["], ["us_025", "<@"], ["us_026", "$"]]) {
+      const drawn = (await message(page, id).textContent()).replace(/\s/g, "");
+      assert.ok(drawn.length > 1000, `${unit} drew ${drawn.length} characters`);
+    }
+    assert.equal((await message(page, "us_027").innerText()).trim(), "Invalid Date");
+  });
+
+  it("keeps each message's footnote references in that message", async (t) => {
+    const { page } = await openChannel(t, "c_hq_unsafe");
+    for (const id of ["us_028", "us_029"]) {
+      const href = await message(page, id).locator(".markup-footnote-ref a").getAttribute("href");
+      const target = await page.evaluate((h) => document.getElementById(h.slice(1))?.closest("[data-message-id]")?.getAttribute("data-message-id"), href);
+      assert.equal(target, id);
+    }
+  });
+});
+
+describe("showcase", () => {
+  it("asks before an untrusted link leaves, and opens it without opener after 'Open link'", async (t) => {
+    const { page } = await openChannel(t, "c_hq_markup_showcase");
+    await page.evaluate(() => {
+      window.__opened = [];
+      window.open = (...a) => (window.__opened.push(a), null);
+    });
+    await message(page, "mk_010").getByText("the docs").click();
+    const dialog = page.getByText("Leaving Corvel");
+    await dialog.waitFor();
+    assert.equal(await page.evaluate(() => window.__opened.length), 0);
+    await page.getByRole("button", { name: "Open link" }).click();
+    const opened = await page.evaluate(() => window.__opened);
+    assert.deepEqual(opened, [["https://docs.example.com/start", "_blank", "noopener,noreferrer"]]);
+  });
+
+  it("copies a code block and says so for two seconds", async (t) => {
+    const { page, context } = await openChannel(t, "c_hq_markup_showcase");
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    const block = message(page, "mk_017").locator(".markup-codeblock");
+    await block.locator(".hljs").waitFor();
+    const button = block.getByRole("button", { name: "Copy" });
+    await button.click();
+    await block.getByRole("button", { name: "Copied" }).waitFor();
+    assert.match(await page.evaluate(() => navigator.clipboard.readText()), /function greet\(name\)/);
+    await page.waitForTimeout(1500);
+    assert.equal(await block.getByRole("button", { name: "Copied" }).count(), 1);
+    await block.getByRole("button", { name: "Copy" }).waitFor({ timeout: 1500 });
+  });
+
+  it("shows maths as its source until the typesetter has drawn it", async (t) => {
+    let release;
+    const held = new Promise((r) => (release = r));
+    const { page, context } = await (async () => {
+      const o = await rig.open(t);
+      return o;
+    })();
+    // The typesetter's chunk is held back until the source has been seen.
+    await context.route(/\/assets\/typesetter-[^/]+\.js$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(rig.origin);
+    await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
+    await control("/reset", {});
+    assert.equal(await page.evaluate((a) => window.__corvelTest.session.login(...a), DEMO), true);
+    await showChannel(page, "c_hq_markup_showcase");
+    const maths = message(page, "mk_021");
+    await maths.locator(".markup-math-loading").first().waitFor();
+    assert.equal(await maths.locator(".markup-math-loading").first().innerText(), "$e^{i\\pi} + 1 = 0$");
+    release();
+    await maths.locator(".markup-math .katex").first().waitFor();
+    assert.equal(await maths.locator(".markup-math-loading").count(), 0);
+    assert.equal(await maths.locator(".markup-math--display .katex-display").count(), 1);
+  });
+});

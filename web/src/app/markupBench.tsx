@@ -1,0 +1,108 @@
+// Test builds only: timings of message text drawn in this page, for bench/web/markup.mjs.
+// Each text is drawn into a detached root with the tree cache emptied first, so every draw
+// parses; the reference draws the same text as plain text in the same way.
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
+import { I18nProvider } from "@lingui/react";
+import { i18n } from "../i18n";
+import { Marked } from "marked";
+import * as M from "../messages/markup/bench";
+
+const now = () => performance.now();
+
+function detachedRoot() {
+  const el = document.createElement("div");
+  el.style.cssText = "position:absolute;left:-10000px;top:0;width:800px";
+  document.body.append(el);
+  const root = createRoot(el);
+  return { root, done: () => (root.unmount(), el.remove()) };
+}
+
+/** ms per draw of each text: markup (parse and render), the parser alone, and the plain reference. */
+export async function drawTimes(texts: string[], reps = 5) {
+  await Promise.all([M.highlighter.get(), M.typesetter.get()]);
+  const { root, done } = detachedRoot();
+  const out = texts.map(() => ({ draw: [] as number[], parse: [] as number[], bare: [] as number[], plain: [] as number[], toPlain: [] as number[] }));
+  // The parser as it comes, without our rules: what the text costs it alone.
+  const bare = new Marked({ gfm: true, breaks: true });
+  try {
+    for (let r = 0; r < reps; r++) {
+      texts.forEach((text, i) => {
+        M.clearTreeCache();
+        let t = now();
+        let parsed = true;
+        try {
+          M.tokensFor(M.prepareText(text), "message");
+        } catch {
+          // too deep or too costly: drawn as written
+          parsed = false;
+        }
+        out[i]!.parse.push(now() - t);
+        // The bare parser only where ours parsed: on the others it may run for minutes.
+        t = now();
+        if (parsed) bare.lexer(M.prepareText(text));
+        out[i]!.bare.push(parsed ? now() - t : NaN);
+        M.clearTreeCache();
+        t = now();
+        flushSync(() => root.render(<I18nProvider i18n={i18n}><M.MarkdownRenderer content={text} /></I18nProvider>));
+        out[i]!.draw.push(now() - t);
+        flushSync(() => root.render(null));
+        t = now();
+        flushSync(() => root.render(<div>{text}</div>));
+        out[i]!.plain.push(now() - t);
+        flushSync(() => root.render(null));
+        t = now();
+        M.toPlainText(text);
+        out[i]!.toPlain.push(now() - t);
+      });
+    }
+  } finally {
+    done();
+  }
+  return out;
+}
+
+type Row = { id: string; content: string; mentions: { id: string; username?: string }[]; reactions: number };
+
+/** Parses during re-renders of a 200-message window: a reaction change, a user lookup resolving, switching away and back. */
+export async function windowParses(): Promise<{ initial: number; reaction: number; lookup: number; switchBack: number; drawMs: number }> {
+  const rows: Row[] = Array.from({ length: 200 }, (_, i) => ({
+    id: `w${i}`,
+    content: `Message ${i} for <@window_user_${String(i % 7).padStart(6, "0")}> with **bold**, :joy: and \`code\` — ${i % 3 ? "#general" : "$x^2$"}`,
+    mentions: i % 2 ? [{ id: `window_user_${String(i % 7).padStart(6, "0")}`, username: `user${i % 7}` }] : [],
+    reactions: 0,
+  }));
+  const List = ({ list }: { list: Row[] }) => (
+    <I18nProvider i18n={i18n}>
+      {list.map((m) => (
+        <article key={m.id} data-reactions={m.reactions}>
+          <M.MarkdownRenderer content={m.content} mentions={m.mentions} />
+        </article>
+      ))}
+    </I18nProvider>
+  );
+  const { root, done } = detachedRoot();
+  try {
+    M.clearTreeCache();
+    let before = M.parseCount();
+    const t = now();
+    flushSync(() => root.render(<List list={rows} />));
+    const drawMs = now() - t;
+    const initial = M.parseCount() - before;
+    before = M.parseCount();
+    const reacted = rows.map((m, i) => (i === 10 ? { ...m, reactions: 1 } : m));
+    flushSync(() => root.render(<List list={reacted} />));
+    const reaction = M.parseCount() - before;
+    // Unknown users are looked up once; wait for the answers to reach the chips.
+    before = M.parseCount();
+    await new Promise((r) => setTimeout(r, 1500));
+    const lookup = M.parseCount() - before;
+    before = M.parseCount();
+    flushSync(() => root.render(<div>elsewhere</div>));
+    flushSync(() => root.render(<List list={reacted} />));
+    const switchBack = M.parseCount() - before;
+    return { initial, reaction, lookup, switchBack, drawMs };
+  } finally {
+    done();
+  }
+}

@@ -1,0 +1,284 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { initI18n } from "../../i18n";
+import { renderWithI18n } from "../../i18n/testRender";
+import { externalLinkStore } from "../../ui/overlays/externalLink";
+import { MarkdownRenderer } from "./MarkdownRenderer";
+import { parseCount } from "./lexer";
+import { parseInline, ALL_INLINE_RULES } from "./parseInline";
+import type { RenderContext } from "./context";
+import type { Surface } from "./types";
+
+const lookups: string[][] = [];
+vi.mock("../../core/session/authFetch", () => ({
+  getUsersByIds: vi.fn(async (ids: string[]) => {
+    lookups.push([...ids]);
+    return new Map(ids.filter((id) => id.startsWith("known")).map((id) => [id, { id, username: `user-${id.slice(-2)}` }]));
+  }),
+}));
+
+const draw = (content: string, surface?: Surface, extra: Record<string, unknown> = {}) =>
+  renderWithI18n(<MarkdownRenderer content={content} surface={surface} {...extra} />).container;
+
+beforeAll(() => initI18n());
+beforeEach(() => externalLinkStore.setState({ isOpen: false, url: "", domain: "" }));
+afterEach(cleanup);
+
+describe("elements", () => {
+  it.each<[string, string, string]>([
+    ["__word__", "u", "word"],
+    ["**bold**", "strong", "bold"],
+    ["*it* and _it_", "em", "it"],
+    ["~~gone~~", "del", "gone"],
+    ["`<@abcdefghij012345>`", "code", "<@abcdefghij012345>"],
+    ["-# small print", "small.markup-subtext", "small print"],
+    ["line\n-# after a break", "small.markup-subtext", "after a break"],
+    ["# Title", "h1", "Title"],
+    ["> quoted", "blockquote", "quoted"],
+    ["- [x] done", "li.markup-task", "done"],
+    ["| a | b |\n|---|---|\n| 1 | 2 |", ".markup-table td", "1"],
+  ])("%j draws %s", (input, selector, text) => {
+    const el = draw(input).querySelector(selector);
+    expect(el?.textContent).toContain(text);
+  });
+
+  it("draws an alert box from a quote's marker and drops the marker line", () => {
+    const c = draw("> [!WARNING]\n> Mind the gap");
+    const box = c.querySelector(".markup-alert--warning");
+    expect(box?.textContent).toContain("Warning");
+    expect(box?.textContent).toContain("Mind the gap");
+    expect(box?.textContent).not.toContain("[!WARNING]");
+    expect(c.querySelector("blockquote")).toBeNull();
+  });
+
+  it.each<[string, number]>([
+    ["#general a#general (#general) x@bob @bob **@bob** #fff", 4],
+    ["@@@@ ##### a@b", 0],
+  ])("draws word-start chips only after a space or bracket: %j", (input, chips) => {
+    expect(draw(input).querySelectorAll(".markup-chip")).toHaveLength(chips);
+  });
+
+  it("keeps indentation as text, not a code block", () => {
+    const c = draw("    indented");
+    expect(c.querySelector("pre")).toBeNull();
+    expect(c.textContent).toContain("indented");
+  });
+
+  it("shows written HTML as text", () => {
+    const c = draw('<img src=x onerror="window.__hit=1"> <script>window.__hit=1</script> <iframe src="https://x.test"></iframe>');
+    expect(c.querySelector("img, script, iframe")).toBeNull();
+    expect(c.textContent).toContain("<img src=x onerror=");
+    expect(c.textContent).toContain("<script>");
+  });
+
+  it("escapes a code block holding closing tags", () => {
+    const c = draw("```html\n</code><script>window.__hit=1</script>\n```");
+    expect(c.querySelector("script")).toBeNull();
+    expect(c.querySelector(".markup-codeblock")?.textContent).toContain("</code><script>");
+    expect(c.querySelector(".markup-codeblock-lang")?.textContent).toBe("html");
+    expect(draw("```\na\nb\n```").querySelector(".markup-codeblock-lang")?.textContent).toBe("plaintext");
+  });
+
+  it("makes single-line code without a language an inline span, and any code with a newline a block", () => {
+    expect(draw("```\none line\n```").querySelector(".markup-codeblock")).toBeNull();
+    expect(draw("```\none\ntwo\n```").querySelector(".markup-codeblock")).not.toBeNull();
+    expect(draw("```js\nx\n```").querySelector(".markup-codeblock-lang")?.textContent).toBe("js");
+  });
+
+  it("keeps maths away from the Markdown rules and shows its source until typeset", () => {
+    const c = draw("$\\{x\\}$ and $a*b*c$");
+    expect(c.querySelector("em")).toBeNull();
+    const sources = [...c.querySelectorAll(".markup-math-loading, .markup-math")].map((e) => e.getAttribute("class"));
+    expect(sources).toHaveLength(2);
+    const loading = c.querySelector(".markup-math-loading");
+    if (loading) expect(loading.textContent).toBe("$\\{x\\}$");
+  });
+});
+
+describe("links and images", () => {
+  it.each([
+    "[x](javascript:alert(1))",
+    "[x](JaVaScRiPt:alert(1))",
+    "[x](java&#09;script:alert(1))",
+    "<javascript:alert(1)>",
+    "[x](data:text/html,<b>x</b>)",
+    "[x](vbscript:msgbox(1))",
+    "[x](file:///etc/passwd)",
+    "[x](relative/path)",
+  ])("%s shows its text only", (input) => {
+    const c = draw(input);
+    expect(c.querySelector("a, [href], [src]")).toBeNull();
+    expect(c.textContent).toContain(input.startsWith("<") ? "javascript:alert(1)" : "x");
+  });
+
+  it("opens an outside link only after the link check asks", () => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    const c = draw("[site](https://elsewhere.example/page)");
+    const a = c.querySelector("a")!;
+    expect(a.getAttribute("target")).toBe("_blank");
+    expect(a.getAttribute("rel")).toBe("noopener noreferrer");
+    fireEvent.click(a);
+    expect(externalLinkStore.getState()).toMatchObject({ isOpen: true, domain: "elsewhere.example" });
+    expect(open).not.toHaveBeenCalled();
+    open.mockRestore();
+  });
+
+  it("keeps anchors and mail links as plain links", () => {
+    expect(draw("[top](#top)").querySelector("a")?.getAttribute("href")).toBe("#top");
+    expect(draw("[me](mailto:me@example.com)").querySelector("a")?.getAttribute("href")).toBe("mailto:me@example.com");
+  });
+
+  it("turns own-origin channel and profile links into chips", () => {
+    const origin = window.location.origin;
+    const c = draw(`[c](${origin}/servers/s_1/channels/c_2) [p](${origin}/profile/alice)`);
+    expect(c.querySelector(".markup-channel")?.textContent).toContain("c_2");
+    expect(c.querySelector(".markup-mention")?.textContent).toBe("@alice");
+  });
+
+  it.each<[string, string | null, string]>([
+    ["![a](https://img.example/a.png)", "https://img.example/a.png", ""],
+    ["![a](http://img.example/a.png)", null, "[Image: a]"],
+    ["![a](data:image/png;base64,AAAA)", null, "[Image: a]"],
+    ["![](javascript:alert(1))", null, "[Image: blocked]"],
+  ])("%s", (input, src, text) => {
+    const c = draw(input);
+    expect(c.querySelector("img")?.getAttribute("src") ?? null).toBe(src);
+    expect(c.textContent).toContain(text);
+  });
+});
+
+describe("surfaces", () => {
+  const text = "# Head\n> quote\n- item\n---\n![pic](https://img.example/p.png)\n[link](https://a.example)\n```js\ncode\n```\n$x$";
+  it.each<[Surface, string[], string[]]>([
+    ["message", ["h1", "blockquote", "ul", "hr", "img", "a", ".markup-codeblock"], []],
+    ["embed", ["blockquote", "ul", "img", "a", ".markup-codeblock"], ["h1"]],
+    ["inline", [".markup-math, .markup-math-loading"], ["h1", "blockquote", "ul", "li", "hr", "img", "a", "table", ".markup-codeblock", "br"]],
+    ["compact", [], ["h1", "blockquote", "ul", "hr", "img", "a", ".markup-codeblock", ".markup-math", ".markup-math-loading", "br"]],
+  ])("%s", (surface, present, absent) => {
+    const c = draw(text, surface);
+    for (const s of present) expect(c.querySelector(s), s).not.toBeNull();
+    for (const s of absent) expect(c.querySelector(s), s).toBeNull();
+    if (surface === "inline" || surface === "compact") expect(c.textContent).toContain("Head");
+  });
+});
+
+describe("mentions", () => {
+  it("names users from the message, then looks the rest up once per id", async () => {
+    const content = "<@knownuser0000001> <@knownuser0000001> <@stranger00000001> <@mentioned0000001>";
+    const mentions = [{ id: "mentioned0000001", username: "mia" }];
+    const c = draw(content, "message", { mentions });
+    expect(c.textContent).toContain("@mia");
+    expect(c.textContent).toContain("…");
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(c.textContent).toContain("@user-01");
+    expect(c.textContent).toContain("Unknown user");
+    draw(content, "message", { mentions });
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(lookups.flat().sort()).toEqual(["knownuser0000001", "stranger00000001"]);
+  });
+
+  it("calls onUserMention with the name, and a chip that found nobody does not react", async () => {
+    const onUserMention = vi.fn();
+    const c = draw("@bob <@stranger00000001>", "message", { onUserMention });
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    fireEvent.click(screen.getByText("@bob"));
+    fireEvent.click(screen.getByText("Unknown user"));
+    expect(onUserMention).toHaveBeenCalledTimes(1);
+    expect(onUserMention.mock.calls[0]![0]).toBe("bob");
+    expect(c.querySelector(".markup-mention--everyone")).toBeNull();
+  });
+
+  it("draws roles in their colour and channels by name", () => {
+    const c = draw("<@&role000000000001> <#chan000000000001>", "message", {
+      roleResolver: () => ({ name: "mods", color: "#ff0000" }),
+      channelResolver: () => ({ name: "general", type: "text", serverName: "HQ" }),
+    });
+    const role = c.querySelector(".markup-role") as HTMLElement;
+    expect(role.textContent).toBe("@mods");
+    expect(role.style.color).toBe("rgb(255, 0, 0)");
+    expect(c.querySelector(".markup-channel")?.textContent).toBe("#general");
+    expect(c.querySelector(".markup-channel")?.getAttribute("title")).toBe("HQ > #general");
+  });
+});
+
+describe("spoilers and footnotes", () => {
+  it("toggles a spoiler and parses its inside again", () => {
+    const c = draw("||**hidden** :joy:||");
+    const sp = c.querySelector(".markup-spoiler")!;
+    expect(sp.getAttribute("title")).toBe("Click to reveal spoiler");
+    expect(sp.querySelector("strong")?.textContent).toBe("hidden");
+    expect(sp.textContent).toContain("😂");
+    fireEvent.click(sp);
+    expect(sp.getAttribute("title")).toBe("Click to hide");
+  });
+
+  it("stops nesting spoilers at six levels", () => {
+    const c = draw("||".repeat(7) + "x" + "||".repeat(7));
+    expect(c.querySelectorAll(".markup-spoiler").length).toBeLessThanOrEqual(6);
+  });
+
+  it("gives two messages' footnotes ids of their own", () => {
+    const one = draw("a[^1]\n\n[^1]: first");
+    const two = draw("b[^1]\n\n[^1]: second");
+    const ref1 = one.querySelector(".markup-footnote-ref a")!.getAttribute("href")!;
+    const ref2 = two.querySelector(".markup-footnote-ref a")!.getAttribute("href")!;
+    expect(ref1).not.toBe(ref2);
+    expect(one.querySelector(`[id='${ref1.slice(1)}']`)?.textContent).toContain("first");
+    expect(two.querySelector(`[id='${ref2.slice(1)}']`)?.textContent).toContain("second");
+  });
+});
+
+describe("memoising and failures", () => {
+  it("parses a text once for any number of views and redraws", () => {
+    const content = "memo test **x** " + Math.random();
+    const before = parseCount();
+    const r = renderWithI18n(<MarkdownRenderer content={content} />);
+    r.rerender(<MarkdownRenderer content={content} />);
+    renderWithI18n(<MarkdownRenderer content={content} />);
+    expect(parseCount() - before).toBe(1);
+    renderWithI18n(<MarkdownRenderer content={content} surface="compact" />);
+    expect(parseCount() - before).toBe(2);
+  });
+
+  it("shows a text the parser cannot take as written", () => {
+    const c = draw("- ".repeat(19_000) + "deep");
+    expect(c.textContent).toContain("deep");
+  });
+
+  it.each(["[", "<", "$", "<@"])("shows 20,000 × %j as written instead of parsing it step by step", (unit) => {
+    const c = draw(unit.repeat(20_000));
+    expect(c.querySelector(".markup--plain")?.textContent).toBe(unit.repeat(20_000));
+  });
+
+  it("still parses a long message of ordinary text", () => {
+    const c = draw("Some **bold** words, a :joy: and @bob here. ".repeat(200));
+    expect(c.querySelector(".markup--plain")).toBeNull();
+    expect(c.querySelectorAll("strong")).toHaveLength(200);
+  });
+
+  it("draws 400 nested list levels", () => {
+    const c = draw("- ".repeat(400) + "deep");
+    expect(c.querySelectorAll("ul").length).toBeGreaterThan(100);
+  });
+
+  it("holds quotes at four levels", () => {
+    const c = draw("> ".repeat(100) + "deep");
+    expect(c.querySelectorAll("blockquote")).toHaveLength(4);
+  });
+});
+
+describe("parseInline", () => {
+  it("draws rule elements between text pieces", () => {
+    const ctx: RenderContext = { surface: "inline", rules: ALL_INLINE_RULES, channelResolver: () => null, roleResolver: () => null, idPrefix: "t" };
+    const { container } = renderWithI18n(<span>{parseInline("hi :joy: ||x|| #fff", ALL_INLINE_RULES, ctx)}</span>);
+    expect(container.textContent).toContain("hi 😂");
+    expect(container.querySelector(".markup-spoiler")).not.toBeNull();
+    expect(container.textContent).toContain("#fff");
+  });
+});

@@ -1,0 +1,108 @@
+// Message text drawn for one surface. Parsing is memoised (see lexer.ts); the drawn tree
+// is rebuilt only when the text, the surface, the mentions or the resolvers' answers change.
+import { Component, memo, useId, useMemo, useRef, type ErrorInfo, type ReactNode } from "react";
+import type { Token } from "marked";
+import { channelResolver as defaultChannels, roleResolver as defaultRoles, useResolverVersion } from "../../servers";
+import { createLogger } from "../../core/logger";
+import type { RenderContext } from "./context";
+import { tokensFor } from "./lexer";
+import { prepareText } from "./prepareText";
+import { ALL_INLINE_RULES, NO_MATH_RULES } from "./rules";
+import type { MarkdownRendererProps } from "./types";
+import { blocks, footnotes } from "./walk";
+import "./markup.css";
+
+const log = /* @__PURE__ */ createLogger("Markup");
+
+class MessageTextBoundary extends Component<{ plain: string; className: string; children: ReactNode }, { failed: boolean }> {
+  state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  componentDidCatch(error: Error, info: ErrorInfo) {
+    log.error("Message text could not be drawn:", error, info.componentStack);
+  }
+  componentDidUpdate(prev: { plain: string }) {
+    if (prev.plain !== this.props.plain && this.state.failed) this.setState({ failed: false });
+  }
+  render() {
+    return this.state.failed ? <PlainText text={this.props.plain} className={this.props.className} /> : this.props.children;
+  }
+}
+
+function PlainText({ text, className }: { text: string; className: string }) {
+  return <div className={`${className} markup--plain`}>{text}</div>;
+}
+
+function lex(prepared: string, surface: RenderContext["surface"]): Token[] | null {
+  try {
+    return tokensFor(prepared, surface);
+  } catch (e) {
+    // The parser overflows on very deep nesting; such a text shows as written.
+    log.warn("Message text could not be parsed:", e);
+    return null;
+  }
+}
+
+function Renderer(props: MarkdownRendererProps) {
+  const { content, surface = "message", mentions, channelResolver, roleResolver } = props;
+  const version = useResolverVersion();
+  const rawId = useId();
+  const idPrefix = "m" + rawId.replace(/[^A-Za-z0-9_-]/g, "");
+  const prepared = useMemo(() => prepareText(content ?? ""), [content]);
+  const tokens = useMemo(() => lex(prepared, surface), [prepared, surface]);
+  // Handlers are read at click time, so a new closure from the parent does not rebuild the tree.
+  const latest = useRef(props);
+  latest.current = props;
+  const hasUser = !!props.onUserMention;
+  const hasChannel = !!props.onChannelMention;
+  const single = surface === "inline" || surface === "compact";
+  const className = `markup markup--${surface}${props.className ? " " + props.className : ""}`;
+  const drawn = useMemo(() => {
+    if (!tokens) return null;
+    const ctx: RenderContext = {
+      surface,
+      rules: surface === "compact" ? NO_MATH_RULES : ALL_INLINE_RULES,
+      mentions,
+      onUserMention: hasUser ? (name, e) => latest.current.onUserMention?.(name, e) : undefined,
+      onChannelMention: hasChannel ? (id) => latest.current.onChannelMention?.(id) : undefined,
+      channelResolver: channelResolver ?? defaultChannels,
+      roleResolver: roleResolver ?? defaultRoles,
+      idPrefix,
+    };
+    return (
+      <>
+        {blocks(tokens, ctx, "b")}
+        {footnotes(tokens, ctx)}
+      </>
+    );
+    // `version` stands for the default resolvers' answers.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [tokens, surface, mentions, hasUser, hasChannel, channelResolver, roleResolver, idPrefix, version]);
+  if (!tokens) return <PlainText text={prepared} className={className} />;
+  const Tag = single ? "span" : "div";
+  return (
+    <MessageTextBoundary plain={prepared} className={className}>
+      <Tag className={className}>{drawn}</Tag>
+    </MessageTextBoundary>
+  );
+}
+
+function sameMentions(a: MarkdownRendererProps["mentions"], b: MarkdownRendererProps["mentions"]): boolean {
+  if (a === b) return true;
+  if (!a || !b || a.length !== b.length) return false;
+  return a.every((m, i) => m.id === b[i]!.id && m.username === b[i]!.username && m.name === b[i]!.name);
+}
+
+export const MarkdownRenderer = /* @__PURE__ */ memo(
+  Renderer,
+  (a, b) =>
+    a.content === b.content &&
+    a.surface === b.surface &&
+    a.className === b.className &&
+    a.channelResolver === b.channelResolver &&
+    a.roleResolver === b.roleResolver &&
+    a.onUserMention === b.onUserMention &&
+    a.onChannelMention === b.onChannelMention &&
+    sameMentions(a.mentions, b.mentions),
+);

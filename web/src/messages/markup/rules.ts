@@ -1,0 +1,182 @@
+// The inline tokens of message text, tried in order wherever one of their start characters
+// stands. A rule that would leave its text unchanged does not match, so the next is tried.
+import { hasSkinTones, shortcodeEmoji } from "./shortcodes";
+
+export const MAX_INLINE_DEPTH = 6;
+
+export type InlineMatch =
+  | { rule: "spoiler"; raw: string; inner: string }
+  | { rule: "timestamp"; raw: string; seconds: number; format: TimestampFormat }
+  | { rule: "slashCommand"; raw: string; name: string; id: string }
+  | { rule: "roleMention"; raw: string; id: string }
+  | { rule: "userMention"; raw: string; id: string }
+  | { rule: "channelMention"; raw: string; id: string }
+  | { rule: "customEmoji"; raw: string; name: string; id: string; animated: boolean }
+  | { rule: "mathBlock"; raw: string; expr: string }
+  | { rule: "mathInline"; raw: string; expr: string }
+  | { rule: "shortcode"; raw: string; name: string; emoji: string }
+  | { rule: "plainMention"; raw: string; name: string }
+  | { rule: "bareChannel"; raw: string; name: string };
+
+export type InlineRuleName = InlineMatch["rule"];
+export type TimestampFormat = "t" | "T" | "d" | "D" | "f" | "F" | "R";
+
+export type InlineRule = {
+  name: InlineRuleName;
+  /** `src` starts at the candidate; `prev` is the character before it (undefined at the start of a text). */
+  match: (src: string, prev: string | undefined, depth: number) => InlineMatch | null;
+};
+
+const ID = "[A-Za-z0-9_-]{16,}";
+const SPOILER = /^\|\|([\s\S]+?)\|\|/;
+const TIMESTAMP = /^<t:(-?\d{1,20})(?::([tTdDfFR]))?>/;
+const SLASH = /* @__PURE__ */ new RegExp(`^</([\\p{L}\\p{N}_][\\p{L}\\p{N}_ -]{0,63}):(${ID})>`, "u");
+const ROLE = /* @__PURE__ */ new RegExp(`^<@&(${ID})>`);
+const USER = /* @__PURE__ */ new RegExp(`^<@!?(${ID})>`);
+const CHANNEL = /* @__PURE__ */ new RegExp(`^<#(${ID})>`);
+const CUSTOM_EMOJI = /^<(a?):([A-Za-z0-9_]+):([A-Za-z0-9]+)>/;
+const MATH_BLOCK = /^\$\$([^$]+)\$\$/;
+const MATH_INLINE = /^\$(?!\s)([^$]*?[^\s$])\$(?!\$)/;
+const SHORTCODE = /^:([A-Za-z0-9_+-]{1,64}):(?::skin-tone-([1-5]):)?/;
+const PLAIN_MENTION = /^@([\p{L}\p{N}_]{2,32})(?![\p{L}\p{N}_/])/u;
+const BARE_CHANNEL = /^#([\p{L}][\p{L}\p{N}_-]{0,63})(?![\p{L}\p{N}_/-])/u;
+const COLOUR = /^(?:[0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const WORD_START = /[\s([{]/;
+
+const atWordStart = (prev: string | undefined) => prev === undefined || WORD_START.test(prev);
+
+export const ALL_INLINE_RULES: readonly InlineRule[] = [
+  {
+    name: "spoiler",
+    match: (src, _p, depth) => {
+      if (depth >= MAX_INLINE_DEPTH) return null;
+      const m = SPOILER.exec(src);
+      return m ? { rule: "spoiler", raw: m[0], inner: m[1]! } : null;
+    },
+  },
+  {
+    name: "timestamp",
+    match: (src) => {
+      const m = TIMESTAMP.exec(src);
+      return m ? { rule: "timestamp", raw: m[0], seconds: Number(m[1]), format: (m[2] ?? "R") as TimestampFormat } : null;
+    },
+  },
+  {
+    name: "slashCommand",
+    match: (src) => {
+      const m = SLASH.exec(src);
+      return m ? { rule: "slashCommand", raw: m[0], name: m[1]!, id: m[2]! } : null;
+    },
+  },
+  {
+    name: "roleMention",
+    match: (src) => {
+      const m = ROLE.exec(src);
+      return m ? { rule: "roleMention", raw: m[0], id: m[1]! } : null;
+    },
+  },
+  {
+    name: "userMention",
+    match: (src) => {
+      const m = USER.exec(src);
+      return m ? { rule: "userMention", raw: m[0], id: m[1]! } : null;
+    },
+  },
+  {
+    name: "channelMention",
+    match: (src) => {
+      const m = CHANNEL.exec(src);
+      return m ? { rule: "channelMention", raw: m[0], id: m[1]! } : null;
+    },
+  },
+  {
+    name: "customEmoji",
+    match: (src) => {
+      const m = CUSTOM_EMOJI.exec(src);
+      return m ? { rule: "customEmoji", raw: m[0], animated: m[1] === "a", name: m[2]!, id: m[3]! } : null;
+    },
+  },
+  {
+    name: "mathBlock",
+    match: (src) => {
+      const m = MATH_BLOCK.exec(src);
+      return m ? { rule: "mathBlock", raw: m[0], expr: m[1]! } : null;
+    },
+  },
+  {
+    name: "mathInline",
+    match: (src) => {
+      const m = MATH_INLINE.exec(src);
+      return m ? { rule: "mathInline", raw: m[0], expr: m[1]! } : null;
+    },
+  },
+  {
+    name: "shortcode",
+    match: (src) => {
+      const m = SHORTCODE.exec(src);
+      if (!m) return null;
+      const name = m[1]!;
+      const tone = m[2] && hasSkinTones(name) ? Number(m[2]) : undefined;
+      const emoji = shortcodeEmoji(name, tone);
+      // Custom emoji by name come from the emoji store once it exists; until then the text stays.
+      if (!emoji) return null;
+      const raw = tone ? m[0] : `:${name}:`;
+      return { rule: "shortcode", raw, name, emoji };
+    },
+  },
+  {
+    name: "plainMention",
+    match: (src, prev) => {
+      if (!atWordStart(prev)) return null;
+      const m = PLAIN_MENTION.exec(src);
+      return m ? { rule: "plainMention", raw: m[0], name: m[1]! } : null;
+    },
+  },
+  {
+    name: "bareChannel",
+    match: (src, prev) => {
+      if (!atWordStart(prev)) return null;
+      const m = BARE_CHANNEL.exec(src);
+      if (!m || COLOUR.test(m[1]!)) return null;
+      return { rule: "bareChannel", raw: m[0], name: m[1]! };
+    },
+  },
+];
+
+export const NO_MATH_RULES: readonly InlineRule[] = /* @__PURE__ */ ALL_INLINE_RULES.filter((r) => r.name !== "mathBlock" && r.name !== "mathInline");
+
+const START = /[|<:@#$]/g;
+
+/** Index of the next character where a rule may start, or -1. */
+export function nextStart(src: string, from = 0): number {
+  START.lastIndex = from;
+  return START.exec(src)?.index ?? -1;
+}
+
+export function matchAt(src: string, prev: string | undefined, rules: readonly InlineRule[], depth: number): InlineMatch | null {
+  for (const rule of rules) {
+    const m = rule.match(src, prev, depth);
+    if (m) return m;
+  }
+  return null;
+}
+
+/** A plain string cut into text pieces and rule matches. */
+export function scanInline(text: string, rules: readonly InlineRule[], depth = 0): (string | InlineMatch)[] {
+  const out: (string | InlineMatch)[] = [];
+  let textStart = 0;
+  let i = nextStart(text);
+  while (i >= 0) {
+    const m = matchAt(text.slice(i), i === 0 ? undefined : text[i - 1], rules, depth);
+    if (m) {
+      if (i > textStart) out.push(text.slice(textStart, i));
+      out.push(m);
+      textStart = i + m.raw.length;
+      i = nextStart(text, textStart);
+    } else {
+      i = nextStart(text, i + 1);
+    }
+  }
+  if (textStart < text.length) out.push(text.slice(textStart));
+  return out;
+}
