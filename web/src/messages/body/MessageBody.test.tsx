@@ -13,7 +13,7 @@ import { joinServerByInvite, navigateTo } from "../../servers";
 import { showErrorToast, showSuccessToast } from "../../ui/dialogs";
 
 vi.mock("../../core/api/apiFetch", () => ({ apiFetch: vi.fn() }));
-vi.mock("../../servers", () => ({ joinServerByInvite: vi.fn(), navigateTo: vi.fn() }));
+vi.mock("../../servers", async (importOriginal) => ({ ...(await importOriginal<object>()), joinServerByInvite: vi.fn(), navigateTo: vi.fn() }));
 vi.mock("../../ui/dialogs", () => ({ showErrorToast: vi.fn(), showSuccessToast: vi.fn() }));
 const fetchMock = vi.mocked(apiFetch);
 const joinMock = vi.mocked(joinServerByInvite);
