@@ -24,6 +24,7 @@
 
 #include "integrations/gsi.hpp"
 #include "integrations/integrations.hpp"
+#include "integrations/io_threads.hpp"
 
 using namespace corvel::integrations;
 using asio::ip::tcp;
@@ -169,9 +170,11 @@ int main() {
   Host host;
   host.emit = [&](std::string_view, const std::string&) { ++events; };
   host.post = [&](std::function<void()> fn) { asio::post(main_stand_in.io, std::move(fn)); };
+  // Connections on loops of their own, as in the program.
+  IoThreads loops(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
   asio::co_spawn(strand,
                  gsi::serve(std::move(receiver->acceptor), gsi::delivery_to(host),
-                            ReceiverLimits{}, receiver_pool.io.get_executor()),
+                            ReceiverLimits{}, [&] { return loops.next(); }),
                  asio::detached);
 
   Pool reference_pool(kServerThreads);
