@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -215,5 +216,8 @@ int main() {
   std::printf(
       "memory per idle connection (%d connections): receiver %.1f KiB, reference %.1f KiB\n",
       kIdleConnections, idle_kib(receiver->port), idle_kib(ref_port));
-  return 0;
+  // Connections still wait on the loops and the hand-over; like the program, end without
+  // tearing the loops down under them.
+  std::fflush(stdout);
+  std::_Exit(0);
 }
