@@ -15,9 +15,10 @@ namespace {
 constexpr std::size_t kTrimAfter = 4096;
 constexpr std::uint64_t kQuiet = 256;
 // A page call carries at most this many reports, so a page takes other work (drawing, bridge
-// answers) between them; two calls may be out at once, so the page has the next one at hand.
+// answers) between them. One call is out at a time: a page call costs the page about as much
+// for a few reports as for a few hundred, so what arrives meanwhile is better sent as one.
 constexpr std::size_t kMaxBatch = 256;
-constexpr std::size_t kMaxOut = 2;
+constexpr std::size_t kMaxOut = 1;
 
 }  // namespace
 

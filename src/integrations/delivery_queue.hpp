@@ -4,8 +4,8 @@
 // the queue, so it reads no further requests and its sender waits on TCP. Reports are
 // delivered in batches: one posted run delivers, in order, everything waiting at that moment.
 // A batch keeps its room until the deliverer says the pages have run it, so the bound also
-// covers what the web views still have queued; at most two batches are out at a time, and
-// what arrives meanwhile waits here for the next.
+// covers what the web views still have queued; one batch is out at a time, and what arrives
+// meanwhile waits here for the next.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
