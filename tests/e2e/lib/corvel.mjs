@@ -1,7 +1,7 @@
 // Starting the program inside a DesktopEnv: directly (to read its output and exit status)
 // or through WebKitWebDriver (to drive its main web view).
 import { mkdtemp, readFile, copyFile, chmod } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freePort, waitFor, sleep, run as runTool } from './env.mjs';
@@ -141,10 +141,11 @@ export async function launchDriven(desk, bin, { args = ['--automation'], env = {
 
 /** Waits until none of pids is alive (bounded). */
 export async function waitGone(pids, timeoutMs = 15_000) {
+  // An exited process that nobody has reaped yet (state Z) has ended too.
   const alive = (p) => {
     try {
-      process.kill(p, 0);
-      return true;
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
     } catch {
       return false;
     }
