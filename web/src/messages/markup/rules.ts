@@ -45,6 +45,19 @@ const WORD_START = /[\s([{]/;
 
 const atWordStart = (prev: string | undefined) => prev === undefined || WORD_START.test(prev);
 
+type MatchOf<K extends InlineRuleName> = Extract<InlineMatch, { rule: K }>;
+
+/** A rule that is its pattern alone: the match's fields come from the pattern's groups. */
+function patternRule<K extends InlineRuleName>(name: K, pattern: RegExp, fields: (m: RegExpExecArray) => Omit<MatchOf<K>, "rule" | "raw">): InlineRule {
+  return {
+    name,
+    match: (src) => {
+      const m = pattern.exec(src);
+      return m ? ({ rule: name, raw: m[0], ...fields(m) } as MatchOf<K>) : null;
+    },
+  };
+}
+
 export const ALL_INLINE_RULES: readonly InlineRule[] = [
   {
     name: "spoiler",
@@ -54,62 +67,14 @@ export const ALL_INLINE_RULES: readonly InlineRule[] = [
       return m ? { rule: "spoiler", raw: m[0], inner: m[1]! } : null;
     },
   },
-  {
-    name: "timestamp",
-    match: (src) => {
-      const m = TIMESTAMP.exec(src);
-      return m ? { rule: "timestamp", raw: m[0], seconds: Number(m[1]), format: (m[2] ?? "R") as TimestampFormat } : null;
-    },
-  },
-  {
-    name: "slashCommand",
-    match: (src) => {
-      const m = SLASH.exec(src);
-      return m ? { rule: "slashCommand", raw: m[0], name: m[1]!, id: m[2]! } : null;
-    },
-  },
-  {
-    name: "roleMention",
-    match: (src) => {
-      const m = ROLE.exec(src);
-      return m ? { rule: "roleMention", raw: m[0], id: m[1]! } : null;
-    },
-  },
-  {
-    name: "userMention",
-    match: (src) => {
-      const m = USER.exec(src);
-      return m ? { rule: "userMention", raw: m[0], id: m[1]! } : null;
-    },
-  },
-  {
-    name: "channelMention",
-    match: (src) => {
-      const m = CHANNEL.exec(src);
-      return m ? { rule: "channelMention", raw: m[0], id: m[1]! } : null;
-    },
-  },
-  {
-    name: "customEmoji",
-    match: (src) => {
-      const m = CUSTOM_EMOJI.exec(src);
-      return m ? { rule: "customEmoji", raw: m[0], animated: m[1] === "a", name: m[2]!, id: m[3]! } : null;
-    },
-  },
-  {
-    name: "mathBlock",
-    match: (src) => {
-      const m = MATH_BLOCK.exec(src);
-      return m ? { rule: "mathBlock", raw: m[0], expr: m[1]! } : null;
-    },
-  },
-  {
-    name: "mathInline",
-    match: (src) => {
-      const m = MATH_INLINE.exec(src);
-      return m ? { rule: "mathInline", raw: m[0], expr: m[1]! } : null;
-    },
-  },
+  /* @__PURE__ */ patternRule("timestamp", TIMESTAMP, (m) => ({ seconds: Number(m[1]), format: (m[2] ?? "R") as TimestampFormat })),
+  /* @__PURE__ */ patternRule("slashCommand", SLASH, (m) => ({ name: m[1]!, id: m[2]! })),
+  /* @__PURE__ */ patternRule("roleMention", ROLE, (m) => ({ id: m[1]! })),
+  /* @__PURE__ */ patternRule("userMention", USER, (m) => ({ id: m[1]! })),
+  /* @__PURE__ */ patternRule("channelMention", CHANNEL, (m) => ({ id: m[1]! })),
+  /* @__PURE__ */ patternRule("customEmoji", CUSTOM_EMOJI, (m) => ({ animated: m[1] === "a", name: m[2]!, id: m[3]! })),
+  /* @__PURE__ */ patternRule("mathBlock", MATH_BLOCK, (m) => ({ expr: m[1]! })),
+  /* @__PURE__ */ patternRule("mathInline", MATH_INLINE, (m) => ({ expr: m[1]! })),
   {
     name: "shortcode",
     match: (src) => {
