@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useLingui } from "@lingui/react/macro";
-import { confirmExternalLink, openOutside } from "../../ui/overlays";
+import { ExternalLink } from "../../ui/overlays";
 
 /** An image written in the text; following it leaves through the link check. */
 export function ImageView({ src, alt }: { src: string; alt: string }) {
@@ -8,17 +8,8 @@ export function ImageView({ src, alt }: { src: string; alt: string }) {
   const [failed, setFailed] = useState(false);
   if (failed) return <span className="markup-image-failed">{alt || t`Image unavailable`}</span>;
   return (
-    <a
-      href={src}
-      className="markup-image-link"
-      target="_blank"
-      rel="noopener noreferrer"
-      onClick={(e) => {
-        e.preventDefault();
-        if (confirmExternalLink(src)) openOutside(src);
-      }}
-    >
+    <ExternalLink href={src} className="markup-image-link">
       <img className="markup-image" src={src} alt={alt} loading="lazy" referrerPolicy="no-referrer" onError={() => setFailed(true)} />
-    </a>
+    </ExternalLink>
   );
 }

@@ -4,7 +4,7 @@ import type { Token, Tokens } from "marked";
 import { Trans } from "@lingui/react/macro";
 import { APP_URL } from "../../core/config";
 import { navigateTo } from "../../servers";
-import { confirmExternalLink, openOutside } from "../../ui/overlays";
+import { ExternalLink } from "../../ui/overlays";
 import type { RenderContext } from "./context";
 import type { AlertToken, RuleToken } from "./lexer";
 import type { InlineMatch } from "./rules";
@@ -139,19 +139,9 @@ function renderLink(t: Tokens.Link, key: string, ctx: RenderContext): ReactNode 
     }
   }
   return (
-    <a
-      key={key}
-      href={url.href}
-      className="markup-link"
-      target="_blank"
-      rel="noopener noreferrer"
-      onClick={(e) => {
-        e.preventDefault();
-        if (confirmExternalLink(url.href)) openOutside(url.href);
-      }}
-    >
+    <ExternalLink key={key} href={url.href} className="markup-link">
       {children}
-    </a>
+    </ExternalLink>
   );
 }
 

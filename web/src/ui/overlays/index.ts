@@ -6,4 +6,5 @@ export { placeMenu, nextMenuIndex, moveMenuFocus, MENU_MARGIN } from "./menuPlac
 export { TooltipLayer } from "./TooltipLayer";
 export { confirmExternalLink, decideLink, openOutside, TRUSTED_DOMAINS_KEY } from "./externalLink";
 export { LinkDialog } from "./LinkDialog";
+export { ExternalLink } from "./ExternalLink";
 export { StatusBanner, type StatusVariant } from "./StatusBanner";
