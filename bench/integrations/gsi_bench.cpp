@@ -172,7 +172,7 @@ int main() {
   host.emit = [&](std::string_view, const std::string&) { ++events; };
   host.post = [&](std::function<void()> fn) { asio::post(main_stand_in.io, std::move(fn)); };
   // Connections on loops of their own, as in the program.
-  IoThreads loops(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  IoThreads loops(IoThreads::default_count());
   asio::co_spawn(strand,
                  gsi::serve(std::move(receiver->acceptor), gsi::delivery_to(host),
                             ReceiverLimits{}, [&] { return loops.next(); }),

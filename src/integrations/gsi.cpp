@@ -186,16 +186,11 @@ std::uint16_t route(std::string_view method, std::string_view path, std::string_
 }
 
 std::string event_text(const Report& report) {
-  // Written straight into the one string, without a text of its own for each part.
-  std::string text;
-  text.reserve(64 + report.integration_id.size());
-  text += R"({"integrationId":)";
-  using Serializer = nlohmann::detail::serializer<nlohmann::json>;
-  Serializer out(nlohmann::detail::output_adapter<char>(text), ' ',
-                 nlohmann::json::error_handler_t::replace);
-  out.dump(nlohmann::json(report.integration_id), false, false, 0);
+  constexpr auto replace = nlohmann::json::error_handler_t::replace;
+  std::string text = R"({"integrationId":)";
+  text += nlohmann::json(report.integration_id).dump(-1, ' ', false, replace);
   text += R"(,"payload":)";
-  out.dump(report.payload, false, false, 0);
+  text += report.payload.dump(-1, ' ', false, replace);
   text += '}';
   return text;
 }

@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <asio/post.hpp>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
-#include <thread>
 
 #include "identity.hpp"
 #include "integrations/io_threads.hpp"
@@ -280,10 +278,8 @@ Host default_host(Emitter emit) {
   host.emit = std::move(emit);
   host.executor = shell::runtime_executor();
   host.connection_executor = [] {
-    // Leaked like the runtime: connections may still be open when the process exits. As
-    // many loops as a flood from a few senders keeps busy, leaving cores to the pages.
-    static IoThreads* threads =
-        new IoThreads(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    // Leaked like the runtime: connections may still be open when the process exits.
+    static IoThreads* threads = new IoThreads(IoThreads::default_count());
     return threads->next();
   };
   host.write_later = [](std::function<void()> job) {

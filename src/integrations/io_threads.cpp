@@ -1,5 +1,7 @@
 #include "integrations/io_threads.hpp"
 
+#include <algorithm>
+
 namespace corvel::integrations {
 
 IoThreads::IoThreads(std::size_t count) {
@@ -14,6 +16,10 @@ IoThreads::~IoThreads() {
     loop->io.stop();
   }
   for (auto& t : threads_) t.join();
+}
+
+std::size_t IoThreads::default_count() {
+  return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
 }
 
 asio::any_io_executor IoThreads::next() {

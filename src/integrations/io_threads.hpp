@@ -25,6 +25,9 @@ class IoThreads {
   // The loops in turn.
   asio::any_io_executor next();
 
+  // As many loops as a flood from a few senders keeps busy, leaving cores to the pages.
+  static std::size_t default_count();
+
  private:
   struct Loop {
     asio::io_context io{1};
