@@ -590,7 +590,6 @@ export function register(ctx) {
 
 export function control(ctx) {
   return {
-    // A look at the model for tests: one server as stored.
     // { serverId, expires (ISO time or null), bannedUserId? }: an invite's expiry and bans, for the invite card's states.
     "POST /servers/invite-state": (body) => {
       const server = state(ctx).servers.find((s) => s.id === body?.serverId);
@@ -599,6 +598,7 @@ export function control(ctx) {
       if (body.bannedUserId && !server.banned.includes(body.bannedUserId)) server.banned.push(body.bannedUserId);
       return { success: true };
     },
+    // A look at the model for tests: one server as stored.
     "GET /servers/model": (_b, url) => state(ctx).servers.find((s) => s.id === url.searchParams.get("id")) ?? null,
     "GET /servers/rights": (_b, url) => {
       const server = state(ctx).servers.find((s) => s.id === url.searchParams.get("server"));
