@@ -44,6 +44,8 @@ const later = (name: string | null, id: string) => screen(name, empty, { screen:
 
 // Until the settings screen exists, its route shows the themes tab.
 const Themes = () => import("../settings/ThemesTab") as unknown as ReturnType<Loader>;
+const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.ServerChannelPane })) as unknown as ReturnType<Loader>;
+const DirectPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.DirectMessagePane })) as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
 const Register = () => import("../auth/pages/Register") as unknown as ReturnType<Loader>;
@@ -125,7 +127,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/event_join", element: later("Event", "event") },
   { path: "/settings/*", element: screen("Settings", Themes) },
   { path: "/profile/:userId", element: later("Profile", "profile") },
-  { path: "/dm/:dmId", element: later(null, "dm") },
+  { path: "/dm/:dmId", element: screen(null, DirectPane) },
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
   { path: "/app-discovery", element: later("App Discovery", "app-discovery") },
@@ -135,9 +137,9 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/oauth2/authorize", element: later("OAuth Authorization", "oauth-authorize") },
   { path: "/oauth2/callback", element: later("OAuth Callback", "oauth-callback") },
   { path: "/servers/:serverId", element: later("Server", "server") },
-  { path: "/servers/:serverId/channels/:channelId", element: later("Server", "server") },
+  { path: "/servers/:serverId/channels/:channelId", element: screen(null, ChannelPane) },
   { path: "/servers/:serverId/channels/:channelId/threads", element: later("Server", "server") },
-  { path: "/servers/:serverId/channels/:channelId/threads/:postId", element: later("Server", "server") },
+  { path: "/servers/:serverId/channels/:channelId/threads/:postId", element: screen(null, ChannelPane) },
   { path: "/servers/:serverId/settings", element: later("Server Settings", "server-settings") },
   { path: "/servers/:serverId/rules", element: later("Server Rules", "server-settings") },
   { path: "/servers/:serverId/visibility", element: later("Server Visibility", "server-settings") },
