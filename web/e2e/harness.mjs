@@ -192,3 +192,20 @@ export function bridgeOf(page) {
     clearCalls: () => page.evaluate(() => (window.__bridgeCalls.length = 0)),
   };
 }
+
+export const DEMO_ACCOUNT = ["demo@corvel.test", "corvel-demo-2026", ""];
+
+/** Signs the page in through the session hooks and waits for the gateway. */
+export async function signIn(page, account = DEMO_ACCOUNT) {
+  await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
+  if (!(await page.evaluate((a) => window.__corvelTest.session.login(...a), account))) throw new Error(`sign-in as ${account[0]} failed`);
+  await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
+}
+
+/** A client-side navigation, as a link inside the app makes. */
+export function navigateInPage(page, path) {
+  return page.evaluate((p) => {
+    history.pushState(null, "", p);
+    dispatchEvent(new PopStateEvent("popstate"));
+  }, path);
+}

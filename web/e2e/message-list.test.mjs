@@ -1,24 +1,16 @@
 // The message list and composer in Chromium against the test platform.
 import { describe, it } from "node:test";
-import assert from "node:assert/strict";
-import { control, setUpRig, until } from "./harness.mjs";
+import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
-const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
 
 async function openConversation(t, path) {
   await control("/reset", {});
   const opened = await rig.open(t);
-  const { page } = opened;
-  await page.goto(rig.origin);
-  await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
-  assert.equal(await page.evaluate((a) => window.__corvelTest.session.login(...a), DEMO), true);
-  await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
-  await page.evaluate((p) => {
-    history.pushState(null, "", p);
-    dispatchEvent(new PopStateEvent("popstate"));
-  }, path);
-  await page.waitForSelector(".message-list-scroller [data-message-id]");
+  await opened.page.goto(rig.origin);
+  await signIn(opened.page);
+  await navigateInPage(opened.page, path);
+  await opened.page.waitForSelector(".message-list-scroller [data-message-id]");
   return opened;
 }
 
