@@ -6,6 +6,7 @@ import { backendPath } from "../../core/api/endpoints";
 import { authState } from "../../core/session/authState";
 import { navigateTo } from "../../servers";
 import { showErrorToast } from "../../ui/dialogs";
+import { ExternalLink } from "../../ui/overlays";
 import { MarkdownRenderer } from "../markup";
 import { AudioPlayer } from "./AttachmentView";
 import { bodyHooks, embedCardFor, type GameSession } from "./bodyHooks";
@@ -38,9 +39,9 @@ export function EmbedImage({ urls, alt = "", className, style, onClick }: { urls
 function Link({ href, children, className }: { href: string | null; children: ReactNode; className?: string }) {
   if (!href) return <span className={className}>{children}</span>;
   return (
-    <a className={className} href={href} target="_blank" rel="noopener noreferrer">
+    <ExternalLink className={className} href={href}>
       {children}
-    </a>
+    </ExternalLink>
   );
 }
 

@@ -11,10 +11,12 @@ import { registerEmbedCard, setBodyHooks } from "./bodyHooks";
 import { apiFetch } from "../../core/api/apiFetch";
 import { joinServerByInvite, navigateTo } from "../../servers";
 import { showErrorToast, showSuccessToast } from "../../ui/dialogs";
+import { confirmExternalLink, openOutside } from "../../ui/overlays/externalLink";
 
 vi.mock("../../core/api/apiFetch", () => ({ apiFetch: vi.fn() }));
 vi.mock("../../servers", async (importOriginal) => ({ ...(await importOriginal<object>()), joinServerByInvite: vi.fn(), navigateTo: vi.fn() }));
 vi.mock("../../ui/dialogs", () => ({ showErrorToast: vi.fn(), showSuccessToast: vi.fn() }));
+vi.mock("../../ui/overlays/externalLink", async (importOriginal) => ({ ...(await importOriginal<object>()), confirmExternalLink: vi.fn(() => false), openOutside: vi.fn() }));
 const fetchMock = vi.mocked(apiFetch);
 const joinMock = vi.mocked(joinServerByInvite);
 
@@ -48,6 +50,21 @@ describe("embeds and the text beside them", () => {
     expect(document.querySelector(".message-text")).toHaveTextContent("https://news.example/patch");
     act(() => void toggleSuppressedEmbeds("m1"));
     expect(document.querySelector("[data-embed-type=rich]")).not.toBeNull();
+  });
+
+  it("sends every embed link through the link check before it leaves the client", () => {
+    const embed = { ...RICH, provider: { name: "News", url: "https://news.example/" }, author: { name: "Ed", url: "https://news.example/ed" } };
+    draw(<MessageBody message={msg({ content: "see this", embeds: [embed] })} />);
+    const check = vi.mocked(confirmExternalLink);
+    for (const [text, href] of [["Patch notes", "https://news.example/patch"], ["News", "https://news.example/"], ["Ed", "https://news.example/ed"]]) {
+      check.mockReturnValueOnce(false);
+      fireEvent.click(screen.getByText(text));
+      expect(check).toHaveBeenLastCalledWith(href);
+      expect(openOutside).not.toHaveBeenCalled();
+    }
+    check.mockReturnValueOnce(true);
+    fireEvent.click(screen.getByText("Patch notes"));
+    expect(openOutside).toHaveBeenCalledWith("https://news.example/patch");
   });
 
   it("shows no embeds when the message's flag bit 0 is set", () => {
