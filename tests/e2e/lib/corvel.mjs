@@ -128,9 +128,10 @@ export async function launchDriven(desk, bin, { args = ['--automation'], env = {
     await wd.newSession({ binary: WRAPPER, args });
   } catch (e) {
     const out = await readFile(join(outDir, 'stderr'), 'utf8').catch(() => '');
-    e.message += `\ndriver stderr: ${driver.stderr}\nprogram stderr: ${out}`;
+    // A timed-out request fails with a DOMException, whose message cannot be added to.
+    const failure = new Error(`${e.name}: ${e.message}\ndriver stderr: ${driver.stderr}\nprogram stderr: ${out}`, { cause: e });
     await driver.stop();
-    throw e;
+    throw failure;
   }
   const pid = await waitFor(async () => Number(await readFile(join(outDir, 'pid'), 'utf8')), {
     timeoutMs: 5_000,

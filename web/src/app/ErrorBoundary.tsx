@@ -14,6 +14,16 @@ const STALE_MODULE = [
   "Loading CSS chunk",
 ];
 
+// Leaving the page aborts the imports still loading, and they fail like a stale build's;
+// a reload then would cancel the navigation and keep the old address.
+let leaving = false;
+window.addEventListener("beforeunload", () => {
+  leaving = true;
+});
+window.addEventListener("pageshow", () => {
+  leaving = false;
+});
+
 type Props = {
   name?: string;
   fallback?: (error: Error, reset: () => void) => ReactNode;
@@ -26,7 +36,7 @@ function errorText(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
-/** Returns true when the page is being reloaded to pick up a newer build. */
+/** Returns true when the page is being reloaded to pick up a newer build, or is being left. */
 function reloadForStaleModule(error: unknown): boolean {
   const text = errorText(error);
   try {
@@ -34,6 +44,7 @@ function reloadForStaleModule(error: unknown): boolean {
       sessionStorage.removeItem(RELOAD_KEY);
       return false;
     }
+    if (leaving) return true;
     if (sessionStorage.getItem(RELOAD_KEY) === null) {
       sessionStorage.setItem(RELOAD_KEY, String(Date.now()));
       log.warn("Stale chunk detected — reloading to pick up new build");
