@@ -15,12 +15,14 @@ import { formatFullTimestamp, formatMessageTime } from "./timeLabels";
 import type { MessageGroupData } from "./types";
 
 export function Avatar({ group, onOpen }: { group: MessageGroupData; onOpen: (e: MouseEvent<HTMLElement>) => void }) {
-  const src = safeHttpUrl(group.senderAvatar);
+  const url = safeHttpUrl(group.senderAvatar);
+  const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  const src = url && url !== failedUrl ? url : null;
   const decoration = safeHttpUrl(group.senderAvatarDecorationUrl);
   return (
     <button type="button" className="message-avatar" onClick={onOpen} tabIndex={-1} aria-hidden="true">
       {src ? (
-        <img className="message-avatar-image" src={src} alt="" loading="lazy" />
+        <img className="message-avatar-image" src={src} alt="" loading="lazy" onError={() => setFailedUrl(src)} />
       ) : (
         <span className="message-avatar-image message-avatar-initials" style={{ background: `hsl(${nameHue(group.senderName)} 45% 40%)` }}>
           {initials(group.senderName)}

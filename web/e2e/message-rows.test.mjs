@@ -1,0 +1,94 @@
+// Message rows in Chromium against the test platform: forwarded headers and public cards,
+// failed sends, and reply lines.
+import assert from "node:assert/strict";
+import { describe, it } from "node:test";
+import { control, openSignedIn, setUpRig, until } from "./harness.mjs";
+
+const rig = setUpRig({ platform: true });
+const ROWS = "/servers/s_hq/channels/c_hq_rows";
+const row = (page, id) => page.locator(`.message-row[data-message-id="${id}"]`);
+const cardRequests = async (serverId) => (await control(`/requests?route=/api/servers/${serverId}/public`)).length;
+
+const openRows = (t, path = ROWS) => openSignedIn(rig, t, path);
+
+describe("forwarded messages", () => {
+  it("a header from a server the user is in opens the source message", async (t) => {
+    const { page } = await openRows(t);
+    const header = row(page, "rw_fw_den").locator(".forwarded-header");
+    assert.match(await header.innerText(), /Forwarded from\s+Bob\s+in\s+#chat\s+· Bob's Den/);
+    assert.equal(await row(page, "rw_fw_den").locator(".public-card").count(), 0);
+    await header.click();
+    await until("the source channel", () => page.evaluate(() => location.pathname + location.search === "/servers/s_den/channels/c_den_chat?msg=m_4"));
+    await row(page, "m_4").waitFor();
+    assert.equal(await cardRequests("s_den"), 0);
+  });
+
+  it("a public server's card is fetched once, and joining opens the source", async (t) => {
+    const { page } = await openRows(t);
+    const first = row(page, "rw_fw_speed_1");
+    const card = first.locator(".public-card");
+    await card.waitFor();
+    assert.equal(await card.locator(".public-card-name").innerText(), "Speedrunners Anonymous");
+    assert.equal(await card.locator(".public-card-meta").innerText(), "1 members · Public server");
+    await row(page, "rw_fw_speed_2").locator(".public-card").waitFor();
+    // A server without a card answers 404 once and is not asked again.
+    await until("the closed server's answer", async () => (await cardRequests("s_gone")) === 1);
+    assert.equal(await row(page, "rw_fw_gone").locator(".public-card").count(), 0);
+    assert.match(await row(page, "rw_fw_gone").locator(".forwarded-header").innerText(), /Forwarded from\s+Unknown User/);
+    assert.equal(await cardRequests("s_pub_speed"), 1);
+
+    await first.locator(".forwarded-header").click();
+    const dialog = page.locator('[role="dialog"]', { hasText: "Join Speedrunners Anonymous?" });
+    await dialog.waitFor();
+    assert.match(await dialog.innerText(), /This message was forwarded from Speedrunners Anonymous, a public server you're not in yet\./);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    await card.getByRole("button", { name: "Join" }).click();
+    await dialog.getByRole("button", { name: "Join server" }).click();
+    await page.getByText("You've joined Speedrunners Anonymous").waitFor();
+    await until("the source message", () => page.evaluate(() => location.pathname + location.search === "/servers/s_pub_speed/channels/s_pub_speed_general?msg=rw_speed_src"));
+    await row(page, "rw_speed_src").waitFor();
+    const joins = (await control("/requests?route=/join_server_by_invite")).map((r) => r.body);
+    assert.deepEqual(joins, [{ server_id: "s_pub_speed", join_type: "server_id" }]);
+    assert.equal(await cardRequests("s_pub_speed"), 1);
+  });
+});
+
+describe("rows", () => {
+  it("a refused send shows its reason, and Retry sends it", async (t) => {
+    const { page } = await openRows(t);
+    await control("/scenario", { route: "/send_message", method: "POST", status: 403, times: 1, body: { success: false, message: "Slow down", type: "slowmode_active" } });
+    const box = page.locator(".chat-input textarea");
+    await box.fill("second try wins");
+    await box.press("Enter");
+    const failed = page.locator(".message-row.message-failed-row", { hasText: "second try wins" });
+    await failed.waitFor();
+    assert.match(await failed.locator(".message-failed").innerText(), /Slow mode is active\. Please wait\.\s*Retry\s*Remove\s*Message not sent/);
+    await failed.getByRole("button", { name: "Retry" }).click();
+    await until("the confirmed message", async () =>
+      (await page.locator(".message-row", { hasText: "second try wins" }).count()) === 1 &&
+      (await page.locator('.message-row[data-message-id^="temp"]').count()) === 0,
+    );
+    assert.equal(await page.locator(".message-failed").count(), 0);
+  });
+
+  it("system lines, call records and a reply line read as they should, and the reply line jumps", async (t) => {
+    const { page } = await openRows(t);
+    assert.match(await row(page, "rw_join").innerText(), /Cara joined the server\./);
+    assert.match(await row(page, "rw_rename").innerText(), /Alice changed the channel name: misc → rows/);
+    assert.match(await row(page, "rw_call_missed").innerText(), /Missed call from Alice/);
+    assert.equal(await row(page, "rw_call_missed").locator(".call-missed").count(), 1);
+    assert.match(await row(page, "rw_call_ended").innerText(), /Call with Demo Player that lasted 12 minutes/);
+    assert.match(await row(page, "rw_thread").locator(".thread-preview").innerText(), /Raid logistics\s*3 Messages\s*I'll bring the potions\./);
+
+    const line = row(page, "rw_reply").locator(".reply-line");
+    assert.match(await line.innerText(), /Alice\s*Welcome! Pinning the schedule now\./);
+    await page.evaluate(() => {
+      window.__jumps = [];
+      addEventListener("scrollToMessage", (e) => window.__jumps.push(e.detail));
+    });
+    await line.click();
+    assert.deepEqual(await page.evaluate(() => window.__jumps), [{ messageId: "rw_hello", channelId: "c_hq_rows" }]);
+  });
+});
