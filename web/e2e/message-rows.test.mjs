@@ -1,8 +1,9 @@
 // Message rows in Chromium against the test platform: forwarded headers and public cards,
-// failed sends, and reply lines.
+// failed sends, system and call lines, reply lines, hidden content, attachment removal and
+// the image viewer.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { control, openSignedIn, setUpRig, until } from "./harness.mjs";
+import { control, navigateInPage, openSignedIn, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ROWS = "/servers/s_hq/channels/c_hq_rows";
@@ -90,5 +91,52 @@ describe("rows", () => {
     });
     await line.click();
     assert.deepEqual(await page.evaluate(() => window.__jumps), [{ messageId: "rw_hello", channelId: "c_hq_rows" }]);
+  });
+
+  it("removing an attachment asks first; removing the only one offers to delete the message", async (t) => {
+    const { page } = await openRows(t);
+    const confirm = (title) => page.locator('[role="dialog"]', { hasText: title });
+    const files = row(page, "rw_own_files");
+    const removeNotes = files.locator('.attachment[data-kind="file"] .attachment-remove');
+    await removeNotes.click();
+    await confirm("Remove attachment").getByText("Remove patch-notes.txt from this message? The file is deleted and cannot be recovered.").waitFor();
+    await confirm("Remove attachment").getByRole("button", { name: "Cancel" }).click();
+    await removeNotes.click();
+    await confirm("Remove attachment").getByRole("button", { name: "Remove", exact: true }).click();
+    await until("the notes gone", async () => (await files.locator('.attachment[data-kind="file"]').count()) === 0);
+    const updates = (await control("/requests?route=/update_message")).map((r) => r.body);
+    assert.deepEqual(updates.map((b) => [b.message_id, b.attachments]), [["rw_own_files", ["/seed-media/sunset.png"]]]);
+
+    await row(page, "rw_own_file").locator(".attachment-remove").click();
+    await confirm("Remove attachment").getByRole("button", { name: "Remove", exact: true }).click();
+    const offer = confirm("Delete message");
+    await offer.getByText("That is the only thing in this message, so removing it would leave nothing behind. Delete the whole message instead?").waitFor();
+    await offer.getByRole("button", { name: "Delete" }).click();
+    await row(page, "rw_own_file").waitFor({ state: "detached" });
+    assert.deepEqual((await control("/requests?route=/delete_message")).map((r) => r.body.message_id), ["rw_own_file"]);
+    assert.equal((await control("/requests?route=/update_message")).length, 1);
+  });
+
+  it("a spam-flagged message stays shown once revealed, and an image opens in the viewer", async (t) => {
+    const { page } = await openRows(t);
+    const spam = row(page, "rw_spam");
+    assert.match(await spam.innerText(), /This message may be spam/);
+    assert.doesNotMatch(await spam.innerText(), /Free skins/);
+    await spam.getByRole("button", { name: "Show message" }).click();
+    await spam.getByText("Free skins at a site you have never heard of!").waitFor();
+    await navigateInPage(page, "/servers/s_hq/channels/c_hq_general");
+    await row(page, "rw_spam").waitFor({ state: "detached" });
+    await navigateInPage(page, ROWS);
+    await row(page, "rw_spam").getByText("Free skins at a site you have never heard of!").waitFor();
+
+    const viewer = page.getByRole("dialog", { name: "Image viewer" });
+    await row(page, "rw_own_files").locator("a.attachment-image").click();
+    await viewer.waitFor();
+    await page.keyboard.press("Escape");
+    await viewer.waitFor({ state: "detached" });
+    await row(page, "rw_own_files").locator("a.attachment-image").click();
+    await viewer.getByRole("button", { name: "Close image" }).click();
+    await viewer.waitFor({ state: "detached" });
+    assert.equal(page.context().pages().length, 1);
   });
 });
