@@ -66,7 +66,10 @@ describe("rows", () => {
     const failed = page.locator(".message-row.message-failed-row", { hasText: "second try wins" });
     await failed.waitFor();
     assert.match(await failed.locator(".message-failed").innerText(), /Slow mode is active\. Please wait\.\s*Retry\s*Remove\s*Message not sent/);
+    // The retry's answer is held back a little, so "Retrying..." can be seen.
+    await control("/scenario", { route: "/send_message", method: "POST", delayMs: 800, times: 1 });
     await failed.getByRole("button", { name: "Retry" }).click();
+    await failed.getByRole("button", { name: "Retrying..." }).waitFor();
     await until("the confirmed message", async () =>
       (await page.locator(".message-row", { hasText: "second try wins" }).count()) === 1 &&
       (await page.locator('.message-row[data-message-id^="temp"]').count()) === 0,

@@ -22,7 +22,9 @@ export function ForwardedReference({ forwarded: ref }: { forwarded: ForwardedRef
   const isMember = useServerStore((s) => !!ref.serverId && s.servers.some((x) => x.id === ref.serverId));
   const serverName = useServerStore((s) => ref.serverName || s.servers.find((x) => x.id === ref.serverId)?.name || "");
   const channelName = ref.channelName || (ref.channelId ? channelResolver(ref.channelId)?.name : "") || "";
-  const card = usePublicCard(ref.serverId, !isMember);
+  // Until the user's servers are known, membership cannot be told apart from its absence.
+  const serversKnown = useServerStore((s) => s.servers.length > 0);
+  const card = usePublicCard(ref.serverId, serversKnown && !isMember);
   const [asking, setAsking] = useState(false);
 
   const openSource = () => {

@@ -8,7 +8,7 @@ import { channelResolver, roleResolver } from "../../servers";
 import { MessageBody } from "../body";
 import { getBuffer } from "../store/messageActions";
 import type { Message } from "../store/types";
-import { useAuthorStanding } from "./authorRole";
+import { useAuthorStanding, type AuthorStanding } from "./authorRole";
 import { confirmRemoveAttachment } from "./attachmentRemoval";
 import { CallMessage } from "./CallMessage";
 import { ForwardedReference } from "./ForwardedReference";
@@ -18,7 +18,7 @@ import { MessageHoverBar, openMessageMenu } from "./MessageActions";
 import { MessageReactions } from "./MessageReactions";
 import { ReplyLine } from "./ReplyLine";
 import { readForwardedRef } from "./replyLine";
-import { AuthorHeader, Avatar, FailedLine, HiddenNotice, ImageViewer, ThreadPreview } from "./rowParts";
+import { AuthorHeader, Avatar, FailedLine, HiddenNotice, ImageViewer, isRetrying, ThreadPreview } from "./rowParts";
 import { selectionClick, useIsSelected, useSelectionActive } from "./selection";
 import { rowKind, systemLine, type SystemSegment } from "./systemLine";
 import { formatFullTimestamp, formatGutterTime, formatMessageTime } from "./timeLabels";
@@ -78,20 +78,13 @@ function SystemRow({ message: m, ctx }: { message: Message; ctx: ListContextValu
 const SYSTEM_TYPE_KEYS: Record<string, string> = { pin_add: "6", user_join: "7", recipient_add: "1", recipient_remove: "2", channel_name_change: "4", channel_icon_change: "5" };
 const systemIconKey = (m: Message) => SYSTEM_TYPE_KEYS[m.systemMessageData?.type ?? ""] ?? "";
 
-type RowProps = { message: Message; group: MessageGroupData; first: boolean; ctx: ListContextValue };
+type RowProps = { message: Message; group: MessageGroupData; first: boolean; ctx: ListContextValue; standing: AuthorStanding; selecting: boolean; platformBanned: boolean };
 
-function MessageRow({ message: m, group, first, ctx }: RowProps) {
+function MessageRow({ message: m, group, first, ctx, standing, selecting, platformBanned }: RowProps) {
   const selected = useIsSelected(m.id);
-  const selecting = useSelectionActive(ctx.conversation.channelId);
-  const standing = useAuthorStanding(ctx.conversation.isDM ? null : ctx.conversation.serverId, group.senderId);
   const isOwn = !!ctx.currentUserId && m.senderId === ctx.currentUserId;
-  const platformBanned = useIsPlatformBanned(m.senderId);
   const [, setShown] = useState(0);
   const [viewing, setViewing] = useState<{ src: string; alt: string } | null>(null);
-  useEffect(() => {
-    if (!isOwn && m.senderId && !isPlatformBanned(m.senderId)) askBanStatus(m.senderId);
-  }, [isOwn, m.senderId]);
-
   const openProfile = useCallback((e: MouseEvent<HTMLElement>) => ctx.openProfileCard(group.senderId, e.currentTarget), [ctx, group.senderId]);
   const onUserMention = useCallback(
     (name: string, e: MouseEvent) => {
@@ -106,8 +99,8 @@ function MessageRow({ message: m, group, first, ctx }: RowProps) {
     ? null
     : hiddenReason({ isOwn, platformBanned, serverBanned: !!m.senderIsServerBanned, blocked: false, spamFlagged: !!m.spamFlagged, isFriend: false });
   const forwarded = readForwardedRef(m);
-  const sending = m._status === "sending";
-  const failed = m._status === "failed";
+  const failed = m._status === "failed" || (m._status === "sending" && isRetrying(m));
+  const sending = m._status === "sending" && !failed;
   const mentioned = !!ctx.currentUserId && !!m.mentions?.some((x) => x?.id === ctx.currentUserId);
   const pinned = (m as { isPinned?: boolean; pinned?: boolean }).isPinned === true || (m as { pinned?: boolean }).pinned === true;
   const classes = [
@@ -148,7 +141,7 @@ function MessageRow({ message: m, group, first, ctx }: RowProps) {
       onContextMenu={(e) => openMessageMenu(e, m, ctx)}
       onClick={onClick}
     >
-      {forwarded && first && <ForwardedReference forwarded={forwarded} />}
+      {forwarded && <ForwardedReference forwarded={forwarded} />}
       {m.replyToId && <ReplyLine message={m} />}
       <div className="message-row-main">
         <div className="message-row-gutter">
@@ -192,6 +185,14 @@ function SendingNote() {
 
 function MessageGroupView({ group }: MessageGroupProps) {
   const ctx = useListContext();
+  const { isDM, serverId, channelId } = ctx.conversation;
+  const standing = useAuthorStanding(isDM ? null : serverId, group.senderId);
+  const selecting = useSelectionActive(channelId);
+  const platformBanned = useIsPlatformBanned(group.senderId);
+  const isOwn = !!ctx.currentUserId && group.senderId === ctx.currentUserId;
+  useEffect(() => {
+    if (!isOwn && group.senderId && !isPlatformBanned(group.senderId)) askBanStatus(group.senderId);
+  }, [isOwn, group.senderId]);
   return (
     <div className={`message-group${group.hasLargeGap ? " message-group-gap" : ""}`} data-group-key={group.key}>
       {group.messages.map((m, i) => {
@@ -205,7 +206,7 @@ function MessageGroupView({ group }: MessageGroupProps) {
           );
         // A row after a system or call line starts its own header.
         const first = i === 0 || rowKind(group.messages[i - 1]) !== "message";
-        return <MessageRow key={m.id} message={m} group={group} first={first} ctx={ctx} />;
+        return <MessageRow key={m.id} message={m} group={group} first={first} ctx={ctx} standing={standing} selecting={selecting} platformBanned={platformBanned} />;
       })}
     </div>
   );

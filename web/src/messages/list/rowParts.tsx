@@ -81,17 +81,24 @@ export function AuthorHeader({ group, first, standing, onOpen }: { group: Messag
   );
 }
 
+// Copies whose Retry runs: their line stays up (reading "Retrying...") while the copy is
+// marked as sending again.
+const retrying = new Set<string>();
+export const isRetrying = (m: Message): boolean => retrying.has(m._tempId ?? m.id);
+
 export function FailedLine({ message: m }: { message: Message }) {
   const { t } = useLingui();
-  const [retrying, setRetrying] = useState(false);
-  const { text, isReason } = sendFailureText(m);
   const tempId = m._tempId ?? m.id;
+  const [busy, setBusy] = useState(() => retrying.has(tempId));
+  const { text, isReason } = sendFailureText(m);
   const retry = async () => {
-    setRetrying(true);
+    retrying.add(tempId);
+    setBusy(true);
     try {
       await retryMessage(tempId);
     } finally {
-      setRetrying(false);
+      retrying.delete(tempId);
+      setBusy(false);
     }
   };
   return (
@@ -100,8 +107,8 @@ export function FailedLine({ message: m }: { message: Message }) {
         ⚠
       </span>
       <span className="message-failed-text">{text}</span>
-      <button type="button" className="message-failed-retry" onClick={() => void retry()} disabled={retrying}>
-        {retrying ? t`Retrying...` : t`Retry`}
+      <button type="button" className="message-failed-retry" onClick={() => void retry()} disabled={busy}>
+        {busy ? t`Retrying...` : t`Retry`}
       </button>
       <button type="button" className="message-failed-remove" onClick={() => cancelOptimisticMessage(tempId)}>
         {t`Remove`}
