@@ -7,7 +7,7 @@ import { isPlatformBanned, requestBanStatus, useIsPlatformBanned } from "../../c
 import { channelResolver, roleResolver } from "../../servers";
 import { MessageBody } from "../body";
 import { getBuffer } from "../store/messageActions";
-import type { Message } from "../store/types";
+import { messageKind, type Message } from "../store/types";
 import { useAuthorStanding, type AuthorStanding } from "./authorRole";
 import { confirmRemoveAttachment } from "./attachmentRemoval";
 import { CallMessage } from "./CallMessage";
@@ -53,17 +53,16 @@ function SystemText({ segments }: { segments: SystemSegment[] }) {
   );
 }
 
-const SYSTEM_ICONS: Record<string, string> = { "1": "➕", "2": "➖", "4": "✎", "5": "🖼", "6": "📌", "7": "→", "100": "🎮" };
+const SYSTEM_ICONS: Record<number, string> = { 1: "➕", 2: "➖", 3: "📞", 4: "✎", 5: "🖼", 6: "📌", 7: "→", 100: "🎮" };
 
 function SystemRow({ message: m, ctx }: { message: Message; ctx: ListContextValue }) {
   // Texts come from the locale; a switch redraws the line.
   useLocale();
   const when = whenOf(m);
-  const kind = typeof m.messageType === "number" ? String(m.messageType) : m.messageType === "game" ? "100" : "";
   return (
     <div className="message-row system-row" data-message-id={m.id} ref={(el) => ctx.registerRow(m.id, el)} onContextMenu={(e) => openMessageMenu(e, m, ctx)}>
       <span className="system-row-icon" aria-hidden="true">
-        {SYSTEM_ICONS[kind] ?? SYSTEM_ICONS[systemIconKey(m)] ?? "•"}
+        {SYSTEM_ICONS[messageKind(m)] ?? "•"}
       </span>
       <span className="system-row-text">
         <SystemText segments={systemLine(m)} />
@@ -74,9 +73,6 @@ function SystemRow({ message: m, ctx }: { message: Message; ctx: ListContextValu
     </div>
   );
 }
-
-const SYSTEM_TYPE_KEYS: Record<string, string> = { pin_add: "6", user_join: "7", recipient_add: "1", recipient_remove: "2", channel_name_change: "4", channel_icon_change: "5" };
-const systemIconKey = (m: Message) => SYSTEM_TYPE_KEYS[m.systemMessageData?.type ?? ""] ?? "";
 
 type RowProps = { message: Message; group: MessageGroupData; first: boolean; ctx: ListContextValue; standing: AuthorStanding; selecting: boolean; platformBanned: boolean };
 
@@ -95,6 +91,7 @@ function MessageRow({ message: m, group, first, ctx, standing, selecting, platfo
   );
   const onRemoveAttachment = useCallback((index: number) => void confirmRemoveAttachment(m, index, ctx), [m, ctx]);
 
+  // Blocks and friendships are not known to the client yet: nobody counts as blocked or as a friend.
   const reason = isRevealed(m.id)
     ? null
     : hiddenReason({ isOwn, platformBanned, serverBanned: !!m.senderIsServerBanned, blocked: false, spamFlagged: !!m.spamFlagged, isFriend: false });

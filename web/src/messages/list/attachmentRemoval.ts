@@ -15,7 +15,8 @@ async function offerDelete(m: Message, key: string): Promise<void> {
 
 export async function confirmRemoveAttachment(m: Message, index: number, ctx: ListContextValue): Promise<void> {
   const attachment = m.attachments?.[index];
-  if (!attachment) return;
+  // A placeholder has no file to remove yet.
+  if (!attachment?.url) return;
   const label = attachment.filename || t`this attachment`;
   const ask = await showConfirm(t`Remove attachment`, t`Remove ${label} from this message? The file is deleted and cannot be recovered.`, t`Remove`);
   if (!ask.isConfirmed) return;
