@@ -209,3 +209,14 @@ export function navigateInPage(page, path) {
     dispatchEvent(new PopStateEvent("popstate"));
   }, path);
 }
+
+/** After a platform reset, a fresh page signed in as the demo account with `path` open and its first message drawn. */
+export async function openSignedIn(rig, t, path) {
+  await control("/reset", {});
+  const opened = await rig.open(t);
+  await opened.page.goto(rig.origin);
+  await signIn(opened.page);
+  await navigateInPage(opened.page, path);
+  await opened.page.waitForSelector(".message-list-scroller [data-message-id]");
+  return opened;
+}

@@ -35,6 +35,7 @@ function build(world) {
       ...(m.replyToId ? { replyToId: m.replyToId } : {}), ...(m.mentions ? { mentions: m.mentions } : {}),
       ...(m.attachments ? { attachments: m.attachments } : {}), ...(m.reactions ? { reactions: m.reactions } : {}),
       ...pick(m, ["attachmentIds", "embeds", "stickerItems", "isNsfw", "flags", "isEdited", "editedAt"]),
+      ...pick(m, ["messageType", "systemMessageData", "callData", "forwardedFrom", "threadInfo", "spamFlagged"]),
     }));
   }
   for (const c of world.conversations ?? []) {

@@ -188,6 +188,11 @@ export function timedOutUntil(ctx, serverId, userId) {
   return at > Date.now() ? at : 0;
 }
 
+/** The server record of an id, or null. */
+export function serverRecord(ctx, serverId) {
+  return state(ctx).servers.find((s) => s.id === serverId) ?? null;
+}
+
 /** The server and channel of a channel id, or null. */
 export function channelContext(ctx, channelId) {
   for (const server of state(ctx).servers) {

@@ -18,6 +18,9 @@ export type ConversationRef = {
   threadPostId?: string | null;
 };
 
+/** What removing one attachment came to (see `removeMessageAttachment`). */
+export type RemoveAttachmentOutcome = { success: boolean; wouldEmptyMessage?: boolean; error?: string };
+
 export type MessageHandlers = {
   navigateToDirectMessage: (userId: string) => void;
   navigateToUserProfile: (userId: string, username?: string | null) => void;
@@ -27,7 +30,7 @@ export type MessageHandlers = {
   handleSendMessageWithAttachment: (files: File[], text: string, replyToId: string | null, options?: UploadOptions) => Promise<void>;
   handleEditMessage: (messageId: string, text: string, keptUrls?: readonly string[] | null) => Promise<void>;
   handleDeleteMessage: (messageId: string) => Promise<void>;
-  handleRemoveAttachment: (messageId: string, attachment: Attachment) => Promise<void>;
+  handleRemoveAttachment: (messageId: string, attachment: Attachment) => Promise<RemoveAttachmentOutcome | void>;
   handleReplyClick: (message: Message) => void;
   handleEditClick: (message: Message) => void;
 };
