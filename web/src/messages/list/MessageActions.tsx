@@ -1,26 +1,19 @@
 // A message's hover bar, its touch action sheet and its menu.
 import { memo, useEffect, useRef, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
-import { t } from "@lingui/core/macro";
-import { APP_URL } from "../../core/api/endpoints";
 import { isDeveloperMode } from "../../core/developerMode";
 import { usePermission } from "../../servers";
-import { Modal, showToast } from "../../ui/dialogs";
+import { Modal } from "../../ui/dialogs";
 import { MenuItem, openContextMenu, openModal, type HostedModalProps } from "../../ui/overlays";
-import { areEmbedsSuppressed, toggleSuppressedEmbeds } from "../body";
-import { markUnread } from "../unread/markUnread";
+import { areEmbedsSuppressed } from "../body";
 import type { Message } from "../store/types";
 import { messageActionSlots } from "./actionSlots";
-import { getMessageReactions } from "./batchReactions";
-import { CreateThreadModal } from "./CreateThreadModal";
 import type { ListContextValue } from "./listContext";
 import { useListContext } from "./listContext";
-import { mayCreateThread, messageLink, messageMenuEntries, type MenuEntry, type MenuFacts } from "./messageMenu";
-import { ownReactionMap, reactionViews } from "./reactions";
-import { enterSelectionMode } from "./selection";
+import { mayCreateThread, messageMenuEntries, type MenuEntry, type MenuFacts } from "./messageMenu";
+import { openThreadModal, react, runEntry } from "./messageMenuActions";
 import "./SelectionBar";
 import type { MessageGroupData } from "./types";
-import { toggleReaction } from "./useMessageOperations";
 import "./messageActions.css";
 
 export type MessageActionsProps = { message: Message; group: MessageGroupData };
@@ -57,27 +50,9 @@ function factsOf(message: Message, ctx: ListContextValue, rights: Rights): MenuF
   };
 }
 
-function copy(text: string, done: string): void {
-  const fallback = () => showToast(text, "info");
-  if (!navigator.clipboard) return fallback();
-  navigator.clipboard.writeText(text).then(() => showToast(done), fallback);
-}
-
-/** Whether the user already reacted with the emoji (the message's map, else the batch one). */
-function reacted(message: Message, emoji: string, userId: string | null): boolean {
-  const map = ownReactionMap(message.reactions) ?? getMessageReactions(message.id);
-  return reactionViews(map, userId).some((v) => v.key === emoji && v.mine);
-}
-
-const react = (message: Message, ctx: ListContextValue, emoji: string) =>
-  void toggleReaction(ctx.conversation, message.id, emoji, reacted(message, emoji, ctx.currentUserId));
-
-function openThreadModal(message: Message, ctx: ListContextValue): void {
-  const c = ctx.conversation;
-  openModal(CreateThreadModal, { message, serverId: c.serverId, channelId: c.channelId, conversationKey: c.key });
-}
-
-function entryLabel(entry: MenuEntry, message: Message): string {
+function useEntryLabel(): (entry: MenuEntry, message: Message) => string {
+  const { t } = useLingui();
+  return (entry, message) => {
   switch (entry) {
     case "reply":
       return t`Reply`;
@@ -104,40 +79,11 @@ function entryLabel(entry: MenuEntry, message: Message): string {
     case "copy-id":
       return t`Copy Message ID`;
   }
-}
-
-function runEntry(entry: MenuEntry, message: Message, ctx: ListContextValue): void {
-  const c = ctx.conversation;
-  switch (entry) {
-    case "reply":
-      return ctx.handlers.handleReplyClick(message);
-    case "copy-text":
-      return copy(message.content ?? "", t`Copied to clipboard`);
-    case "edit":
-      return ctx.handlers.handleEditClick(message);
-    case "create-thread":
-      return openThreadModal(message, ctx);
-    case "copy-link":
-      return copy(messageLink(APP_URL, c, message.id), t`Link copied`);
-    case "mark-unread":
-      return void markUnread(c.key, message.id, { isDm: c.isDM, serverId: c.serverId });
-    case "toggle-embeds":
-      return void toggleSuppressedEmbeds(message.id);
-    case "forward":
-      return messageActionSlots.openForwardDialog?.(message);
-    case "report":
-      return messageActionSlots.openReportDialog?.(message);
-    case "select":
-      return c.channelId ? enterSelectionMode(c.channelId, c.serverId) : undefined;
-    case "delete":
-      return void ctx.handlers.handleDeleteMessage(message.id);
-    case "copy-id":
-      return copy(message.id, t`Message ID copied`);
-  }
+};
 }
 
 function MessageMenu({ message, ctx }: { message: Message; ctx: ListContextValue }) {
-  useLingui();
+  const entryLabel = useEntryLabel();
   const rights = useRights(ctx);
   return (
     <>
@@ -158,6 +104,7 @@ export function openMessageMenu(e: { clientX: number; clientY: number; preventDe
 /** The touch devices' sheet: six quick reactions, then the menu's actions. */
 function MessageActionSheet({ isOpen, onClose, message, ctx }: HostedModalProps & { message: Message; ctx: ListContextValue }) {
   const { t } = useLingui();
+  const entryLabel = useEntryLabel();
   const rights = useRights(ctx);
   // The browser's back navigation closes the sheet rather than leaving the conversation.
   useEffect(() => {

@@ -2,10 +2,8 @@
 // the selected channel's list, Escape, and the list going away.
 import { useEffect } from "react";
 import { useLingui } from "@lingui/react/macro";
-import { t } from "@lingui/core/macro";
 import { closeModal, openModal } from "../../ui/overlays";
-import { showConfirm, showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { deleteMessagesBulk } from "../send/messageSend";
+import { bulkDeleteSelection } from "./bulkDelete";
 import { exitSelectionMode, selectAll, selectionClick, selectionState, setSelectionModeUi } from "./selection";
 import "./selectionBar.css";
 
@@ -18,22 +16,6 @@ function orderedIds(scroller: Element | null): string[] {
   return [...scroller.querySelectorAll<HTMLElement>(".message-row[data-message-id]")]
     .map((el) => el.dataset.messageId ?? "")
     .filter((id) => id && !id.startsWith("temp_"));
-}
-
-export async function bulkDeleteSelection(): Promise<void> {
-  const { channelId, serverId, selectedIds } = selectionState.getState();
-  const ids = [...selectedIds];
-  if (!channelId || ids.length === 0) return;
-  const count = ids.length;
-  const answer = await showConfirm(t`Delete ${count} message(s)?`, t`This cannot be undone.`, t`Delete`);
-  if (!answer.isConfirmed) return;
-  const result = await deleteMessagesBulk(channelId, serverId ?? "", ids);
-  if (result.success) {
-    showSuccessToast(t`Deleted ${count} message(s)`);
-    exitSelectionMode();
-  } else {
-    showErrorToast(t`Failed to delete messages`);
-  }
 }
 
 function SelectionBar({ channelId }: { channelId: string }) {
