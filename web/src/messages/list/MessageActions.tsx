@@ -23,6 +23,8 @@ export const SHEET_REACTIONS = ["❤️", "😂", "😮", "😢", "😠", "👍"
 export const LONG_PRESS_MS = 500;
 const VIBRATE_MS = 50;
 
+const touchOnly = () => typeof window.matchMedia === "function" && window.matchMedia("(hover: none)").matches;
+
 type Rights = { canManageMessages: boolean; canManageChannels: boolean; canReact: boolean };
 
 function useRights(ctx: ListContextValue): Rights {
@@ -97,7 +99,9 @@ function MessageMenu({ message, ctx }: { message: Message; ctx: ListContextValue
 }
 
 /** Opens the message's menu at the pointer (right click) or under the "More" button. */
-export function openMessageMenu(e: { clientX: number; clientY: number; preventDefault?: () => void }, message: Message, ctx: ListContextValue): void {
+export function openMessageMenu(e: { clientX: number; clientY: number; preventDefault?: () => void; type?: string }, message: Message, ctx: ListContextValue): void {
+  // On touch screens the long press that fires a context menu opens the sheet instead.
+  if (e.type === "contextmenu" && touchOnly()) return void e.preventDefault?.();
   openContextMenu(e, () => <MessageMenu message={message} ctx={ctx} />);
 }
 
@@ -129,7 +133,7 @@ function MessageActionSheet({ isOpen, onClose, message, ctx }: HostedModalProps 
     <Modal isOpen={isOpen} onClose={onClose} size="sm" fullScreenOnMobile={false} className="message-action-sheet" aria-label={t`Message actions`}>
       <div className="message-sheet-reactions">
         {SHEET_REACTIONS.map((emoji) => (
-          <button key={emoji} type="button" className="message-sheet-reaction" disabled={!rights.canReact} onClick={() => act(() => react(message, ctx, emoji))}>
+          <button key={emoji} type="button" className="message-sheet-reaction" onClick={() => act(() => react(message, ctx, emoji))}>
             {emoji}
           </button>
         ))}
@@ -203,8 +207,6 @@ function HoverBar({ message, ctx }: { message: Message; ctx: ListContextValue })
     </div>
   );
 }
-
-const touchOnly = () => typeof window.matchMedia === "function" && window.matchMedia("(hover: none)").matches;
 
 /** The bar of quick actions shown over a hovered row; on touch devices a long press opens the sheet. */
 export const MessageHoverBar = memo(function MessageHoverBar({ message }: MessageActionsProps) {
