@@ -115,6 +115,11 @@ describe("message actions", () => {
 
     await choose(page, ids[0], "Select Messages");
     await bar.getByText("Select messages").waitFor();
+    // The first Escape closes the open menu; the mode stays.
+    await menuOf(page, ids[1]);
+    await page.keyboard.press("Escape");
+    await until("the menu gone", async () => (await page.locator(".context-menu").count()) === 0);
+    assert.equal(await bar.count(), 1);
     await page.keyboard.press("Escape");
     await until("the bar gone", async () => (await bar.count()) === 0);
 

@@ -36,7 +36,8 @@ function SelectionBar({ channelId }: { channelId: string }) {
       selectionClick(id, e.shiftKey, orderedIds(list));
     };
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || document.querySelector('[role="dialog"]')) return;
+      // An Escape meant for an open menu or dialog is theirs (this runs before their listeners).
+      if (e.key !== "Escape" || document.querySelector('.context-menu, [role="dialog"]')) return;
       exitSelectionMode();
     };
     // Leaving the conversation ends the mode.
@@ -44,12 +45,12 @@ function SelectionBar({ channelId }: { channelId: string }) {
       if (!scroller?.isConnected) exitSelectionMode();
     });
     document.addEventListener("click", onClick, true);
-    document.addEventListener("keydown", onKey);
+    document.addEventListener("keydown", onKey, true);
     watch.observe(document.body, { childList: true, subtree: true });
     if (!scroller) exitSelectionMode();
     return () => {
       document.removeEventListener("click", onClick, true);
-      document.removeEventListener("keydown", onKey);
+      document.removeEventListener("keydown", onKey, true);
       watch.disconnect();
     };
   }, [channelId]);
