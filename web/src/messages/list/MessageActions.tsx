@@ -55,33 +55,33 @@ function factsOf(message: Message, ctx: ListContextValue, rights: Rights): MenuF
 function useEntryLabel(): (entry: MenuEntry, message: Message) => string {
   const { t } = useLingui();
   return (entry, message) => {
-  switch (entry) {
-    case "reply":
-      return t`Reply`;
-    case "copy-text":
-      return t`Copy Message`;
-    case "edit":
-      return t`Edit Message`;
-    case "create-thread":
-      return t`Create Thread`;
-    case "copy-link":
-      return t`Copy Message Link`;
-    case "mark-unread":
-      return t`Mark as Unread`;
-    case "toggle-embeds":
-      return areEmbedsSuppressed(message.id) ? t`Show Embeds` : t`Suppress Embeds`;
-    case "forward":
-      return t`Forward Message`;
-    case "report":
-      return t`Report Message`;
-    case "select":
-      return t`Select Messages`;
-    case "delete":
-      return t`Delete Message`;
-    case "copy-id":
-      return t`Copy Message ID`;
-  }
-};
+    switch (entry) {
+      case "reply":
+        return t`Reply`;
+      case "copy-text":
+        return t`Copy Message`;
+      case "edit":
+        return t`Edit Message`;
+      case "create-thread":
+        return t`Create Thread`;
+      case "copy-link":
+        return t`Copy Message Link`;
+      case "mark-unread":
+        return t`Mark as Unread`;
+      case "toggle-embeds":
+        return areEmbedsSuppressed(message.id) ? t`Show Embeds` : t`Suppress Embeds`;
+      case "forward":
+        return t`Forward Message`;
+      case "report":
+        return t`Report Message`;
+      case "select":
+        return t`Select Messages`;
+      case "delete":
+        return t`Delete Message`;
+      case "copy-id":
+        return t`Copy Message ID`;
+    }
+  };
 }
 
 function MessageMenu({ message, ctx }: { message: Message; ctx: ListContextValue }) {
