@@ -6,6 +6,7 @@ import { URLS, control, navigateInPage, setUpRig, signIn, until } from "./harnes
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
+const CARA = ["cara@corvel.test", "cara-plays-4", ""];
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
 
 async function openAs(t, account, path = GENERAL) {
@@ -24,14 +25,19 @@ async function post(from, content, count = 1) {
 
 const row = (page, id) => page.locator(`.message-row[data-message-id="${id}"]`);
 
-// A scroll closes the menu, and the scroll that brings a row into view is reported a frame
-// later: the row is scrolled to first, and the frame let pass.
+// A scroll closes the menu, and a scroll of the list can be reported a moment after the
+// right click that opened it: the click is repeated until the menu stays.
 async function menuOf(page, id) {
-  await row(page, id).scrollIntoViewIfNeeded();
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  await row(page, id).click({ button: "right" });
-  await page.waitForSelector(".context-menu [role=menuitem]");
-  return page.locator(".context-menu [role=menuitem]").allInnerTexts();
+  const items = page.locator(".context-menu [role=menuitem]");
+  for (let attempt = 0; ; attempt++) {
+    await row(page, id).scrollIntoViewIfNeeded();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await row(page, id).click({ button: "right" });
+    const open = await items.first().waitFor({ timeout: 1500 }).then(() => true, () => false);
+    if (open && (await page.evaluate(() => new Promise((r) => setTimeout(() => r(!!document.querySelector(".context-menu")), 150))))) break;
+    if (attempt === 3) throw new Error("the message menu did not stay open");
+  }
+  return items.allInnerTexts();
 }
 
 async function choose(page, id, label) {
@@ -65,6 +71,26 @@ describe("message actions", () => {
     const names = await Promise.all([demo.page, alice.page].map((p) => p.evaluate(() => window.__corvelTest.session.state().user.name)));
     const sent = (await control("/requests?route=/message_react")).map((r) => r.body);
     assert.deepEqual(sent, [names[0], names[1], names[0]].map((userName) => ({ messageId: id, reactionType: "❤️", userName })));
+  });
+
+  it("a member denied the add-reactions right gets the failure notice and adds nothing", async (t) => {
+    await control("/reset", {});
+    const demo = await openAs(t);
+    const denied = await demo.page.evaluate(
+      (url) => window.__corvelTest.session.apiFetch(url, { method: "PUT", body: { allow: [], deny: ["ADD_REACTIONS"] } }),
+      `${URLS.rest}/channels/c_hq_general/permissions/user/u_cara`,
+    );
+    assert.equal(denied.ok, true);
+    const cara = await openAs(t, CARA);
+    const [id] = await post("u_alice", "no hearts for cara");
+    await row(cara.page, id).hover();
+    await row(cara.page, id).locator('[data-quick-reaction="❤️"]').click();
+    await toast(cara.page, "Couldn't add reaction. Try again.");
+    const answers = await control("/requests?route=/message_react");
+    assert.equal(answers.length, 1);
+    await row(demo.page, id).waitFor();
+    assert.equal(await row(demo.page, id).locator(".message-reaction").count(), 0);
+    assert.equal(await row(cara.page, id).locator(".message-reaction").count(), 0);
   });
 
   it("an edit the server refuses with a 500 is rolled back", async (t) => {
