@@ -93,6 +93,24 @@ describe("message actions", () => {
     assert.equal(await row(cara.page, id).locator(".message-reaction").count(), 0);
   });
 
+  it("the platform reads and toggles reactions only for people who see the message, and a reset restores the seeded ones", async (t) => {
+    await control("/reset", {});
+    const cara = await openAs(t, CARA);
+    const call = (page, path, body) => page.evaluate(([u, b]) => window.__corvelTest.session.apiFetch(u, { method: "POST", body: b }), [`${URLS.rest}${path}`, body]);
+    const seeded = { "👍": [{ userId: "u_alice", userName: "Alice" }, { userId: "u_cara", userName: "Cara" }], "🔥": [{ userId: "u_demo", userName: "Demo Player" }] };
+    // m_4 is in Bob's Den, which Cara is not in.
+    const batch = (page) => call(page, "/api/reactions/batch", { messageIds: ["g_0007", "m_4", "nope"] }).then((r) => r.value);
+    assert.deepEqual(await batch(cara.page), { success: true, reactions: { g_0007: seeded } });
+    const refused = await call(cara.page, "/message_react", { messageId: "m_4", reactionType: "👍", userName: "Cara" });
+    assert.equal(refused.error.status, 404);
+
+    const demo = await openAs(t);
+    assert.equal((await call(demo.page, "/message_react", { messageId: "g_0007", reactionType: "🔥", userName: "Demo Player" })).ok, true);
+    assert.deepEqual(Object.keys((await batch(cara.page)).reactions.g_0007), ["👍"]);
+    await control("/reset", {});
+    assert.deepEqual((await batch(cara.page)).reactions.g_0007, seeded);
+  });
+
   it("an edit the server refuses with a 500 is rolled back", async (t) => {
     await control("/reset", {});
     const { page } = await openAs(t);
