@@ -22,6 +22,7 @@ import * as themes from "./routes/themes.mjs";
 import * as linkPreviews from "./routes/linkPreviews.mjs";
 import * as games from "./routes/games.mjs";
 import * as publicServers from "./routes/publicServers.mjs";
+import * as reactionRoutes from "./routes/reactions.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -201,7 +202,7 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers]) area.register(ctx);
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes]) area.register(ctx);
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);

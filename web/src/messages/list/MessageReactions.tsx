@@ -1,6 +1,64 @@
-// The reactions under a message.
+// The reactions under a message: each emoji with its count; hovering names who reacted, a
+// click toggles the user's own.
+import { memo, useEffect, useMemo } from "react";
+import { useLingui } from "@lingui/react/macro";
+import { isTempId } from "../store/channelBuffer";
 import type { Message } from "../store/types";
+import { messageActionSlots } from "./actionSlots";
+import { batchUserName, requestReactions, useBatchReactionMap } from "./batchReactions";
+import { useListContext } from "./listContext";
+import { customEmojiOf, emojiLabel, ownReactionMap, reactionTooltip, reactionViews } from "./reactions";
+import { toggleReaction } from "./useMessageOperations";
+import "./messageActions.css";
 
-export function MessageReactions(_props: { message: Message }) {
-  return null;
+export function ReactionEmoji({ reactionKey }: { reactionKey: string }) {
+  const custom = customEmojiOf(reactionKey);
+  if (!custom) return <span className="reaction-emoji">{reactionKey}</span>;
+  const url = messageActionSlots.customEmojiUrl(custom.id);
+  const label = `:${custom.name}:`;
+  return url ? <img className="reaction-emoji-image" src={url} alt={label} title={label} width={16} height={16} /> : <span className="reaction-emoji-missing">{label}</span>;
 }
+
+export const MessageReactions = memo(function MessageReactions({ message }: { message: Message }) {
+  const { t } = useLingui();
+  const ctx = useListContext();
+  const own = ownReactionMap(message.reactions);
+  const batch = useBatchReactionMap(message.id);
+  const needsBatch = own === null && !isTempId(message.id) && !message._optimistic;
+  const key = ctx.conversation.key;
+  useEffect(() => {
+    if (needsBatch) requestReactions(message.id, key);
+  }, [needsBatch, message.id, key]);
+  const me = ctx.currentUserId;
+  const views = useMemo(() => reactionViews(own ?? batch, me), [own, batch, me]);
+  if (views.length === 0) return null;
+  const labels = { you: t`You`, youMark: t`(You)`, user: t`User` };
+  return (
+    <div className="message-reactions">
+      {views.map((v) => {
+        const emoji = emojiLabel(v.key);
+        const hint = v.mine ? t`Click to remove your ${emoji} reaction` : t`Click to add ${emoji} reaction`;
+        return (
+          <button
+            key={v.key}
+            type="button"
+            className={`message-reaction${v.mine ? " message-reaction-mine" : ""}`}
+            data-reaction={v.key}
+            aria-pressed={v.mine}
+            aria-label={hint}
+            title={`${reactionTooltip(v, me, labels, batchUserName)}\n${hint}`}
+            onClick={() => void toggleReaction(ctx.conversation, message.id, v.key, v.mine)}
+          >
+            <ReactionEmoji reactionKey={v.key} />
+            <span className="message-reaction-count">{v.count}</span>
+          </button>
+        );
+      })}
+      {messageActionSlots.openReactionPicker && (
+        <button type="button" className="message-reaction message-reaction-add" aria-label={t`Add Reaction`} title={t`Add Reaction`} onClick={() => messageActionSlots.openReactionPicker?.(message.id)}>
+          +
+        </button>
+      )}
+    </div>
+  );
+});

@@ -1,11 +1,15 @@
-// The conversation view's handlers for its list and composer.
+// The conversation view's handlers for its list and composer: navigation, sending with
+// files, editing, deleting and removing attachments, each with its confirmation and its
+// failure notice.
 import { useMemo } from "react";
 import { useNavigate } from "react-router";
+import { t } from "@lingui/core/macro";
 import { authState } from "../../core/session/authState";
-import { deleteMessage, editMessage, removeMessageAttachment, sendMessage } from "../send/messageSend";
+import { showConfirm, showError } from "../../ui/dialogs";
+import { deleteMessage, editMessage, messageHasAttachments, removeMessageAttachment, sendMessage } from "../send/messageSend";
 import { uploadFiles } from "../send/uploadService";
 import { setReplyingTo } from "../store/messageActions";
-import type { Message } from "../store/types";
+import type { Attachment, Message } from "../store/types";
 import { requestScrollToMessage } from "./jump";
 import type { ConversationRef, MessageHandlers } from "./listContext";
 
@@ -18,39 +22,80 @@ export type MessageHandlerOptions = {
 const uploadPath = (c: ConversationRef) =>
   c.isDM ? `/files/upload/dm/${encodeURIComponent(c.peerId ?? "")}` : `/files/upload/channel/${encodeURIComponent(c.serverId ?? "")}/${encodeURIComponent(c.channelId ?? "")}`;
 
-export function useMessageHandlers({ conversation, onEdit }: MessageHandlerOptions): MessageHandlers {
-  const navigate = useNavigate();
-  return useMemo<MessageHandlers>(() => {
-    const c = conversation;
-    const toDm = (userId: string) => {
-      if (userId !== authState.getState().user?.id) void navigate(`/dm/${encodeURIComponent(userId)}`);
-    };
-    const toProfile = (_userId: string, username?: string | null) => {
-      if (username) void navigate(`/profile/${encodeURIComponent(username)}`);
-    };
-    return {
-      navigateToDirectMessage: toDm,
-      navigateToUserProfile: toProfile,
-      handleMessageUserClick: toProfile,
-      handleViewProfileClick: toProfile,
-      scrollToMessage: (id) => requestScrollToMessage(c.key, id),
-      handleSendMessageWithAttachment: async (files, text, replyToId, options) => {
+// The send module's own fallbacks mean the server gave no reason.
+const serverReason = (error: string | undefined, fallback: string) => (error && error !== fallback ? error : null);
+
+/** Deletes at once (the asking is done); a failure brings the message back and says so. */
+async function deleteNow(id: string, key: string): Promise<void> {
+  const result = await deleteMessage(id, key);
+  if (!result.success) void showError(t`Delete failed`, t`Couldn't delete message. Try again.`);
+}
+
+export function createMessageHandlers(c: ConversationRef, navigate: (path: string) => unknown, onEdit: (m: Message) => void): MessageHandlers {
+  const toDm = (userId: string) => {
+    if (!userId || userId === authState.getState().user?.id) return;
+    const failed = () => void showError(t`Navigation Error`, t`Couldn't open this conversation. Try again.`);
+    try {
+      const r = navigate(`/dm/${encodeURIComponent(userId)}`);
+      if (r instanceof Promise) r.catch(failed);
+    } catch {
+      failed();
+    }
+  };
+  const toProfile = (_userId: string, username?: string | null) => {
+    if (username) void navigate(`/profile/${encodeURIComponent(username)}`);
+  };
+  return {
+    navigateToDirectMessage: toDm,
+    navigateToUserProfile: toProfile,
+    handleMessageUserClick: toProfile,
+    handleViewProfileClick: toProfile,
+    scrollToMessage: (id) => requestScrollToMessage(c.key, id),
+    handleSendMessageWithAttachment: async (files, text, replyToId, options) => {
+      try {
         const results = await uploadFiles(uploadPath(c), files, options);
+        for (const r of results) if (!r.url && r.error) void showError(t`Couldn't attach ${r.file.name}`, r.error);
         const urls = results.filter((r) => r.url).map((r) => r.url as string);
         if (urls.length === 0 && !text.trim()) return;
         await sendMessage({ content: text, channelId: c.channelId, serverId: c.serverId, isDirect: c.isDM, receiverId: c.peerId, replyToId }, urls);
-      },
-      handleEditMessage: async (id, text, keptUrls) => {
-        await editMessage(id, text, keptUrls, c.key);
-      },
-      handleDeleteMessage: async (id) => {
-        await deleteMessage(id, c.key);
-      },
-      handleRemoveAttachment: async (id, attachment) => {
-        if (attachment.url) await removeMessageAttachment(id, attachment.url, c.key);
-      },
-      handleReplyClick: (m) => setReplyingTo(m),
-      handleEditClick: (m) => onEdit(m),
-    };
-  }, [conversation, onEdit, navigate]);
+      } catch {
+        void showError(t`Upload failed`, t`Couldn't upload your file. Check your connection and try again.`);
+      }
+    },
+    handleEditMessage: async (id, text, keptUrls) => {
+      const keepsFiles = keptUrls ? keptUrls.length > 0 : messageHasAttachments(id, c.key);
+      // Nothing would be left: the editor just closes.
+      if (!text.trim() && !keepsFiles) return;
+      const result = await editMessage(id, text, keptUrls, c.key);
+      if (!result.success) void showError(t`Edit failed`, serverReason(result.error, "Edit failed") ?? t`Couldn't edit your message. Try again.`);
+    },
+    handleDeleteMessage: async (id) => {
+      const answer = await showConfirm(t`Delete Message`, t`Are you sure you want to delete this message? This action cannot be undone.`, t`Delete`);
+      if (answer.isConfirmed) await deleteNow(id, c.key);
+    },
+    handleRemoveAttachment: async (id: string, attachment: Attachment) => {
+      const label = attachment.filename || t`this attachment`;
+      const ask = await showConfirm(t`Remove attachment`, t`Remove ${label} from this message? The file is deleted and cannot be recovered.`, t`Remove`);
+      if (!ask.isConfirmed) return;
+      const result = attachment.url ? await removeMessageAttachment(id, attachment.url, c.key) : { success: false, error: undefined };
+      if (result.success) return;
+      if ("wouldEmptyMessage" in result && result.wouldEmptyMessage) {
+        const whole = await showConfirm(
+          t`Delete message`,
+          t`That is the only thing in this message, so removing it would leave nothing behind. Delete the whole message instead?`,
+          t`Delete`,
+        );
+        if (whole.isConfirmed) await deleteNow(id, c.key);
+        return;
+      }
+      void showError(t`Couldn't remove attachment`, serverReason(result.error, "Edit failed") ?? t`Please try again.`);
+    },
+    handleReplyClick: (m) => setReplyingTo(m),
+    handleEditClick: (m) => onEdit(m),
+  };
+}
+
+export function useMessageHandlers({ conversation, onEdit }: MessageHandlerOptions): MessageHandlers {
+  const navigate = useNavigate();
+  return useMemo(() => createMessageHandlers(conversation, navigate, onEdit), [conversation, onEdit, navigate]);
 }

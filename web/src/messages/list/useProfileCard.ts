@@ -1,7 +1,25 @@
-// Where the profile card of a clicked avatar, name or mention opens.
+// Where the profile card of a clicked avatar, name or mention opens: centred over the
+// element, 10 px above it; without an element, mid-window a third of the way down.
 import { useCallback } from "react";
+import { messageActionSlots, type CardPosition } from "./actionSlots";
 
-export function useProfileCard(_serverId: string | null): { openProfileCard: (userId: string, anchor?: Element | null) => void } {
-  const openProfileCard = useCallback((_userId: string, _anchor?: Element | null) => {}, []);
+export const CARD_GAP_PX = 10;
+
+type Box = { left: number; top: number; width: number };
+
+export function profileCardAnchor(box: Box | null, viewport: { width: number; height: number }): CardPosition {
+  if (!box) return { x: viewport.width / 2, y: viewport.height / 3 };
+  return { x: box.left + box.width / 2, y: box.top - CARD_GAP_PX };
+}
+
+export function useProfileCard(serverId: string | null): { openProfileCard: (userId: string, anchor?: Element | null) => void } {
+  const openProfileCard = useCallback(
+    (userId: string, anchor?: Element | null) => {
+      if (!userId) return;
+      const position = profileCardAnchor(anchor?.getBoundingClientRect() ?? null, { width: window.innerWidth, height: window.innerHeight });
+      messageActionSlots.showProfileCard?.(userId, position, serverId);
+    },
+    [serverId],
+  );
   return { openProfileCard };
 }
