@@ -9,7 +9,6 @@ import { MessageBody } from "../body";
 import { getBuffer } from "../store/messageActions";
 import { messageKind, type Message } from "../store/types";
 import { useAuthorStanding, type AuthorStanding } from "./authorRole";
-import { confirmRemoveAttachment } from "./attachmentRemoval";
 import { CallMessage } from "./CallMessage";
 import { ForwardedReference } from "./ForwardedReference";
 import { hiddenReason, isRevealed } from "./hiddenContent";
@@ -89,7 +88,14 @@ function MessageRow({ message: m, group, first, ctx, standing, selecting, platfo
     },
     [ctx, m.mentions],
   );
-  const onRemoveAttachment = useCallback((index: number) => void confirmRemoveAttachment(m, index, ctx), [m, ctx]);
+  // The handler asks first, and offers deleting the message when the file is all it holds.
+  const onRemoveAttachment = useCallback(
+    (index: number) => {
+      const attachment = m.attachments?.[index];
+      if (attachment?.url) void ctx.handlers.handleRemoveAttachment(m.id, attachment);
+    },
+    [m, ctx],
+  );
 
   // Blocks and friendships are not known to the client yet: nobody counts as blocked or as a friend.
   const reason = isRevealed(m.id)
