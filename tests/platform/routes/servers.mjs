@@ -188,6 +188,11 @@ export function timedOutUntil(ctx, serverId, userId) {
   return at > Date.now() ? at : 0;
 }
 
+/** A server as the model holds it, or null. */
+export function serverOf(ctx, serverId) {
+  return state(ctx).servers.find((s) => s.id === serverId) ?? null;
+}
+
 /** The server and channel of a channel id, or null. */
 export function channelContext(ctx, channelId) {
   for (const server of state(ctx).servers) {
