@@ -87,11 +87,11 @@ export function recordedExtension(mime: string): string {
  * The file to send: the WAV when the recording converts and the WAV stays within the upload
  * limit, else the recording as made, named by its container.
  */
-export async function voiceMessageFile(recording: Blob, mime: string, decode: (data: ArrayBuffer) => Promise<PcmSource>, now = Date.now()): Promise<File> {
+export async function voiceMessageFile(recording: Blob, mime: string, decode: (recording: Blob) => Promise<PcmSource>, now = Date.now()): Promise<File> {
   const asMade = () => new File([recording], `voice-message-${now}.${recordedExtension(mime || recording.type)}`, { type: mime || recording.type });
   let audio: PcmSource;
   try {
-    audio = await decode(await recording.arrayBuffer());
+    audio = await decode(recording);
   } catch {
     return asMade();
   }
@@ -100,7 +100,8 @@ export async function voiceMessageFile(recording: Blob, mime: string, decode: (d
 }
 
 /** Decodes with the browser at 44.1 kHz, keeping the recording's channels. */
-export async function decodeAt44k(data: ArrayBuffer): Promise<PcmSource> {
+export async function decodeAt44k(recording: Blob): Promise<PcmSource> {
+  const data = await recording.arrayBuffer();
   const Ctx = window.OfflineAudioContext ?? (window as unknown as { webkitOfflineAudioContext?: typeof OfflineAudioContext }).webkitOfflineAudioContext;
   const ac = new AudioContext({ sampleRate: WAV_RATE });
   try {
