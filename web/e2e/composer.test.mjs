@@ -138,4 +138,22 @@ describe("composer", () => {
     await new Promise((r) => setTimeout(r, 300));
     assert.equal((await sent()).length, 0, "nothing sent after the cancel");
   });
+  it("a time-out and an unverified address replace the box; Send link posts the address and counts down", async (t) => {
+    const { page } = await openConversation(t);
+    await control("/composer/timeout", { serverId: "s_hq", userId: "u_demo", seconds: 90 });
+    await page.getByText(/^You're timed out\. You can chat again in 1:(29|30)\.$/).waitFor();
+    assert.equal(await box(page).count(), 0);
+    await control("/composer/timeout", { serverId: "s_hq", userId: "u_demo", seconds: 0 });
+    await box(page).waitFor();
+
+    await control("/auth/config", { status: { emailVerified: false, featureTourPending: false, needsBirthYear: false } });
+    await page.reload();
+    await page.getByText("Verify your email to start chatting.").waitFor();
+    await page.getByRole("button", { name: "Send link" }).click();
+    await page.getByText("Verification email sent. Check your inbox.").waitFor();
+    await page.getByRole("button", { name: /^Sent — resend in (60|59)s$/ }).waitFor();
+    assert.ok(await page.getByRole("button", { name: /^Sent — resend in/ }).isDisabled());
+    const resend = (await control("/requests?route=/api/auth/resend-verification")).map((r) => r.body);
+    assert.deepEqual(resend, [{ email: "demo@corvel.test" }]);
+  });
 });

@@ -19,6 +19,7 @@ import { replyAuthor, replyPreview, slowmodeText } from "./composerTexts";
 import { FormattingGuide, type GuideRow } from "./FormattingGuide";
 import { applyEdit, formatEdit, isApplePlatform, MARKERS, type FormatAction } from "./formatting";
 import { runSlashCommand } from "./slashCommands";
+import { toolGlyph, toolName, toolTip } from "./toolbar";
 import { SuggestionList, useSuggestions } from "./SuggestionList";
 import { bumpFrecent, insertOption, type SuggestionOption } from "./suggestions";
 import { createTypingSender, emitTypingStart, emitTypingStop, typingKey, typingText, useTypingUsers } from "./typing";
@@ -130,8 +131,7 @@ export function ChatInput(props: ChatInputProps) {
     restoredKey.current = draftKey;
     setText(d.text);
     setFiles(d.files);
-    if (d.replyTo) setReplyingTo(d.replyTo as unknown as Message);
-    else if (replyingTo && replyingTo.channelId !== channelId && replyingTo.receiverId !== peerId) setReplyingTo(null);
+    setReplyingTo((d.replyTo as unknown as Message | null) ?? null);
     // Restored once per conversation.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [draftKey]);
@@ -502,7 +502,7 @@ export function ChatInput(props: ChatInputProps) {
       />
       <div className="chat-input__toolbar" role="toolbar" aria-label={t`Formatting`}>
         {TOOLBAR.map((b) => (
-          <button key={b.action} type="button" className={`chat-input__tool chat-input__tool--${b.action}`} aria-label={toolName(t, b.action)} data-tip={toolTip(t, b.action, b.marker, b.key)} onMouseDown={(e) => e.preventDefault()} onClick={() => format(b.action)}>
+          <button key={b.action} type="button" className={`chat-input__tool chat-input__tool--${b.action}`} aria-label={toolName(b.action)} data-tip={toolTip(b.action, b.marker, b.key)} onMouseDown={(e) => e.preventDefault()} onClick={() => format(b.action)}>
             {toolGlyph(b.action)}
           </button>
         ))}
@@ -567,39 +567,6 @@ export function ChatInput(props: ChatInputProps) {
       {guideOpen && <FormattingGuide isOpen onClose={() => setGuideOpen(false)} onInsert={insertGuideRow} />}
     </div>
   );
-}
-
-type T = ReturnType<typeof useLingui>["t"];
-
-function toolName(t: T, action: FormatAction): string {
-  switch (action) {
-    case "bold":
-      return t`Bold`;
-    case "italic":
-      return t`Italic`;
-    case "underline":
-      return t`Underline`;
-    case "strike":
-      return t`Strikethrough`;
-    case "spoiler":
-      return t`Spoiler`;
-    case "code":
-      return t`Code`;
-    case "quote":
-      return t`Quote`;
-    case "link":
-      return t`Link`;
-  }
-}
-
-/** "Bold · **  Ctrl+B": the action, its marker and its shortcut. */
-export function toolTip(t: T, action: FormatAction, marker: string, key?: string): string {
-  const shortcut = key ? `  ${isApplePlatform() ? "Cmd" : "Ctrl"}+${key}` : "";
-  return `${toolName(t, action)} · ${marker}${shortcut}`;
-}
-
-function toolGlyph(action: FormatAction): string {
-  return { bold: "B", italic: "I", underline: "U", strike: "S", spoiler: "▒", code: "</>", quote: "❝", link: "🔗" }[action];
 }
 
 function UnverifiedBox() {

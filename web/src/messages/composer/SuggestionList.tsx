@@ -5,7 +5,6 @@ import { useLingui } from "@lingui/react/macro";
 import { getServerState, PermissionStore, isDefaultRole } from "../../servers";
 import { composerHooks } from "./composerHooks";
 import {
-  SUGGESTION_LABELS,
   channelOptions,
   commandOptions,
   detectTrigger,
@@ -122,7 +121,7 @@ export function useSuggestions(scope: SuggestionScope) {
 export type SuggestionListProps = { state: SuggestionState; onPick: (option: SuggestionOption) => void; anchor: HTMLElement | null };
 
 export function SuggestionList({ state, onPick, anchor }: SuggestionListProps) {
-  useLingui();
+  const { t } = useLingui();
   const list = useRef<HTMLDivElement>(null);
   const [below, setBelow] = useState(false);
   useLayoutEffect(() => {
@@ -133,7 +132,7 @@ export function SuggestionList({ state, onPick, anchor }: SuggestionListProps) {
     list.current?.querySelector('[aria-selected="true"]')?.scrollIntoView?.({ block: "nearest" });
   }, [state.selectedIndex]);
   if (!state.visible || !state.type) return null;
-  const label = SUGGESTION_LABELS()[state.type];
+  const label = { mention: t`Mention suggestions`, channel: t`Channel suggestions`, "voice-channel": t`Channel suggestions`, emoji: t`Emoji suggestions`, command: t`Command suggestions` }[state.type];
   let group = "";
   return (
     <div ref={list} className={`suggestion-list${below ? " is-below" : ""}`} role="listbox" aria-label={label}>

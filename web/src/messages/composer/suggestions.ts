@@ -273,11 +273,3 @@ export function emojiOptions(query: string, sources: EmojiSources, frecent: Reco
     ...standardEmojiOptions(query, sources.standard ?? COMMON_EMOJI, frecent),
   ];
 }
-
-export const SUGGESTION_LABELS = (): Record<SuggestionType, string> => ({
-  mention: t`Mention suggestions`,
-  channel: t`Channel suggestions`,
-  "voice-channel": t`Channel suggestions`,
-  emoji: t`Emoji suggestions`,
-  command: t`Command suggestions`,
-});
