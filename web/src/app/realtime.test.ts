@@ -44,7 +44,7 @@ describe("realtime start", () => {
     expect(socketService._routeCallback).not.toBeNull();
     expect([readAck.mock.calls.length, callUser.mock.calls]).toEqual([1, [["u1"]]]);
     initRealtime("u2", qc);
-    expect(register).toHaveBeenCalledTimes(50);
+    expect(register).toHaveBeenCalledTimes(54);
     expect(eventRouter.getContext().userId).toBe("u2");
     expect(readAck).toHaveBeenCalledTimes(1);
   });
