@@ -119,7 +119,7 @@ describe("composer", () => {
     await until("the voice message in the list, as audio", async () => (await page.locator(".message-row .audio-player", { hasText: /voice-message-\d+\.wav/ }).count()) === 1, 8000);
   });
 
-  it("a file send shows its progress and cancels", async (t) => {
+  it("a file dropped on the conversation joins the tray, and its send shows progress and cancels", async (t) => {
     const { page, context } = await openConversation(t);
     let release;
     const held = new Promise((r) => (release = r));
@@ -127,8 +127,19 @@ describe("composer", () => {
       await held;
       await route.abort().catch(() => {});
     });
-    await page.locator('.chat-input input[type="file"]').setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.alloc(200_000, 65) });
+    // Dropped on the conversation: the overlay while over it, then the file in the tray.
+    const drag = (type) =>
+      page.evaluate((type) => {
+        const dt = new DataTransfer();
+        dt.items.add(new File(["A".repeat(200_000)], "notes.txt", { type: "text/plain" }));
+        document.querySelector(".message-list-scroller").dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+      }, type);
+    await drag("dragenter");
+    await page.getByText("Drop files to upload").waitFor();
+    assert.equal(await box(page).getAttribute("placeholder"), "Drop files to attach");
+    await drag("drop");
     await page.locator(".composer-tray", { hasText: "notes.txt" }).waitFor();
+    assert.equal(await page.getByText("Drop files to upload").count(), 0);
     await box(page).click();
     await page.keyboard.press("Enter");
     await page.getByText("Uploading 1 file").waitFor();
