@@ -531,6 +531,7 @@ export function ChatInput(props: ChatInputProps) {
             onDrop={onDrop}
             onBlur={() => suggestions.close()}
           />
+          {composerHooks.typingCompanion(box.current)}
           {status && <span className="chat-input__status">{status}</span>}
           {silent && (
             <span className="chat-input__silent" aria-label={t`Send silently`} data-tip={t`Send silently`}>

@@ -1,6 +1,7 @@
 // What the composer asks of areas that come later: the playing game, personal and custom
 // emoji, friends, the server's mention restrictions, the GIF picker and the typing companion.
 // The main page's wiring fills them; until then they offer nothing.
+import type { ReactNode } from "react";
 
 export type PlayingGame = { appId: string; name: string; coverHash?: string | null; steamAppId?: string | null };
 export type CustomEmoji = { id: string; name: string; url: string; animated?: boolean; serverId?: string };
@@ -21,8 +22,8 @@ export type ComposerHooks = {
   suppressesEveryone: (serverId: string) => boolean;
   /** Opens the expression picker on its GIF tab. */
   openGifPicker: () => void;
-  /** The typing companion's slot beside a box; null while there is none. */
-  typingCompanion: (box: HTMLTextAreaElement | null) => null;
+  /** The typing companion beside a box (given the box to follow); null while there is none. */
+  typingCompanion: (box: HTMLTextAreaElement | null) => ReactNode;
 };
 
 export const composerHooks: ComposerHooks = {
