@@ -100,4 +100,23 @@ describe("the message box", () => {
     fireEvent.keyDown(screen.getByRole("textbox"), { key: "Escape" });
     expect(props.setReplyingTo).toHaveBeenCalledWith(null);
   });
+  it("suggestion keys: arrows move cyclically, Tab inserts with a space, Escape closes", () => {
+    const { box, type } = renderBox();
+    type("/");
+    const list = screen.getByRole("listbox", { name: "Command suggestions" });
+    const selected = () => list.querySelector('[aria-selected="true"]')?.textContent;
+    expect(selected()).toMatch(/^\/shrug/);
+    fireEvent.keyDown(box, { key: "ArrowUp" });
+    expect(selected()).toMatch(/^\/gif/);
+    fireEvent.keyDown(box, { key: "ArrowDown" });
+    fireEvent.keyDown(box, { key: "ArrowDown" });
+    expect(selected()).toMatch(/^\/tableflip/);
+    fireEvent.keyDown(box, { key: "Tab" });
+    expect(box.value).toBe("/tableflip ");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    type(":tada :fi");
+    expect(screen.getByRole("listbox", { name: "Emoji suggestions" })).toBeInTheDocument();
+    fireEvent.keyDown(box, { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+  });
 });

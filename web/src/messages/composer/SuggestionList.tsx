@@ -60,6 +60,8 @@ export function useSuggestions(scope: SuggestionScope) {
   const [state, setState] = useState<SuggestionState>(CLOSED);
   const search = useRef<{ timer: ReturnType<typeof setTimeout> | null; abort: AbortController | null }>({ timer: null, abort: null });
   const last = useRef<{ before: string } | null>(null);
+  // The text a closed list was closed on: the same text does not open it again.
+  const dismissed = useRef<string | null>(null);
 
   const cancelSearch = () => {
     if (search.current.timer) clearTimeout(search.current.timer);
@@ -69,12 +71,15 @@ export function useSuggestions(scope: SuggestionScope) {
 
   const close = useCallback(() => {
     cancelSearch();
+    dismissed.current = last.current?.before ?? null;
     last.current = null;
     setState(CLOSED);
   }, []);
 
   const update = useCallback(
     (before: string) => {
+      if (before === dismissed.current) return;
+      dismissed.current = null;
       last.current = { before };
       const trigger = detectTrigger(before);
       cancelSearch();
