@@ -62,9 +62,9 @@ describe("composer", () => {
     await box(alice.page).click();
     await alice.page.keyboard.type("hel");
     await until("Alice typing, seen by the demo", async () => /is typing$/.test((await indicator.textContent().catch(() => "")) ?? ""));
-    const starts = async () => (await control("/gateway/received")).filter((e) => e.event === "startTyping").length;
-    await alice.page.keyboard.type("lo");
-    assert.equal(await starts(), 1, "one start per 3 s");
+    await alice.page.keyboard.type("lo", { delay: 150 });
+    const starts = (await control("/gateway/received")).filter((e) => e.event === "startTyping").map((e) => e.at);
+    assert.ok(starts.length >= 1 && starts.every((at, i) => i === 0 || at - starts[i - 1] >= 2900), `starts at ${starts}`);
     await alice.page.keyboard.press("Enter");
     await until("the stop on sending", async () => (await indicator.count()) === 0);
 

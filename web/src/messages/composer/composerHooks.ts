@@ -8,7 +8,7 @@ export type CustomEmoji = { id: string; name: string; url: string; animated?: bo
 export type FriendEntry = { id: string; username: string; name?: string | null; avatarUrl?: string | null };
 
 export type ComposerHooks = {
-  /** The game activity detection last saw, or null. */
+  /** The game activity detection last saw, or null; the same object until it changes. */
   getPlayingGame: () => PlayingGame | null;
   /** Subscribes to changes of the playing game; returns the unsubscribe. */
   onPlayingGameChange: (listener: () => void) => () => void;
