@@ -23,6 +23,8 @@ import * as linkPreviews from "./routes/linkPreviews.mjs";
 import * as games from "./routes/games.mjs";
 import * as publicServers from "./routes/publicServers.mjs";
 import * as reactionRoutes from "./routes/reactions.mjs";
+import * as composer from "./routes/composer.mjs";
+import * as typing from "./gateway/typing.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -103,7 +105,7 @@ function router() {
     }
     return null;
   };
-  return { get: add("GET"), post: add("POST"), put: add("PUT"), delete: add("DELETE"), match };
+  return { get: add("GET"), post: add("POST"), put: add("PUT"), patch: add("PATCH"), delete: add("DELETE"), match };
 }
 
 const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
@@ -202,8 +204,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -6,6 +6,7 @@ import { bearerUser, unauthorized } from "./auth.mjs";
 import { channelContext, readModel, timedOutUntil } from "./servers.mjs";
 import { can } from "./serverRules.mjs";
 import { deliverToUser } from "../gateway/realtime.mjs";
+import { relayChannelTyping } from "../gateway/typing.mjs";
 import { SEED_MEDIA } from "../fixtures/history.mjs";
 import { mediaFile } from "../fixtures/mediaFiles.mjs";
 import { previewEmbeds } from "./linkPreviews.mjs";
@@ -359,7 +360,10 @@ export function register(ctx) {
     let i = 0;
     setInterval(() => {
       const from = userOf(ctx, i % 2 ? "u_cara" : "u_alice");
-      post(from, { content: lines[i++ % lines.length], channelId: "c_hq_general", serverId: "s_hq" }, { echo: "before" });
+      const content = lines[i++ % lines.length];
+      // They type a moment first, as people do.
+      relayChannelTyping(ctx, from, { channelId: "c_hq_general" }, true);
+      setTimeout(() => post(from, { content, channelId: "c_hq_general", serverId: "s_hq" }, { echo: "before" }), 2000).unref();
     }, 25_000 + Math.floor(Math.random() * 10_000)).unref();
   }
 }

@@ -3,6 +3,7 @@ import type { OwnerProcessors } from "../core/gateway/routingTable";
 import * as proc from "./store/messageProc";
 import { processAckEcho } from "./unread/markUnread";
 import { countProc } from "./unread/countProc";
+import { processDmTypingStart, processDmTypingStop, processTypingStart, processTypingStop } from "./composer/typing";
 
 export const messageProcessors: OwnerProcessors = {
   messages: {
@@ -22,4 +23,10 @@ export const messageProcessors: OwnerProcessors = {
     THREAD_POST_DELETE: proc.processThreadPostDelete,
   },
   unread: countProc,
+  typing: {
+    TYPING_START: processTypingStart,
+    TYPING_STOP: processTypingStop,
+    DM_TYPING_START: processDmTypingStart,
+    DM_TYPING_STOP: processDmTypingStop,
+  },
 };

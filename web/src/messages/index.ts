@@ -65,3 +65,7 @@ export { requestScrollToMessage, SCROLL_TO_MESSAGE_EVENT, type ScrollToMessageDe
 export { useMessageHandlers, type MessageHandlerOptions } from "./list/useMessageHandlers";
 export { ChatInput, type ChatInputProps } from "./composer/ChatInput";
 export { ConversationPane, type ConversationPaneProps } from "./pane/ConversationPane";
+export { useDropZone, type DropZone } from "./composer/useDropZone";
+export { DropOverlay } from "./composer/DropOverlay";
+export { setComposerHooks, composerHooks, type ComposerHooks, type PlayingGame, type CustomEmoji, type FriendEntry } from "./composer/composerHooks";
+export { resetTyping, useTypingUsers, typingText } from "./composer/typing";

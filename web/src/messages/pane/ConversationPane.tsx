@@ -1,7 +1,9 @@
 // A conversation's list over its composer, wired through the view's handlers. The server
 // channel and direct-message routes show it until their own views exist.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { ChatInput } from "../composer/ChatInput";
+import { DropOverlay } from "../composer/DropOverlay";
+import { useDropZone } from "../composer/useDropZone";
 import { VirtualMessageList } from "../list/VirtualMessageList";
 import type { ConversationRef } from "../list/listContext";
 import { useMessageHandlers } from "../list/useMessageHandlers";
@@ -15,7 +17,8 @@ export type ConversationPaneProps = { conversation: ConversationRef };
 
 export function ConversationPane({ conversation }: ConversationPaneProps) {
   const [editing, setEditing] = useState<Message | null>(null);
-  const [dropped, setDropped] = useState<File[]>([]);
+  const paneRef = useRef<HTMLDivElement>(null);
+  const drop = useDropZone(paneRef);
   const { replyingTo } = useReplyState();
   const onEdit = useCallback((m: Message) => setEditing(m), []);
   const handlers = useMessageHandlers({ conversation, onEdit });
@@ -40,7 +43,8 @@ export function ConversationPane({ conversation }: ConversationPaneProps) {
     [c.channelId, c.serverId, c.isDM, c.peerId],
   );
   return (
-    <div className="conversation-pane" data-conversation={c.key}>
+    <div ref={paneRef} className="conversation-pane" data-conversation={c.key}>
+      {drop.isDraggingOver && <DropOverlay />}
       <VirtualMessageList key={c.key} conversation={c} handlers={handlers} />
       <ChatInput
         key={`composer-${c.key}`}
@@ -51,8 +55,10 @@ export function ConversationPane({ conversation }: ConversationPaneProps) {
         setReplyingTo={setReplyingTo}
         editingMessage={editing}
         setEditingMessage={setEditing}
-        droppedFiles={dropped}
-        setDroppedFiles={setDropped}
+        droppedFiles={drop.droppedFiles}
+        setDroppedFiles={drop.setDroppedFiles}
+        isDraggingOver={drop.isDraggingOver}
+        threadPostId={c.threadPostId ?? null}
         currentChannel={channel}
         peerId={c.peerId}
         draftKey={c.key}

@@ -1,0 +1,170 @@
+// The message box in Chromium against the test platform: sending, typing both ways, drafts,
+// member suggestions, voice messages from the fake microphone, and an upload cancelled.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { URLS, control, launchBrowser, navigateInPage, openPage, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
+
+const GENERAL = "/servers/s_hq/channels/c_hq_general";
+const ALICE = ["alice@example.com", "correct-horse-9", ""];
+
+// The rig of harness.mjs, with Chromium's fake microphone allowed without a prompt.
+let browser, site, platform;
+before(async () => {
+  [browser, site, platform] = await Promise.all([launchBrowser(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]), startStaticServer(), startPlatform()]);
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+  platform?.kill();
+});
+
+async function openConversation(t, { account, path = GENERAL, reset = true } = {}) {
+  if (reset) await control("/reset", {});
+  const opened = await openPage(browser, site.origin, t);
+  // The pane's upload handler still names its upload paths without the platform's address.
+  await opened.context.route(`${site.origin}/files/upload/**`, async (route) => {
+    const response = await route.fetch({ url: URLS.rest + new URL(route.request().url()).pathname });
+    await route.fulfill({ response });
+  });
+  await opened.page.goto(site.origin);
+  await signIn(opened.page, account);
+  await navigateInPage(opened.page, path);
+  await opened.page.waitForSelector(".message-list-scroller [data-message-id]");
+  return opened;
+}
+
+const sent = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST").map((r) => r.body);
+const box = (page) => page.locator(".chat-input textarea");
+
+describe("composer", () => {
+  it("Enter sends, Shift+Enter makes a new line, and /shrug hello arrives as hello ¯\\_(ツ)_/¯", async (t) => {
+    const { page } = await openConversation(t);
+    await box(page).click();
+    await page.keyboard.type("line one");
+    await page.keyboard.press("Shift+Enter");
+    await page.keyboard.type("line two");
+    assert.equal(await box(page).inputValue(), "line one\nline two");
+    await page.keyboard.press("Enter");
+    assert.equal(await box(page).inputValue(), "");
+    await until("the two-line message", async () => (await sent()).some((b) => b.content === "line one\nline two"));
+    await page.keyboard.type("/shrug hello");
+    await page.keyboard.press("Enter");
+    await until("the shrug", async () => (await sent()).some((b) => b.content === "hello ¯\\_(ツ)_/¯"));
+    // Markup reads the backslash as an escape, as it does for any text.
+    await until("the shrug in the list", async () => (await page.locator(".message-row", { hasText: "hello ¯_(ツ)_/¯" }).count()) === 1);
+    assert.equal((await sent()).length, 2);
+  });
+
+  it("typing shows between two people, and an entry goes 8 s after its last start without a stop", async (t) => {
+    const demo = await openConversation(t);
+    const alice = await openConversation(t, { account: ALICE, reset: false });
+    const indicator = demo.page.locator(".typing-indicator__text");
+    await box(alice.page).click();
+    await alice.page.keyboard.type("hel");
+    await until("Alice typing, seen by the demo", async () => /is typing$/.test((await indicator.textContent().catch(() => "")) ?? ""));
+    await alice.page.keyboard.type("lo", { delay: 150 });
+    const starts = (await control("/gateway/received")).filter((e) => e.event === "startTyping").map((e) => e.at);
+    assert.ok(starts.length >= 1 && starts.every((at, i) => i === 0 || at - starts[i - 1] >= 2900), `starts at ${starts}`);
+    await alice.page.keyboard.press("Enter");
+    await until("the stop on sending", async () => (await indicator.count()) === 0);
+
+    // A start with no stop after it.
+    await control("/gateway/inject", { to: "u_demo", event: "TYPING_START", payload: { channelId: "c_hq_general", userId: "u_cara", userName: "cara", displayName: "Cara" } });
+    await until("Cara typing", async () => (await indicator.textContent().catch(() => "")) === "Cara is typing");
+    const shownAt = Date.now();
+    await new Promise((r) => setTimeout(r, 6500));
+    assert.equal(await indicator.textContent(), "Cara is typing");
+    await until("Cara's entry gone", async () => (await indicator.count()) === 0, 4000);
+    const gone = Date.now() - shownAt;
+    assert.ok(gone >= 7500 && gone < 10_500, `gone after ${gone} ms`);
+  });
+
+  it("a draft outlives a reload", async (t) => {
+    const { page } = await openConversation(t);
+    await box(page).fill("an unsent thought");
+    await page.waitForFunction(() => (localStorage.getItem("corvel-drafts") ?? "").includes("an unsent thought"));
+    await page.reload();
+    await page.waitForSelector(".chat-input textarea");
+    assert.equal(await box(page).inputValue(), "an unsent thought");
+  });
+
+  it("a mention from the member search", async (t) => {
+    const { page, context } = await openConversation(t);
+    const searches = [];
+    await context.route(/\/api\/servers\/s_hq\/members\?/, (route) => {
+      searches.push(Object.fromEntries(new URL(route.request().url()).searchParams));
+      return route.fulfill({ json: { data: { members: [{ userId: "u_alice", username: "alice", name: "Alice", avatarUrl: "" }] } } });
+    });
+    await box(page).click();
+    await page.keyboard.type("hi @ali");
+    const list = page.getByRole("listbox", { name: "Mention suggestions" });
+    await list.getByRole("option", { name: /Alice/ }).waitFor();
+    assert.deepEqual(searches, [{ search: "ali", limit: "8", page: "1" }], "one search, after the typing paused");
+    await page.keyboard.press("Enter");
+    assert.equal(await box(page).inputValue(), "hi <@u_alice> ");
+    assert.equal(await list.count(), 0);
+    await page.keyboard.press("Enter");
+    await until("the mention sent", async () => (await sent()).some((b) => b.content.trim() === "hi <@u_alice>"));
+  });
+
+  it("a voice message from the fake microphone arrives as an attachment", async (t) => {
+    const { page } = await openConversation(t);
+    await page.click('[aria-label="Upload and more"]');
+    await page.getByRole("menuitem", { name: "Record a Voice Message" }).click();
+    await page.locator(".voice-recorder__clock", { hasText: "0:01" }).waitFor({ timeout: 5000 });
+    await page.getByRole("button", { name: "Send voice message" }).click();
+    const body = await until("the voice message", async () => (await sent()).find((b) => b.attachmentIds?.length === 1), 15_000);
+    assert.equal(body.content, "");
+    assert.match(body.attachmentIds[0], /voice-message-\d+\.wav$/);
+    await until("the voice message in the list, as audio", async () => (await page.locator(".message-row .audio-player", { hasText: /voice-message-\d+\.wav/ }).count()) === 1, 8000);
+  });
+
+  it("a file dropped on the conversation joins the tray, and its send shows progress and cancels", async (t) => {
+    const { page, context } = await openConversation(t);
+    let release;
+    const held = new Promise((r) => (release = r));
+    await context.route(/\/files\/upload\//, async (route) => {
+      await held;
+      await route.abort().catch(() => {});
+    });
+    // Dropped on the conversation: the overlay while over it, then the file in the tray.
+    const drag = (type) =>
+      page.evaluate((type) => {
+        const dt = new DataTransfer();
+        dt.items.add(new File(["A".repeat(200_000)], "notes.txt", { type: "text/plain" }));
+        document.querySelector(".message-list-scroller").dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+      }, type);
+    await drag("dragenter");
+    await page.getByText("Drop files to upload").waitFor();
+    assert.equal(await box(page).getAttribute("placeholder"), "Drop files to attach");
+    await drag("drop");
+    await page.locator(".composer-tray", { hasText: "notes.txt" }).waitFor();
+    assert.equal(await page.getByText("Drop files to upload").count(), 0);
+    await box(page).click();
+    await page.keyboard.press("Enter");
+    await page.getByText("Uploading 1 file").waitFor();
+    await page.getByRole("button", { name: "Cancel upload" }).click();
+    await until("the tray gone", async () => (await page.getByText("Uploading 1 file").count()) === 0);
+    release();
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal((await sent()).length, 0, "nothing sent after the cancel");
+  });
+  it("a time-out and an unverified address replace the box; Send link posts the address and counts down", async (t) => {
+    const { page } = await openConversation(t);
+    await control("/composer/timeout", { serverId: "s_hq", userId: "u_demo", seconds: 90 });
+    await page.getByText(/^You're timed out\. You can chat again in 1:(29|30)\.$/).waitFor();
+    assert.equal(await box(page).count(), 0);
+    await control("/composer/timeout", { serverId: "s_hq", userId: "u_demo", seconds: 0 });
+    await box(page).waitFor();
+
+    await control("/auth/config", { status: { emailVerified: false, featureTourPending: false, needsBirthYear: false } });
+    await page.reload();
+    await page.getByText("Verify your email to start chatting.").waitFor();
+    await page.getByRole("button", { name: "Send link" }).click();
+    await page.getByText("Verification email sent. Check your inbox.").waitFor();
+    await page.getByRole("button", { name: /^Sent — resend in (60|59)s$/ }).waitFor();
+    assert.ok(await page.getByRole("button", { name: /^Sent — resend in/ }).isDisabled());
+    const resend = (await control("/requests?route=/api/auth/resend-verification")).map((r) => r.body);
+    assert.deepEqual(resend, [{ email: "demo@corvel.test" }]);
+  });
+});

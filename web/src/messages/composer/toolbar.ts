@@ -1,0 +1,34 @@
+// The formatting toolbar's names, tooltips and glyphs.
+import { t } from "@lingui/core/macro";
+import { isApplePlatform, type FormatAction } from "./formatting";
+
+export function toolName(action: FormatAction): string {
+  switch (action) {
+    case "bold":
+      return t`Bold`;
+    case "italic":
+      return t`Italic`;
+    case "underline":
+      return t`Underline`;
+    case "strike":
+      return t`Strikethrough`;
+    case "spoiler":
+      return t`Spoiler`;
+    case "code":
+      return t`Code`;
+    case "quote":
+      return t`Quote`;
+    case "link":
+      return t`Link`;
+  }
+}
+
+/** "Bold · **  Ctrl+B": the action, its marker and its shortcut. */
+export function toolTip(action: FormatAction, marker: string, key?: string): string {
+  const shortcut = key ? `  ${isApplePlatform() ? "Cmd" : "Ctrl"}+${key}` : "";
+  return `${toolName(action)} · ${marker}${shortcut}`;
+}
+
+export function toolGlyph(action: FormatAction): string {
+  return { bold: "B", italic: "I", underline: "U", strike: "S", spoiler: "▒", code: "</>", quote: "❝", link: "🔗" }[action];
+}
