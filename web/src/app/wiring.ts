@@ -27,6 +27,7 @@ import {
   messageState,
   messageStore,
   resetReadState,
+  resetTyping,
   sendChannelAcksOnUnload,
   startAutoAck,
   type Message,
@@ -62,6 +63,8 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "messages", reset: messageStore.clearAllMessages, whenForced: true },
   // Counts, read pointers, suspensions, channel ack timers and entry markers.
   { name: "read state", reset: resetReadState, whenForced: true },
+  // Who is typing where: the next account must not see this one's typers.
+  { name: "typing", reset: resetTyping, whenForced: true },
   // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },

@@ -1,4 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { initI18n } from "../../i18n";
 import { authState, initialAuthFields } from "../../core/session/authState";
 import { accessToken, json, scriptFetch } from "../../core/session/testSupport";
@@ -117,7 +118,9 @@ describe("the view's handlers", () => {
     expect(dialogs.errors).toEqual(["Couldn't attach bad.png | Too big"]);
     await handlers().handleSendMessageWithAttachment([f("b.png"), f("bad2.png"), f("a.png")], "hi", "m1");
     await vi.waitFor(() => expect(calls).toHaveLength(1));
-    expect(uploads.paths[0]).toBe("/files/upload/channel/s1/c1");
+    // On the backend, not on the page's own origin.
+    expect(uploads.paths[0]).toBe(API_ENDPOINTS.FILES_UPLOAD_CHANNEL("s1", "c1"));
+    expect(uploads.paths[0]).toMatch(/^https?:\/\/.+\/files\/upload\/channel\/s1\/c1$/);
     expect(calls[0]!.body).toMatchObject({ content: "hi", channelId: "c1", serverId: "s1", replyToId: "m1", attachmentIds: ["https://f/b.png", "https://f/a.png"] });
     uploads.thrown = true;
     await handlers().handleSendMessageWithAttachment([f("c.png")], "", null);

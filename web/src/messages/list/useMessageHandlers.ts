@@ -4,6 +4,7 @@
 import { useMemo } from "react";
 import { useNavigate } from "react-router";
 import { t } from "@lingui/core/macro";
+import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { authState } from "../../core/session/authState";
 import { showConfirm, showError } from "../../ui/dialogs";
 import { deleteMessage, editMessage, messageHasAttachments, removeMessageAttachment, sendMessage } from "../send/messageSend";
@@ -20,7 +21,7 @@ export type MessageHandlerOptions = {
 };
 
 const uploadPath = (c: ConversationRef) =>
-  c.isDM ? `/files/upload/dm/${encodeURIComponent(c.peerId ?? "")}` : `/files/upload/channel/${encodeURIComponent(c.serverId ?? "")}/${encodeURIComponent(c.channelId ?? "")}`;
+  c.isDM ? API_ENDPOINTS.FILES_UPLOAD_DM(c.peerId ?? "") : API_ENDPOINTS.FILES_UPLOAD_CHANNEL(c.serverId ?? "", c.channelId ?? "");
 
 // The send module's own fallbacks mean the server gave no reason.
 const serverReason = (error: string | undefined, fallback: string) => (error && error !== fallback ? error : null);
