@@ -212,6 +212,7 @@ ctx.listen(gatewayHttp, PORTS.gateway);
 ctx.listen(controlServer, PORTS.control);
 await Promise.all(listening);
 console.log(`demo account: ${DEMO.email} / password: ${DEMO.password}`);
+console.log("open a channel with Ctrl+K: #general (Demo HQ) talks, #archive holds 10,000 messages");
 console.log(`platform ready rest=${PORTS.rest} gateway=${PORTS.gateway} control=${PORTS.control}`);
 const stop = () => {
   ctx.io.close();
