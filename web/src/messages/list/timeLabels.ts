@@ -96,3 +96,9 @@ export function formatFullTimestamp(when: When, format: TimeFormat = readTimeFor
   else day = formatter("en-US", { month: "short", day: "numeric", year: "numeric" }).format(d);
   return t`${day} at ${time}`;
 }
+
+/** The separator text for a "YYYY-MM-DD" day key. */
+export function formatDayLabel(dayKey: string, now: Date = new Date()): string {
+  const [y, m, d] = dayKey.split("-").map(Number);
+  return formatDateLabel(new Date(y, m - 1, d), now);
+}
