@@ -2,7 +2,8 @@
 // channel and direct-message routes show it until their own views exist.
 import { useCallback, useMemo, useState } from "react";
 import { ChatInput } from "../composer/ChatInput";
-import { VirtualMessageList } from "../list/VirtualMessageList";
+import { ChannelBanners } from "../list/ListBanners";
+import { VirtualMessageList, type ListBannerState } from "../list/VirtualMessageList";
 import type { ConversationRef } from "../list/listContext";
 import { useMessageHandlers } from "../list/useMessageHandlers";
 import { sendMessage } from "../send/messageSend";
@@ -12,6 +13,9 @@ import type { Message } from "../store/types";
 import "./pane.css";
 
 export type ConversationPaneProps = { conversation: ConversationRef };
+
+// The direct view brings its own bars.
+const channelBanners = (state: ListBannerState) => <ChannelBanners state={state} />;
 
 export function ConversationPane({ conversation }: ConversationPaneProps) {
   const [editing, setEditing] = useState<Message | null>(null);
@@ -41,7 +45,7 @@ export function ConversationPane({ conversation }: ConversationPaneProps) {
   );
   return (
     <div className="conversation-pane" data-conversation={c.key}>
-      <VirtualMessageList key={c.key} conversation={c} handlers={handlers} />
+      <VirtualMessageList key={c.key} conversation={c} handlers={handlers} banners={c.isDM ? undefined : channelBanners} />
       <ChatInput
         key={`composer-${c.key}`}
         onSendMessage={onSend}
