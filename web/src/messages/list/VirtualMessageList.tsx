@@ -236,7 +236,7 @@ export function VirtualMessageList({ conversation, handlers, banners }: VirtualM
             </button>
           </div>
         ) : (
-          <div className="message-list-scroller" ref={scrollerRef} onScroll={scroll.onScroll} data-conversation={key}>
+          <div className="message-list-scroller" ref={scrollerRef} onScroll={scroll.onScroll} data-conversation={key} data-highlighted-id={highlightedId ?? undefined}>
             <div className="message-list-content" ref={contentRef}>
               {items.map((item) => (
                 <Item key={item.key} item={item} conversation={conversation} ready={loading.ready} hasMore={loading.hasMore} loadingNewer={loading.isLoadingNewer} topRef={scroll.topSentinelRef} bottomRef={scroll.bottomSentinelRef} />

@@ -16,7 +16,8 @@ const SAVE_DELAY_MS = 150;
 const NARROW_PX = 768;
 const KEYBOARD_PX = 150;
 
-type Anchor = { key: string; offset: number };
+/** An item and its offset from the top edge, taken when the list was scrolled to `top`. */
+type Anchor = { key: string; offset: number; top: number };
 
 /** Whether the list counts as at its end, with a wider band for leaving than for arriving. */
 export function nextAtBottom(wasAtBottom: boolean, distance: number): boolean {
@@ -47,7 +48,7 @@ function firstVisible(scroller: HTMLElement, content: HTMLElement): Anchor | nul
   const i = firstVisibleIndex(nodes, scroller.scrollTop);
   if (i < 0) return null;
   const n = nodes[i];
-  return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop };
+  return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop, top: scroller.scrollTop };
 }
 
 /** The second group on screen (else the first, else the first visible item) and its offset. */
@@ -61,7 +62,7 @@ function loadAnchor(scroller: HTMLElement, content: HTMLElement): Anchor | null 
     if (nodes[i].dataset.itemType === "group") groups.push(nodes[i]);
   }
   const n = groups[1] ?? groups[0] ?? nodes[start];
-  return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop };
+  return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop, top: scroller.scrollTop };
 }
 
 function nodeByKey(content: HTMLElement, key: string): HTMLElement | null {
@@ -69,11 +70,14 @@ function nodeByKey(content: HTMLElement, key: string): HTMLElement | null {
   return null;
 }
 
-/** Puts the anchor's item back at its offset; false when the item is gone. */
+/**
+ * Puts the anchor's item back at its offset, less what the reader scrolled since it was
+ * taken (a scroll whose event has not run yet); false when the item is gone.
+ */
 function restoreAnchor(scroller: HTMLElement, content: HTMLElement, a: Anchor): boolean {
   const n = nodeByKey(content, a.key);
   if (!n) return false;
-  const want = n.offsetTop - a.offset;
+  const want = n.offsetTop - a.offset + (scroller.scrollTop - a.top);
   if (Math.abs(scroller.scrollTop - want) >= 0.5) scroller.scrollTop = want;
   return true;
 }
@@ -131,10 +135,11 @@ export function useScrollManagement(o: ScrollOptions) {
     return { scrollOffset: el.scrollTop, isAtBottom: atBottom.current, scrollSize: el.scrollHeight, anchorKey: a?.key ?? null, anchorOffset: a?.offset ?? null };
   };
 
+  // The first visible item keeps its place through size changes and realtime changes.
   const takeSnapshot = useCallback(() => {
     const el = scrollerRef.current;
     const content = contentRef.current;
-    if (el && content) snapshot.current = loadAnchor(el, content);
+    if (el && content) snapshot.current = firstVisible(el, content);
   }, [scrollerRef, contentRef]);
 
   // --- Loading pages ---
@@ -311,7 +316,7 @@ export function useScrollManagement(o: ScrollOptions) {
     const toBottom = () => void (el.scrollTop = el.scrollHeight);
     if (stored && !stored.isAtBottom) {
       if (stored.anchorKey) {
-        if (!restoreAnchor(el, content, { key: stored.anchorKey, offset: stored.anchorOffset ?? 0 })) toBottom();
+        if (!restoreAnchor(el, content, { key: stored.anchorKey, offset: stored.anchorOffset ?? 0, top: el.scrollTop })) toBottom();
       } else {
         const beyond = stored.scrollOffset > el.scrollHeight - el.clientHeight;
         const changed = Math.abs(el.scrollHeight - stored.scrollSize) > stored.scrollSize / 2;
@@ -336,10 +341,14 @@ export function useScrollManagement(o: ScrollOptions) {
     if (!el || !content || typeof ResizeObserver === "undefined") return;
     const ro = new ResizeObserver(() => {
       if (!restored.current) return;
+      // A scroll whose event is still to come decides first whether the reader left the end.
+      const s = snapshot.current;
+      if (s && Math.abs(el.scrollTop - s.top) >= 1 && !isFollowing()) setBottom(nextAtBottom(atBottom.current, distanceToEnd(el)));
       if (atBottom.current) {
         if (isFollowing()) el.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
         else el.scrollTop = el.scrollHeight;
       } else if (snapshot.current && !pendingLoad.current && Date.now() > jumping.current) restoreAnchor(el, content, snapshot.current);
+      takeSnapshot();
     });
     ro.observe(content);
     ro.observe(el);
