@@ -51,6 +51,15 @@ function firstVisible(scroller: HTMLElement, content: HTMLElement): Anchor | nul
   return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop, top: scroller.scrollTop };
 }
 
+function firstWhollyVisible(scroller: HTMLElement, content: HTMLElement): Anchor | null {
+  const nodes = itemNodes(content);
+  const i = firstVisibleIndex(nodes, scroller.scrollTop);
+  if (i < 0) return null;
+  const bottom = scroller.scrollTop + scroller.clientHeight;
+  const n = nodes[i].offsetTop < scroller.scrollTop && nodes[i + 1] && nodes[i + 1].offsetTop < bottom ? nodes[i + 1] : nodes[i];
+  return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop, top: scroller.scrollTop };
+}
+
 /** The second group on screen (else the first, else the first visible item) and its offset. */
 function loadAnchor(scroller: HTMLElement, content: HTMLElement): Anchor | null {
   const nodes = itemNodes(content);
@@ -135,11 +144,13 @@ export function useScrollManagement(o: ScrollOptions) {
     return { scrollOffset: el.scrollTop, isAtBottom: atBottom.current, scrollSize: el.scrollHeight, anchorKey: a?.key ?? null, anchorOffset: a?.offset ?? null };
   };
 
-  // The first visible item keeps its place through size changes and realtime changes.
+  // The first item wholly in view keeps its place through size changes and realtime changes.
+  // (An item cut by the top edge may itself be drawn only now, as it comes into view, and
+  // change size.)
   const takeSnapshot = useCallback(() => {
     const el = scrollerRef.current;
     const content = contentRef.current;
-    if (el && content) snapshot.current = firstVisible(el, content);
+    if (el && content) snapshot.current = firstWhollyVisible(el, content);
   }, [scrollerRef, contentRef]);
 
   // --- Loading pages ---
