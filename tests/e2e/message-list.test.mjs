@@ -54,8 +54,8 @@ describe('message list in the real window', { timeout: 300_000 }, () => {
     );
     assert.equal(atNewest.newest, 'a_09999');
 
-    // Scroll up until an older page is asked for, then hold still: when it lands, the row under
-    // the eyes stays where it was.
+    // Scroll up in steps until two older pages have landed; the row under the eyes moves only
+    // by the steps, also across the steps in which a page lands.
     const result = await run.wd.inPage(async () => {
       const s = document.querySelector('.message-list-scroller');
       const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
@@ -72,28 +72,39 @@ describe('message list in the real window', { timeout: 300_000 }, () => {
           last = s.scrollHeight;
         }
       };
+      // Leave the end first: within 100 px of it the list still follows the end.
       await still();
-      const moves = [];
-      for (let page = 0; page < 2; page++) {
-        const first = oldest();
-        while (s.scrollTop > 400) {
-          s.scrollTop -= 120;
-          await frame();
-        }
-        await still();
+      s.scrollTop -= 300;
+      await still();
+      let worst = 0;
+      let atLoad = 0;
+      let loads = 0;
+      let first = oldest();
+      const end = performance.now() + 45_000;
+      while (loads < 2 && performance.now() < end) {
         const row = centreRow();
+        if (!row) {
+          await frame();
+          continue;
+        }
         const before = row.getBoundingClientRect().top;
-        s.scrollTop -= 120;
-        const expected = before + 120;
-        for (let i = 0; i < 200 && oldest() === first; i++) await frame();
-        await still();
-        moves.push(row.isConnected ? Math.abs(row.getBoundingClientRect().top - expected) : null);
-        if (oldest() === first) moves.push('no page');
+        const step = Math.min(120, s.scrollTop);
+        s.scrollTop -= step;
+        await frame();
+        await frame();
+        const moved = row.isConnected ? Math.abs(row.getBoundingClientRect().top - before - step) : 0;
+        worst = Math.max(worst, moved);
+        if (oldest() !== first) {
+          loads++;
+          atLoad = Math.max(atLoad, moved);
+          first = oldest();
+        }
       }
-      return moves;
+      return { worst, atLoad, loads };
     });
-    assert.equal(result.length, 2, `two older pages landed: ${JSON.stringify(result)}`);
-    for (const moved of result) assert.ok(typeof moved === 'number' && moved <= 1, `the text under the eyes moved: ${JSON.stringify(result)}`);
+    assert.equal(result.loads, 2, `two older pages landed: ${JSON.stringify(result)}`);
+    assert.ok(result.atLoad <= 1, `a landing page moved the text under the eyes: ${JSON.stringify(result)}`);
+    assert.ok(result.worst <= 1, `the text under the eyes moved: ${JSON.stringify(result)}`);
   });
 
   // In this window the send never reaches the platform yet (it stays "sending"); the list's

@@ -51,12 +51,15 @@ function firstVisible(scroller: HTMLElement, content: HTMLElement): Anchor | nul
   return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop, top: scroller.scrollTop };
 }
 
-function firstWhollyVisible(scroller: HTMLElement, content: HTMLElement): Anchor | null {
+/**
+ * The item at the middle of the view and its offset. It has been on screen, so it is drawn at
+ * its real size; items cut by an edge may be drawn only now, as they come into view.
+ */
+function middleItem(scroller: HTMLElement, content: HTMLElement): Anchor | null {
   const nodes = itemNodes(content);
-  const i = firstVisibleIndex(nodes, scroller.scrollTop);
-  if (i < 0) return null;
-  const bottom = scroller.scrollTop + scroller.clientHeight;
-  const n = nodes[i].offsetTop < scroller.scrollTop && nodes[i + 1] && nodes[i + 1].offsetTop < bottom ? nodes[i + 1] : nodes[i];
+  const i = firstVisibleIndex(nodes, scroller.scrollTop + scroller.clientHeight / 2);
+  const n = i >= 0 ? nodes[i] : nodes[nodes.length - 1];
+  if (!n) return null;
   return { key: n.dataset.itemKey ?? "", offset: n.offsetTop - scroller.scrollTop, top: scroller.scrollTop };
 }
 
@@ -118,6 +121,8 @@ export function useScrollManagement(o: ScrollOptions) {
   // count as leaving the bottom.
   const following = useRef(0);
   const isFollowing = () => Date.now() < following.current;
+  // Until this time a jump's smooth scroll runs; corrections would stop it.
+  const jumping = useRef(0);
   const restored = useRef(false);
   const lastSaved = useRef<ReturnType<typeof positionOf>>(null);
   const latest = useRef(o);
@@ -144,13 +149,11 @@ export function useScrollManagement(o: ScrollOptions) {
     return { scrollOffset: el.scrollTop, isAtBottom: atBottom.current, scrollSize: el.scrollHeight, anchorKey: a?.key ?? null, anchorOffset: a?.offset ?? null };
   };
 
-  // The first item wholly in view keeps its place through size changes and realtime changes.
-  // (An item cut by the top edge may itself be drawn only now, as it comes into view, and
-  // change size.)
+  // The text under the eyes keeps its place through size changes and realtime changes.
   const takeSnapshot = useCallback(() => {
     const el = scrollerRef.current;
     const content = contentRef.current;
-    if (el && content) snapshot.current = firstWhollyVisible(el, content);
+    if (el && content) snapshot.current = middleItem(el, content);
   }, [scrollerRef, contentRef]);
 
   // --- Loading pages ---
@@ -189,7 +192,12 @@ export function useScrollManagement(o: ScrollOptions) {
 
   const onScroll = useCallback(() => {
     const el = scrollerRef.current;
-    if (!el) return;
+    const content = contentRef.current;
+    if (!el || !content) return;
+    // Items that are drawn only as they come into view may change size during this scroll;
+    // the item read last keeps its place, moved only by the scroll itself.
+    const prevSnap = snapshot.current;
+    if (restored.current && prevSnap && !atBottom.current && !isFollowing() && Date.now() > jumping.current) restoreAnchor(el, content, prevSnap);
     const d = distanceToEnd(el);
     if (isFollowing()) {
       if (d < AT_BOTTOM_PX) following.current = 0;
@@ -201,7 +209,7 @@ export function useScrollManagement(o: ScrollOptions) {
     }
     if (el.scrollTop < SCROLL_LOAD_PX) load("older");
     if (d < SCROLL_LOAD_PX) load("newer");
-  }, [scrollerRef, setBottom, takeSnapshot, save, load]);
+  }, [scrollerRef, contentRef, setBottom, takeSnapshot, save, load]);
 
   const scrollToBottom = useCallback(
     (smooth = true) => {
@@ -222,7 +230,6 @@ export function useScrollManagement(o: ScrollOptions) {
 
   // --- Jumps: a row smoothly to the centre, set right once the groups on the way are drawn ---
 
-  const jumping = useRef(0);
   const centerOn = useCallback(
     (row: HTMLElement) => {
       const el = scrollerRef.current;
