@@ -102,6 +102,9 @@ describe("message list", () => {
     const { page } = await openConversation(t, ARCHIVE);
     await until("the first page", async () => (await buffer(page, "c_hq_archive"))?.ready);
     await settled(page);
+    // Leave the end first: within 100 px of it the list still follows the end.
+    await awayFromEnd(page, 300);
+    await settled(page);
     const start = (await buffer(page, "c_hq_archive")).ids[0];
     const worst = await page.evaluate(async () => {
       const s = document.querySelector(".message-list-scroller");

@@ -150,10 +150,14 @@ export function useScrollManagement(o: ScrollOptions) {
   };
 
   // The text under the eyes keeps its place through size changes and realtime changes.
+  // After the position is restored, the item read last is held until the reader scrolls.
+  const holding = useRef(false);
   const takeSnapshot = useCallback(() => {
     const el = scrollerRef.current;
     const content = contentRef.current;
-    if (el && content) snapshot.current = middleItem(el, content);
+    if (!el || !content) return;
+    if (holding.current && snapshot.current) snapshot.current = { ...snapshot.current, top: el.scrollTop };
+    else snapshot.current = middleItem(el, content);
   }, [scrollerRef, contentRef]);
 
   // --- Loading pages ---
@@ -197,6 +201,8 @@ export function useScrollManagement(o: ScrollOptions) {
     // Items that are drawn only as they come into view may change size during this scroll;
     // the item read last keeps its place, moved only by the scroll itself.
     const prevSnap = snapshot.current;
+    // A scroll of our own (the restore, a correction) keeps holding; the reader's ends it.
+    if (holding.current && prevSnap && Math.abs(el.scrollTop - prevSnap.top) >= 1) holding.current = false;
     if (restored.current && prevSnap && !atBottom.current && !isFollowing() && Date.now() > jumping.current) restoreAnchor(el, content, prevSnap);
     const d = distanceToEnd(el);
     if (isFollowing()) {
@@ -334,7 +340,17 @@ export function useScrollManagement(o: ScrollOptions) {
     const toBottom = () => void (el.scrollTop = el.scrollHeight);
     if (stored && !stored.isAtBottom) {
       if (stored.anchorKey) {
-        if (!restoreAnchor(el, content, { key: stored.anchorKey, offset: stored.anchorOffset ?? 0, top: el.scrollTop })) toBottom();
+        const anchor = { key: stored.anchorKey, offset: stored.anchorOffset ?? 0, top: el.scrollTop };
+        if (restoreAnchor(el, content, anchor)) {
+          // Until the reader scrolls, the item read last holds its place while the groups
+          // around it are drawn at their real sizes.
+          setBottom(false, false);
+          reportListPosition(key, false);
+          snapshot.current = { ...anchor, top: el.scrollTop };
+          holding.current = true;
+          return;
+        }
+        toBottom();
       } else {
         const beyond = stored.scrollOffset > el.scrollHeight - el.clientHeight;
         const changed = Math.abs(el.scrollHeight - stored.scrollSize) > stored.scrollSize / 2;
