@@ -21,9 +21,10 @@ export function installScroll() {
   };
   window.__listBench = {
     async open() {
-      window.__corvelTest.markup.navigate("/servers/s_hq/channels/c_hq_archive");
+      // Asked again now and then: the page may still be moving to its first view after sign-in.
       for (let i = 0; !scroller()?.querySelector(".message-row"); i++) {
-        if (i > 600) throw new Error("#archive never drew");
+        if (i > 1200) throw new Error("#archive never drew");
+        if (i % 80 === 0) window.__corvelTest.markup.navigate("/servers/s_hq/channels/c_hq_archive");
         await sleep(25);
       }
       await sleep(500);
