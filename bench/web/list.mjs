@@ -5,7 +5,8 @@
 // frame showing it) in one of them, with and without suggestions. Each beside a reference in
 // the same page: 10,000 static rows scrolled at the same speed, a plain list swap, a plain
 // text area. Prints figures only. Run: node bench/web/list.mjs after a test build in
-// web/e2e/.dist (DIST=path for another); --corvel build/src/corvel adds the real window.
+// web/e2e/.dist (DIST=path for another); --corvel build/src/corvel adds the real window
+// (CORVEL_BENCH_WEBKIT=0 leaves it out, CORVEL_BENCH_CHROMIUM=0 runs only it).
 import { resolve } from "node:path";
 import { parseArgs } from "../startup/common.mjs";
 import { installScroll, installTyping, measureSwitch, report, suggestionsShown } from "./listCases.mjs";
@@ -28,9 +29,11 @@ const call = (fn, ...args) => `return await (${fn.toString()})(${args.map((a) =>
 async function measureAll(exec, type) {
   await exec(call(installScroll));
   await exec("await window.__listBench.open(); return true;");
-  while (!(await exec("return await window.__listBench.scrollStep(50000);")));
+  // Steps short enough for the real window's 60 s script limit.
+  while (!(await exec("return await window.__listBench.scrollStep(30000);")));
   const scroll = await exec("return window.__listBench.scrollResult();");
-  const reference = await exec("return await window.__listBench.reference();");
+  while (!(await exec("return await window.__listBench.referenceStep(30000);")));
+  const reference = await exec("return window.__listBench.referenceResult();");
   const switching = await exec(call(measureSwitch));
   // Typing in the 200-message channel left open by the switch.
   await exec(call(installTyping));
@@ -48,7 +51,7 @@ async function measureAll(exec, type) {
   return { scroll, reference, switching, typing: { box: typed.box, ref: typed.ref, suggest } };
 }
 
-{
+if (process.env.CORVEL_BENCH_CHROMIUM !== "0") {
   const [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
   try {
     await control("/reset", {});

@@ -57,32 +57,39 @@ export function installScroll() {
     scrollResult() {
       return { frames: state.frames, stallUp: state.stallUp, stallDown: state.stallDown, maxNodes: state.maxNodes, nodesNow: nodes() };
     },
-    // The reference: the same trip over 10,000 static rows of the same size in a plain scroller.
-    async reference() {
-      const s = scroller();
-      const box = s.getBoundingClientRect();
-      const ref = document.createElement("div");
-      Object.assign(ref.style, { position: "fixed", left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px`, overflowY: "auto", zIndex: 9999, background: "var(--bg-chat)" });
-      const rows = [];
-      for (let i = 0; i < 10_000; i++) rows.push(`<div style="padding:2px 16px;line-height:20px"><b>Author</b><div>Archive message ${i + 1}</div></div>`);
-      ref.innerHTML = rows.join("");
-      document.body.appendChild(ref);
-      await frame();
-      ref.scrollTop = ref.scrollHeight;
-      await frame();
-      const frames = [];
-      let last = 0;
-      for (let dir = -1; ; ) {
-        const now = await new Promise((r) => requestAnimationFrame(r));
-        if (last) frames.push(now - last);
-        last = now;
-        if (dir < 0 && ref.scrollTop <= 0) dir = 1;
-        else if (dir > 0 && ref.scrollTop >= ref.scrollHeight - ref.clientHeight - 1) break;
-        ref.scrollTop += dir * SPEED;
+    // The reference: the same trip over 10,000 static rows of the same size in a plain
+    // scroller, in steps of at most `budgetMs` like the list's.
+    async referenceStep(budgetMs) {
+      if (!state.ref) {
+        const box = scroller().getBoundingClientRect();
+        const el = document.createElement("div");
+        Object.assign(el.style, { position: "fixed", left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px`, overflowY: "auto", zIndex: 9999, background: "var(--bg-chat)" });
+        const rows = [];
+        for (let i = 0; i < 10_000; i++) rows.push(`<div style="padding:2px 16px;line-height:20px"><b>Author</b><div>Archive message ${i + 1}</div></div>`);
+        el.innerHTML = rows.join("");
+        document.body.appendChild(el);
+        await frame();
+        el.scrollTop = el.scrollHeight;
+        await frame();
+        state.ref = { el, frames: [], last: 0, dir: -1, nodes: nodes() };
       }
-      const refNodes = nodes();
-      ref.remove();
-      return { frames, nodes: refNodes };
+      const r = state.ref;
+      const end = performance.now() + budgetMs;
+      while (performance.now() < end) {
+        const now = await new Promise((res) => requestAnimationFrame(res));
+        if (r.last) r.frames.push(now - r.last);
+        r.last = now;
+        if (r.dir < 0 && r.el.scrollTop <= 0) r.dir = 1;
+        else if (r.dir > 0 && r.el.scrollTop >= r.el.scrollHeight - r.el.clientHeight - 1) {
+          r.el.remove();
+          return true;
+        }
+        r.el.scrollTop += r.dir * SPEED;
+      }
+      return false;
+    },
+    referenceResult() {
+      return { frames: state.ref.frames, nodes: state.ref.nodes };
     },
   };
   return true;
