@@ -4,7 +4,8 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { ChatInput } from "../composer/ChatInput";
 import { DropOverlay } from "../composer/DropOverlay";
 import { useDropZone } from "../composer/useDropZone";
-import { VirtualMessageList } from "../list/VirtualMessageList";
+import { ChannelBanners } from "../list/ListBanners";
+import { VirtualMessageList, type ListBannerState } from "../list/VirtualMessageList";
 import type { ConversationRef } from "../list/listContext";
 import { useMessageHandlers } from "../list/useMessageHandlers";
 import { sendMessage } from "../send/messageSend";
@@ -14,6 +15,9 @@ import type { Message } from "../store/types";
 import "./pane.css";
 
 export type ConversationPaneProps = { conversation: ConversationRef };
+
+// The direct view brings its own bars.
+const channelBanners = (state: ListBannerState) => <ChannelBanners state={state} />;
 
 export function ConversationPane({ conversation }: ConversationPaneProps) {
   const [editing, setEditing] = useState<Message | null>(null);
@@ -45,7 +49,7 @@ export function ConversationPane({ conversation }: ConversationPaneProps) {
   return (
     <div ref={paneRef} className="conversation-pane" data-conversation={c.key}>
       {drop.isDraggingOver && <DropOverlay />}
-      <VirtualMessageList key={c.key} conversation={c} handlers={handlers} />
+      <VirtualMessageList key={c.key} conversation={c} handlers={handlers} banners={c.isDM ? undefined : channelBanners} />
       <ChatInput
         key={`composer-${c.key}`}
         onSendMessage={onSend}
