@@ -59,7 +59,8 @@ describe("tabs", () => {
     await page.click('.strip-tab-active [aria-label="Close tab"]');
     await until("the conversation's route", async () => (await path(page)) === "/dm/u_cara");
     await page.click('.strip-tab-active [aria-label="Close tab"]');
-    await until("the den's route", async () => (await path(page)) === "/servers/s_den");
+    // The server's address opened its default channel.
+    await until("the den's route", async () => (await path(page)) === "/servers/s_den/channels/c_den_chat");
     await page.click('.strip-tab-active [aria-label="Close tab"]');
     await until("the dashboard", async () => (await path(page)) === "/dashboard");
     assert.deepEqual(await tabs(page), { tabs: [], activeTabId: null });
