@@ -381,7 +381,13 @@ export function useScrollManagement(o: ScrollOptions) {
       if (atBottom.current) {
         if (isFollowing()) el.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
         else el.scrollTop = el.scrollHeight;
-      } else if (snapshot.current && !pendingLoad.current && Date.now() > jumping.current) restoreAnchor(el, content, snapshot.current);
+      } else if (snapshot.current && Date.now() > jumping.current) {
+        restoreAnchor(el, content, snapshot.current);
+        // Groups drawn while a page is on its way move the text too: hold it now, and measure
+        // the page's anchor again from here, so the landing does not count this move twice.
+        const p = pendingLoad.current;
+        if (p) pendingLoad.current = { ...p, anchor: loadAnchor(el, content), height: el.scrollHeight, top: el.scrollTop };
+      }
       takeSnapshot();
     });
     ro.observe(content);
