@@ -2,7 +2,7 @@
 // member suggestions, voice messages from the fake microphone, and an upload cancelled.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, launchBrowser, navigateInPage, openPage, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
+import { control, launchBrowser, navigateInPage, openPage, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
 
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -21,11 +21,6 @@ after(async () => {
 async function openConversation(t, { account, path = GENERAL, reset = true } = {}) {
   if (reset) await control("/reset", {});
   const opened = await openPage(browser, site.origin, t);
-  // The pane's upload handler still names its upload paths without the platform's address.
-  await opened.context.route(`${site.origin}/files/upload/**`, async (route) => {
-    const response = await route.fetch({ url: URLS.rest + new URL(route.request().url()).pathname });
-    await route.fulfill({ response });
-  });
   await opened.page.goto(site.origin);
   await signIn(opened.page, account);
   await navigateInPage(opened.page, path);
