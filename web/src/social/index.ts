@@ -1,1 +1,2 @@
 export { requestMemberList, requestServerMembers, subscribeMemberRange, unsubscribeMemberList } from "./gateway";
+export { socialProcessors } from "./events";
