@@ -11,6 +11,7 @@ import { messageKind, type Message } from "../store/types";
 import { useAuthorStanding, type AuthorStanding } from "./authorRole";
 import { CallMessage } from "./CallMessage";
 import { ForwardedReference } from "./ForwardedReference";
+import { sameGroup } from "./items";
 import { hiddenReason, isRevealed } from "./hiddenContent";
 import { useListContext, type ListContextValue } from "./listContext";
 import { MessageHoverBar, openMessageMenu } from "./MessageActions";
@@ -215,34 +216,4 @@ function MessageGroupView({ group }: MessageGroupProps) {
   );
 }
 
-const AUTHOR_FIELDS = [
-  "key",
-  "senderId",
-  "senderName",
-  "senderUsername",
-  "senderAvatar",
-  "senderIsBot",
-  "senderServerTag",
-  "senderServerTagColor",
-  "senderServerTagEmoji",
-  "senderPrimaryTag",
-  "senderAvatarDecoration",
-  "senderAvatarDecorationUrl",
-  "hasLargeGap",
-] as const satisfies readonly (keyof MessageGroupData)[];
-
-const MESSAGE_FIELDS = ["id", "content", "isEdited", "_optimistic", "_status", "updatedAt", "reactions", "embeds", "attachments", "threadInfo"] as const satisfies readonly (keyof Message)[];
-
-/** Whether a group can skip its render: the same author and the same listed fields of each message. */
-export function sameGroup(a: MessageGroupProps, b: MessageGroupProps): boolean {
-  // Any other prop a list passes counts as it is.
-  for (const k of new Set([...Object.keys(a), ...Object.keys(b)])) if (k !== "group" && !Object.is(a[k as keyof MessageGroupProps], b[k as keyof MessageGroupProps])) return false;
-  const x = a.group;
-  const y = b.group;
-  if (x === y) return true;
-  if (AUTHOR_FIELDS.some((k) => x[k] !== y[k])) return false;
-  if (x.messages.length !== y.messages.length) return false;
-  return x.messages.every((m, i) => m === y.messages[i] || MESSAGE_FIELDS.every((k) => m[k] === y.messages[i][k]));
-}
-
-export const MessageGroup = memo(MessageGroupView, sameGroup);
+export const MessageGroup = memo(MessageGroupView, (a, b) => a.group === b.group || sameGroup(a.group, b.group));

@@ -57,7 +57,7 @@ export function firstUnreadId(messages: readonly Message[], marker: EntryMarker 
 }
 
 // A group keeps its object while nothing it draws changed, so memoised groups skip rendering.
-const MESSAGE_FIELDS = ["id", "content", "isEdited", "_optimistic", "_status", "updatedAt", "reactions", "embeds", "attachments", "threadInfo"] as const;
+const MESSAGE_FIELDS = ["id", "content", "isEdited", "_optimistic", "_status", "updatedAt", "reactions", "embeds", "attachments", "threadInfo"] as const satisfies readonly (keyof Message)[];
 const AUTHOR_FIELDS = [
   "senderId",
   "senderName",
@@ -71,7 +71,7 @@ const AUTHOR_FIELDS = [
   "senderAvatarDecoration",
   "senderAvatarDecorationUrl",
   "hasLargeGap",
-] as const;
+] as const satisfies readonly (keyof MessageGroupData)[];
 
 export function sameGroup(a: MessageGroupData, b: MessageGroupData): boolean {
   if (a.key !== b.key || a.messages.length !== b.messages.length) return false;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Message } from "../store/types";
-import { sameGroup } from "./MessageGroup";
+import { sameGroup } from "./items";
 import type { MessageGroupData } from "./types";
 
 const message: Message = { id: "m1", content: "hi", createdAt: "2026-12-01T12:00:00.000Z", reactions: {}, embeds: [], attachments: [] };
@@ -37,19 +37,19 @@ describe("group re-render rule", () => {
     ["author name", { senderName: "Al" }, {}],
     ["author avatar", { senderAvatar: "https://a/b.png" }, {}],
   ])("redraws when %s changes", (_name, over, m) => {
-    expect(sameGroup({ group: group() }, { group: group(over, m) })).toBe(false);
+    expect(sameGroup(group(), group(over, m))).toBe(false);
   });
 
   it("redraws when a message joins the group", () => {
     const more = group();
     more.messages = [...more.messages, { ...message, id: "m2" }];
-    expect(sameGroup({ group: group() }, { group: more })).toBe(false);
+    expect(sameGroup(group(), more)).toBe(false);
   });
 
   it.each([
     ["a new but equal group object", {}],
     ["a field outside the list", { mentions: [{ id: "u3" }], _errorMessage: "x", nonce: "n" }],
   ])("skips the render for %s", (_name, m) => {
-    expect(sameGroup({ group: group() }, { group: group({}, m) })).toBe(true);
+    expect(sameGroup(group(), group({}, m))).toBe(true);
   });
 });
