@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type MouseEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
 import { useLingui } from "@lingui/react/macro";
 import { isDragRegion, startWindowDrag, windowDragAvailable } from "../../core/windowDrag";
@@ -56,6 +56,7 @@ function ModalFrame({
   "aria-label": ariaLabel,
 }: ModalProps) {
   const { t } = useLingui();
+  const titleId = useId();
   const backdropRef = useRef<HTMLDivElement>(null);
   const dialogRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLDivElement>(null);
@@ -137,12 +138,15 @@ function ModalFrame({
         role="dialog"
         aria-modal="true"
         aria-label={title ? undefined : ariaLabel}
+        aria-labelledby={title ? titleId : undefined}
         tabIndex={-1}
       >
         {title && (
           <div className={`modal-header${subtitle ? " modal-header-sub" : ""}${scrolled ? " modal-header-shadow" : ""}`}>
             <div className="modal-titles">
-              <h2 className="modal-title">{title}</h2>
+              <h2 className="modal-title" id={titleId}>
+                {title}
+              </h2>
               {subtitle && <div className="modal-subtitle">{subtitle}</div>}
             </div>
             {headerActions}

@@ -39,6 +39,8 @@ describe("Modal", () => {
     await flushFrames();
     expect(document.activeElement).toBe(screen.getByLabelText("upper input"));
     expect(document.body.style.overflow).toBe("hidden");
+    // Each dialog is named by its title, so assistive tools can tell them apart.
+    expect(screen.getByRole("dialog", { name: "Upper" })).toBeTruthy();
     esc();
     expect(screen.queryByText("Upper")).toBeNull();
     expect(screen.getByText("Lower")).toBeTruthy();
