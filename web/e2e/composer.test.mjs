@@ -39,6 +39,15 @@ describe("composer", () => {
     await page.keyboard.press("Shift+Enter");
     await page.keyboard.type("line two");
     assert.equal(await box(page).inputValue(), "line one\nline two");
+    // The box grows with its lines, stops at its cap, and comes back down when they go.
+    const height = () => box(page).evaluate((b) => b.getBoundingClientRect().height);
+    const twoLines = await height();
+    await page.keyboard.press("Shift+Enter");
+    assert.ok((await height()) > twoLines, "a third line grows the box");
+    for (let i = 0; i < 30; i++) await page.keyboard.press("Shift+Enter");
+    assert.ok((await height()) <= 330, "the box stops growing at its cap");
+    for (let i = 0; i < 31; i++) await page.keyboard.press("Backspace");
+    assert.equal(await height(), twoLines);
     await page.keyboard.press("Enter");
     assert.equal(await box(page).inputValue(), "");
     await until("the two-line message", async () => (await sent()).some((b) => b.content === "line one\nline two"));

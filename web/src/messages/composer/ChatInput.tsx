@@ -1,6 +1,6 @@
 // The message box under a conversation: text with suggestions and formatting, files, voice
 // messages, replies and edits, and the typing indicator.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { apiFetch } from "../../core/api/apiFetch";
 import { API_ENDPOINTS } from "../../core/api/endpoints";
@@ -166,9 +166,18 @@ export function ChatInput(props: ChatInputProps) {
   }, [setEditingMessage]);
 
   // --- Growing box ---
-  useEffect(() => {
+  // Letting the height go to measure lays the page out once more, so it happens only when
+  // the box may have to change: the text overflows it, has fewer characters or lines, the
+  // width changed, or the placeholder (measured too) comes or goes.
+  const measured = useRef({ length: 0, lines: 0, width: -1 });
+  useLayoutEffect(() => {
     const b = box.current;
     if (!b) return;
+    const was = measured.current;
+    const now = { length: text.length, lines: text.split("\n").length, width: b.clientWidth };
+    measured.current = now;
+    const mayShrink = now.length === 0 || was.length === 0 || now.length < was.length || now.lines < was.lines || now.width !== was.width;
+    if (!mayShrink && b.scrollHeight <= b.clientHeight) return;
     b.style.height = "auto";
     b.style.height = `${Math.min(b.scrollHeight, MAX_BOX_PX)}px`;
   }, [text]);
