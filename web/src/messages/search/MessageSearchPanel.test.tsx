@@ -1,5 +1,5 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { renderWithI18n } from "../../i18n/testRender";
 import { initI18n } from "../../i18n";
 import { navigateTo } from "../../servers";
@@ -10,6 +10,8 @@ vi.mock("../../servers", async (importOriginal) => ({ ...(await importOriginal<o
 vi.mock("./searchApi", async (importOriginal) => ({ ...(await importOriginal<object>()), fetchSearchPage: vi.fn() }));
 
 const fetchPage = vi.mocked(fetchSearchPage);
+// Rendering under a full parallel run can take seconds; nothing here waits on real time.
+vi.setConfig({ testTimeout: 20_000 });
 
 /** Answers the panel's requests by hand, in any order. */
 function answers() {
@@ -25,11 +27,16 @@ const msg = (id: string, content: string, extra: Partial<SearchResult> = {}): Se
 const CHANNEL: SearchScope = { kind: "channel", channelId: "c1", channelName: "general", serverId: "s1" };
 const box = () => screen.getByRole("combobox") as HTMLInputElement;
 const type = (value: string) => fireEvent.change(box(), { target: { value, selectionStart: value.length } });
-const settle = (ms = 350) => act(() => new Promise((r) => setTimeout(r, ms)));
+// The typing pause runs on fake timers, so a busy machine cannot stretch it.
+const settle = (ms = 350) => act(() => void vi.advanceTimersByTime(ms));
 
 beforeAll(() => initI18n());
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+});
 afterEach(() => {
   cleanup();
+  vi.useRealTimers();
   vi.clearAllMocks();
 });
 
