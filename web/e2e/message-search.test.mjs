@@ -3,7 +3,7 @@
 // what the user may read, and a result opens its message highlighted.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, DEMO_ACCOUNT, setUpRig, signIn, until } from "./harness.mjs";
+import { URLS, control, DEMO_ACCOUNT, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -22,6 +22,16 @@ async function openPanel(t, scope, account = DEMO_ACCOUNT) {
 async function post(from, channelId, content) {
   const r = await control("/messages/post", { from, channelId, content });
   return r.messages[0].id;
+}
+
+async function tokenOf(email, password) {
+  const r = await fetch(`${URLS.rest}/api/auth/login`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ email, password }) });
+  return (await r.json()).accessToken;
+}
+
+async function search(token, path, query) {
+  const r = await fetch(`${URLS.rest}${path}?${new URLSearchParams(query)}`, { headers: token ? { Authorization: `Bearer ${token}` } : {} });
+  return { status: r.status, body: await r.json() };
 }
 
 const searches = async (route = "/api/search/messages") => control(`/requests?route=${encodeURIComponent(route)}`);
@@ -89,6 +99,48 @@ describe("message search", () => {
     assert.equal(await countText(demo.page), "1 result");
     assert.deepEqual(await demo.page.locator(".search-result-text").allTextContents(), ["numbat for demo"]);
     assert.equal((await searches("/api/search/dm")).at(-1).query.user_id, "u_alice");
+  });
+
+  it("the platform honours every filter, sort and page", async () => {
+    await control("/reset", {});
+    const demo = await tokenOf("demo@corvel.test", "corvel-demo-2026");
+    const cara = await tokenOf(CARA[0], CARA[1]);
+    const ping = await post("u_alice", "c_hq_games", "ping <@u_demo> look at https://corvel.test/x");
+    const gg3 = await post("u_cara", "c_hq_games", "gg gg gg");
+    const gg1 = await post("u_alice", "c_hq_games", "gg");
+    const games = { channel_id: "c_hq_games" };
+    const cases = [
+      ["mentions", { ...games, q: "*", mentions: "demo" }, [ping]],
+      ["has:link", { ...games, q: "*", has: "link" }, [ping]],
+      ["before", { ...games, q: "*", before: "2026-12-11T00:00:00.000Z" }, ["m_3"]],
+      ["after, newest first", { ...games, q: "*", after: "2026-12-11T00:00:00.000Z" }, [gg1, gg3, ping]],
+      ["author by username, any case", { ...games, q: "match", author_name: "CARA" }, ["m_3"]],
+      ["oldest first", { ...games, q: "gg", sort: "oldest" }, [gg3, gg1]],
+      ["most found words first", { ...games, q: "gg", sort: "relevant" }, [gg3, gg1]],
+      ["nothing is pinned", { ...games, q: "*", pinned: "true" }, []],
+      ["has:image", { channel_id: "c_hq_general", q: "*", has: "image" }, ["g_0120"]],
+      ["has:file", { channel_id: "c_hq_general", q: "*", has: "file" }, ["g_0200", "g_0120"]],
+      ["several has values all hold", { channel_id: "c_hq_general", q: "*", has: "image,file" }, ["g_0120"]],
+      ["a server's channel by name", { server_id: "s_hq", q: "match", channel_name: "games" }, ["m_3"]],
+      ["a quoted phrase", { channel_id: "c_hq_archive", q: '"Archive message 9999"' }, ["a_09998"]],
+      ["limit and offset", { channel_id: "c_hq_archive", q: "*", limit: "2", offset: "1" }, ["a_09998", "a_09997"]],
+    ];
+    for (const [name, query, ids] of cases) {
+      const r = await search(demo, "/api/search/messages", query);
+      assert.equal(r.status, 200, name);
+      assert.deepEqual(r.body.messages.map((m) => m.id), ids, name);
+    }
+    assert.equal((await search(demo, "/api/search/messages", { channel_id: "c_hq_archive", q: "*", limit: "2" })).body.total, 10_000);
+
+    const refusals = [
+      ["no token", null, "/api/search/messages", { ...games, q: "gg" }, 401],
+      ["a channel closed to the user", cara, "/api/search/messages", { channel_id: "c_hq_staff", q: "*" }, 403],
+      ["a server the user is not in", cara, "/api/search/messages", { server_id: "s_den", q: "*" }, 403],
+      ["no scope", demo, "/api/search/messages", { q: "gg" }, 400],
+      ["an unknown has value", demo, "/api/search/messages", { ...games, q: "*", has: "banana" }, 400],
+      ["a conversation with oneself", demo, "/api/search/dm", { user_id: "u_demo", q: "*" }, 404],
+    ];
+    for (const [name, token, path, query, status] of refusals) assert.equal((await search(token, path, query)).status, status, name);
   });
 
   it("a result opens its message highlighted, far back in the history", async (t) => {
