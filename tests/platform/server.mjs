@@ -11,6 +11,7 @@ import * as backends from "./routes/backends.mjs";
 import * as realtime from "./gateway/realtime.mjs";
 import * as tls from "./routes/tls.mjs";
 import * as search from "./routes/search.mjs";
+import * as messageSearch from "./routes/messageSearch.mjs";
 import * as packs from "./routes/packs.mjs";
 import * as onboarding from "./routes/onboarding.mjs";
 import * as serverRoutes from "./routes/servers.mjs";
@@ -204,8 +205,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

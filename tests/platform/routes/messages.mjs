@@ -399,3 +399,15 @@ export function control(ctx) {
     },
   };
 }
+
+/** Every stored conversation by key (`c:{channelId}` or `d:{a}|{b}`), for the search routes. */
+export function storedConversations(ctx) {
+  return state(ctx).lists;
+}
+
+export const conversationKeys = { channel: channelKey, pair: pairKey };
+
+/** A stored message as the API sends it. */
+export function wireMessage(ctx, m) {
+  return wire(ctx, m);
+}

@@ -51,6 +51,7 @@ import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerSendTestHooks } from "./sendTestHooks";
+import { registerSearchTestHooks } from "./searchTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -252,5 +253,6 @@ export function wireClient(): void {
     registerThemeTestHooks();
     registerLayoutTestHooks();
     registerSendTestHooks();
+    registerSearchTestHooks();
   }
 }
