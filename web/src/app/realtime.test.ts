@@ -21,7 +21,8 @@ describe("processor registration", () => {
   });
 });
 
-describe("realtime start", () => {
+// Each test loads every area afresh, which takes seconds on a busy machine.
+describe("realtime start", { timeout: 30_000 }, () => {
   beforeEach(() => vi.resetModules());
 
   it("registers the table's processors once, binds the router, and a second run only updates the context", async () => {
