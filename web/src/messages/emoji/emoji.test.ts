@@ -115,7 +115,8 @@ describe("search", () => {
 
   it("ranks an emoji named exactly fire before fireworks", () => {
     const ids = searchItems("fire", data, [], []).map((i) => (i.kind === "standard" ? i.emoji.id : i.emoji.name));
-    expect(ids.indexOf("fire")).toBeGreaterThanOrEqual(0);
+    // Firefighter also carries the keyword "fire"; the emoji named so comes first.
+    expect(ids[0]).toBe("fire");
     expect(ids.indexOf("fire")).toBeLessThan(ids.indexOf("fireworks"));
   });
 

@@ -30,12 +30,16 @@ function bestRank(names: readonly string[], query: string): number {
 }
 
 function ranked<T>(list: readonly T[], names: (x: T) => readonly string[], query: string): T[] {
-  const hits: { x: T; r: number; i: number }[] = [];
+  // Equal ranks go by the item's own name (the first), so "fire" leads an emoji merely tagged "fire".
+  const hits: { x: T; r: number; own: number; i: number }[] = [];
   list.forEach((x, i) => {
-    const r = bestRank(names(x), query);
-    if (r >= 0) hits.push({ x, r, i });
+    const all = names(x);
+    const r = bestRank(all, query);
+    if (r < 0) return;
+    const own = matchRank(all[0] ?? "", query);
+    hits.push({ x, r, own: own < 0 ? 4 : own, i });
   });
-  return hits.sort((a, b) => a.r - b.r || a.i - b.i).map((h) => h.x);
+  return hits.sort((a, b) => a.r - b.r || a.own - b.own || a.i - b.i).map((h) => h.x);
 }
 
 /** Custom emoji (personal, then server) whose names contain the query, then standard emoji. */
