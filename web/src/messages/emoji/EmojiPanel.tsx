@@ -1,6 +1,6 @@
 // The emoji tab: recents, personal and server emoji, and the standard emoji drawn from the
 // sprite atlases. Only the rows in view (and four either side) are mounted.
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { useStore } from "zustand";
 import { VList, type VListHandle } from "virtua";
@@ -49,6 +49,33 @@ function ItemFace({ item, tone }: { item: PanelItem; tone: number }) {
   if (item.kind === "standard") return <EmojiSprite emoji={item.emoji} tone={tone} />;
   return <img className="emoji-panel__custom" src={item.emoji.url} alt="" loading="lazy" draggable={false} />;
 }
+
+type RowActions = { pick: (item: PanelItem) => void; hover: (item: PanelItem | null) => void };
+
+const ItemRow = memo(function ItemRow({ row, tone, selected, actions }: { row: Extract<Row, { kind: "items" }>; tone: number; selected: number; actions: RowActions }) {
+  return (
+    <div className="emoji-panel__row" style={{ height: ROW_PX }} role="row">
+      {row.items.map((item, i) => {
+        const name = item.kind === "standard" ? item.emoji.id : item.emoji.name;
+        return (
+          <button
+            key={itemKey(item)}
+            type="button"
+            role="gridcell"
+            className={`emoji-panel__item${i === selected ? " emoji-panel__item--selected" : ""}`}
+            aria-label={`:${name}:`}
+            data-emoji-key={item.kind === "standard" ? item.emoji.key : item.emoji.id}
+            onMouseEnter={() => actions.hover(item)}
+            onMouseLeave={() => actions.hover(null)}
+            onClick={() => actions.pick(item)}
+          >
+            <ItemFace item={item} tone={tone} />
+          </button>
+        );
+      })}
+    </div>
+  );
+});
 
 export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps) {
   const { t } = useLingui();
@@ -104,6 +131,11 @@ export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps
     },
     [tone, serverId, tokens, onPick],
   );
+
+  // Rows get one stable handler object, so a scroll re-renders only the rows it mounts.
+  const latest = useRef({ pick, setHovered });
+  latest.current = { pick, setHovered };
+  const actions = useMemo<RowActions>(() => ({ pick: (i) => latest.current.pick(i), hover: (i) => latest.current.setHovered(i) }), []);
 
   const sectionTitle = (s: Section): string => {
     switch (s.kind) {
@@ -190,7 +222,6 @@ export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps
   const previewServer = preview?.kind === "custom" ? (serverNames.get(preview.emoji.serverId ?? "") ?? "") : "";
   const clap = data?.byId.get("clap") ?? null;
   const placeholder = hovered ? `:${hovered.kind === "standard" ? hovered.emoji.id : hovered.emoji.name}:` : t`Find the perfect emoji`;
-  const selectedKey = nav[selected] ? itemKey(nav[selected]!) : null;
 
   const renderRow = (row: Row, index: number) => {
     const style = { height: rowHeight(row) };
@@ -232,29 +263,8 @@ export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps
         </div>
       );
     }
-    return (
-      <div key={`r:${row.section?.key ?? "search"}:${row.first}`} className="emoji-panel__row" style={style} role="row">
-        {row.items.map((item, i) => {
-          const key = itemKey(item);
-          const name = item.kind === "standard" ? item.emoji.id : item.emoji.name;
-          return (
-            <button
-              key={key}
-              type="button"
-              role="gridcell"
-              className={`emoji-panel__item${key === selectedKey && row.first + i === selected ? " emoji-panel__item--selected" : ""}`}
-              aria-label={`:${name}:`}
-              data-emoji-key={item.kind === "standard" ? item.emoji.key : item.emoji.id}
-              onMouseEnter={() => setHovered(item)}
-              onMouseLeave={() => setHovered(null)}
-              onClick={() => pick(item)}
-            >
-              <ItemFace item={item} tone={tone} />
-            </button>
-          );
-        })}
-      </div>
-    );
+    const inRow = selected - row.first;
+    return <ItemRow key={`r:${row.section?.key ?? "search"}:${row.first}`} row={row} tone={tone} selected={inRow >= 0 && inRow < row.items.length ? inRow : -1} actions={actions} />;
   };
 
   return (
@@ -281,7 +291,7 @@ export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps
         {!searching && (
           <nav className="emoji-panel__rail" aria-label={t`Sections`}>
             {sections.map((s) => (
-              <button key={s.key} type="button" className={`emoji-panel__rail-item${activeSection === s.key ? " emoji-panel__rail-item--active" : ""}`} aria-label={sectionTitle(s)} data-tip={sectionTitle(s)} onClick={() => jump(s.key)}>
+              <button key={s.key} type="button" className={`emoji-panel__rail-item${(activeSection ?? sections[0]?.key) === s.key ? " emoji-panel__rail-item--active" : ""}`} aria-label={sectionTitle(s)} data-tip={sectionTitle(s)} onClick={() => jump(s.key)}>
                 {s.kind === "recent" ? "🕘" : s.kind === "personal" ? "⭐" : s.kind === "server" ? (s.serverName ?? "?").slice(0, 1).toUpperCase() : CATEGORY_ICON[s.category!]}
               </button>
             ))}
