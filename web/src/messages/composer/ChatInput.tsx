@@ -24,6 +24,7 @@ import { SuggestionList, useSuggestions } from "./SuggestionList";
 import { bumpFrecent, insertOption, type SuggestionOption } from "./suggestions";
 import { createTypingSender, emitTypingStart, emitTypingStop, typingKey, typingText, useTypingUsers } from "./typing";
 import { VoiceRecorder } from "./VoiceRecorder";
+import { AtlasIcon } from "../emoji/EmojiPanel";
 import { EXPRESSION_BUTTON_ATTR, ExpressionPicker } from "../emoji/ExpressionPicker";
 import { close as closePicker, setActiveComposer, toggle as togglePicker } from "../emoji/expressionPicker";
 import type { EmojiPick, StickerRecord } from "../emoji/types";
@@ -573,10 +574,10 @@ export function ChatInput(props: ChatInputProps) {
                 GIF
               </button>
               <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "sticker" }} aria-label={t`Open sticker picker`} data-tip={t`Open sticker picker`} onClick={() => togglePicker(pickerKey, "sticker")}>
-                🗒️
+                <AtlasIcon emojiKey="1f5d2-fe0f" text="🗒️" />
               </button>
               <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "emoji" }} aria-label={t`Select emoji`} data-tip={t`Select emoji`} onClick={() => togglePicker(pickerKey, "emoji")}>
-                🙂
+                <AtlasIcon emojiKey="1f642" text="🙂" />
               </button>
             </div>
           )}
