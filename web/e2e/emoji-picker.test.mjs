@@ -37,6 +37,15 @@ describe("emoji picker", () => {
     await search(page, ".expression-picker", "fire");
     const first = page.locator(".expression-picker .emoji-panel__item").first();
     assert.equal(await first.getAttribute("aria-label"), ":fire:");
+    // While searching, Left and Right stay with the field until an arrow picked a row.
+    const selected = page.locator(".expression-picker .emoji-panel__item--selected");
+    await page.keyboard.press("ArrowRight");
+    assert.equal(await selected.count(), 0);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowRight");
+    assert.equal(await selected.getAttribute("aria-label"), await page.locator(".expression-picker .emoji-panel__item").nth(1).getAttribute("aria-label"));
+    await page.keyboard.press("ArrowLeft");
+    assert.equal(await selected.getAttribute("aria-label"), ":fire:");
     await first.click();
     assert.equal(await box(page).inputValue(), "hot 🔥 take");
     // Still open on a pointer device; a second pick goes where the caret now is.

@@ -3,6 +3,7 @@ import { atlasCell, atlasSize, ATLAS_COLUMNS, ATLAS_ROWS, toneAtlasSize, toneCel
 import { emojiCell, emojiText, loadEmojiData, type EmojiData } from "./emojiData";
 import { commitPick, matchRank, pickText, searchItems, type PanelItem } from "./emojiPicks";
 import { emojiStore } from "./emojiStore";
+import { personalEmojiStore } from "./personalEmoji";
 import { close, expressionPicker, isOpenFor, open, setTab, toggle } from "./expressionPicker";
 import { buildRows, buildSections, moveSelection, SERVER_CAP, type Section } from "./panelSections";
 import { MAX_RECENTS, readRecents, recentScore, recordRecent, RECENTS_KEY } from "./recents";
@@ -191,6 +192,17 @@ describe("panel sections", () => {
     expect(expanded.nav).toHaveLength(30 + 24);
     const collapsed = buildRows(sections, new Set(["server:s1", "personal"]), new Set());
     expect(collapsed.rows.map((r) => r.kind)).toEqual(["header", "header", "header", "items", "items", "items"]);
+  });
+
+  it("shows the stored personal emoji under Your emoji, and counts them among the recents", () => {
+    personalEmojiStore.setState({ list: [{ ...custom("p1", "wave_me"), createdAt: "2024-01-01" }], status: "ready" });
+    const personal = personalEmojiStore.getState().list;
+    const sections = buildSections({ data: null, recents: { "c:p1": { n: 1, t: 0 } }, personal, servers: [], now: 0 });
+    personalEmojiStore.setState({ list: [], status: "idle" });
+    expect(sections.map((s) => [s.key, s.items.length])).toEqual([["recent", 1], ["personal", 1]]);
+    const { rows } = buildRows(sections, new Set(), new Set());
+    expect(rows.map((r) => r.kind)).toEqual(["header", "items", "header", "items"]);
+    expect(pickText(sections[1]!.items[0]!, { tone: 0, currentServerId: "s1", tokens: false })).toBe("<:wave_me:p1>");
   });
 
   it("says there is nothing when no emoji are loaded", () => {
