@@ -29,9 +29,12 @@ import {
   resetReadState,
   resetTyping,
   sendChannelAcksOnUnload,
+  setComposerHooks,
+  setMessageActionSlots,
   startAutoAck,
   type Message,
 } from "../messages";
+import { openGifPicker, openReactionPicker } from "../messages/emoji";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
@@ -195,6 +198,8 @@ export function wireClient(): void {
     if (userId) initializeWithPersistedData(userId);
   });
   installPermissionDiagnostics();
+  setComposerHooks({ openGifPicker });
+  setMessageActionSlots({ openReactionPicker });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.

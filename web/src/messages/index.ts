@@ -67,5 +67,6 @@ export { ChatInput, type ChatInputProps } from "./composer/ChatInput";
 export { ConversationPane, type ConversationPaneProps } from "./pane/ConversationPane";
 export { useDropZone, type DropZone } from "./composer/useDropZone";
 export { DropOverlay } from "./composer/DropOverlay";
+export { setMessageActionSlots, messageActionSlots, type MessageActionSlots } from "./list/actionSlots";
 export { setComposerHooks, composerHooks, type ComposerHooks, type PlayingGame, type CustomEmoji, type FriendEntry } from "./composer/composerHooks";
 export { resetTyping, useTypingUsers, typingText } from "./composer/typing";

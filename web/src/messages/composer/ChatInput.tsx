@@ -24,6 +24,10 @@ import { SuggestionList, useSuggestions } from "./SuggestionList";
 import { bumpFrecent, insertOption, type SuggestionOption } from "./suggestions";
 import { createTypingSender, emitTypingStart, emitTypingStop, typingKey, typingText, useTypingUsers } from "./typing";
 import { VoiceRecorder } from "./VoiceRecorder";
+import { AtlasIcon } from "../emoji/EmojiPanel";
+import { EXPRESSION_BUTTON_ATTR, ExpressionPicker } from "../emoji/ExpressionPicker";
+import { close as closePicker, setActiveComposer, toggle as togglePicker } from "../emoji/expressionPicker";
+import type { EmojiPick, StickerRecord } from "../emoji/types";
 import "./composer.css";
 
 export type ChatInputProps = {
@@ -239,6 +243,30 @@ export function ChatInput(props: ChatInputProps) {
     const tail = row.block && after && !after.startsWith("\n") ? "\n" : "";
     const insert = `${lead}${row.markup}${tail}`;
     applyEdit(b, { start: at, end: b.selectionEnd ?? at, insert, selStart: at + insert.length, selEnd: at + insert.length });
+  };
+
+  // --- Expressions ---
+  const pickerKey = channelId ?? peerId;
+  const insertEmoji = (p: EmojiPick) => {
+    const b = box.current;
+    if (!b) return;
+    const start = b.selectionStart ?? b.value.length;
+    const end = b.selectionEnd ?? start;
+    applyEdit(b, { start, end, insert: p.emoji, selStart: start + p.emoji.length, selEnd: start + p.emoji.length });
+    if (window.matchMedia?.("(pointer: coarse)").matches) closePicker();
+  };
+  const sendGif = (url: string) => {
+    void Promise.resolve(props.onSendMessage(url, null, [], [], silent, [])).catch((e: unknown) => void showError(t`Send Failed`, errorText(e) || t`Error sending. Please try again.`));
+  };
+  const sendSticker = (sticker: StickerRecord) => {
+    const reply = replyingTo;
+    setReplyingTo(null);
+    const own = sticker.serverId ? [sticker.id] : [];
+    const external = sticker.serverId ? [] : [{ id: sticker.id, name: sticker.name, url: sticker.url }];
+    void Promise.resolve(props.onSendMessage("", reply?.id ?? null, [], own, silent, external)).catch((e: unknown) => {
+      if (reply) setReplyingTo(reply);
+      void showError(t`Send Failed`, errorText(e) || t`Error sending. Please try again.`);
+    });
   };
 
   // --- Sending ---
@@ -474,6 +502,7 @@ export function ChatInput(props: ChatInputProps) {
 
   return (
     <div className="chat-input">
+      <ExpressionPicker channelId={pickerKey} serverId={serverId} onEmoji={insertEmoji} onGif={sendGif} onSticker={sendSticker} />
       {suggestions.state.visible && <SuggestionList state={suggestions.state} onPick={pick} anchor={box.current} />}
       {editingMessage ? (
         <div className="chat-input__bar">
@@ -536,6 +565,7 @@ export function ChatInput(props: ChatInputProps) {
               if (b.selectionStart === b.selectionEnd) suggestions.update(b.value.slice(0, b.selectionStart));
             }}
             onKeyDown={onKeyDown}
+            onFocus={() => setActiveComposer(pickerKey)}
             onPaste={onPaste}
             onDrop={onDrop}
             onBlur={() => suggestions.close()}
@@ -546,6 +576,19 @@ export function ChatInput(props: ChatInputProps) {
             <span className="chat-input__silent" aria-label={t`Send silently`} data-tip={t`Send silently`}>
               🔕
             </span>
+          )}
+          {pickerKey && (
+            <div className="chat-input__expressions">
+              <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "gif" }} aria-label={t`Open GIF picker`} data-tip={t`Open GIF picker`} onClick={() => togglePicker(pickerKey, "gif")}>
+                GIF
+              </button>
+              <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "sticker" }} aria-label={t`Open sticker picker`} data-tip={t`Open sticker picker`} onClick={() => togglePicker(pickerKey, "sticker")}>
+                <AtlasIcon emojiKey="1f5d2-fe0f" text="🗒️" />
+              </button>
+              <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "emoji" }} aria-label={t`Select emoji`} data-tip={t`Select emoji`} onClick={() => togglePicker(pickerKey, "emoji")}>
+                <AtlasIcon emojiKey="1f642" text="🙂" />
+              </button>
+            </div>
           )}
           <button type="button" className="chat-input__send" aria-label={editingMessage ? t`Save` : t`Send`} disabled={sending} onClick={() => void submit()}>
             ➤

@@ -4,3 +4,9 @@ export { emojiStore, fetchServerEmojis, fetchMissing, trackUsage, getFrequentEmo
 export { personalEmojiStore, loadPersonalEmoji, searchPersonal, resetPersonalEmoji, usePersonalEmoji } from "./personalEmoji";
 export { GifTab, type GifTabProps } from "./GifTab";
 export { StickerTab, type StickerTabProps } from "./StickerTab";
+export { expressionPicker, open as openExpressionPicker, close as closeExpressionPicker, toggle as toggleExpressionPicker, setTab as setExpressionPickerTab, isOpenFor as isExpressionPickerOpenFor, useExpressionPicker, openGifPicker, setActiveComposer } from "./expressionPicker";
+export { ExpressionPicker, type ExpressionPickerProps } from "./ExpressionPicker";
+export { EmojiPanel, EmojiSprite, type EmojiPanelProps } from "./EmojiPanel";
+export { ReactionPickerHost, openReactionPicker, closeReactionPicker } from "./ReactionPicker";
+export { loadEmojiData, emojiDataNow, type StandardEmoji, type EmojiData } from "./emojiData";
+export { atlasCell, toneCells } from "./emojiAtlas";

@@ -12,6 +12,8 @@ import { useLoadingState, useMessages } from "../store/views";
 import type { Message } from "../store/types";
 import { buildListItems, firstUnreadId, type EntryMarker } from "./items";
 import { SCROLL_TO_MESSAGE_EVENT, type ScrollToMessageDetail } from "./jump";
+import { ReactionPickerHost } from "../emoji/ReactionPicker";
+import { toggleReaction } from "./useMessageOperations";
 import { ListContext, type ConversationRef, type ListContextValue, type MessageHandlers } from "./listContext";
 import { MessageGroup } from "./MessageGroup";
 import { PlaceholderRows } from "./PlaceholderRows";
@@ -243,6 +245,7 @@ export function VirtualMessageList({ conversation, handlers, banners }: VirtualM
             </div>
           </div>
         )}
+        <ReactionPickerHost conversationKey={key} serverId={conversation.serverId} onReact={(messageId, emoji) => void toggleReaction(conversation, messageId, emoji, false)} />
       </div>
     </ListContext.Provider>
   );
