@@ -29,9 +29,11 @@ import {
   resetReadState,
   resetTyping,
   sendChannelAcksOnUnload,
+  setMessageHooks,
   startAutoAck,
   type Message,
 } from "../messages";
+import { fetchSaved, pinStore, resetSavedMessages } from "../messages/search";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
@@ -51,6 +53,7 @@ import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerSendTestHooks } from "./sendTestHooks";
+import { registerPinTestHooks } from "./pinTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -68,6 +71,9 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
+  // Pins of channels the next account may not see, and this account's bookmarks.
+  { name: "pins", reset: pinStore.resetPins, whenForced: true },
+  { name: "saved messages", reset: resetSavedMessages, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
 ];
 
@@ -188,7 +194,9 @@ export function wireClient(): void {
     captureUnreadMarker: (channelId) => void captureUnreadEntryMarker(channelId),
     markChannelRead: (channelId) => markChannelAsRead(channelId),
     rewriteLoadedMessages,
+    channelPinsUpdate: pinStore.handleSocketUpdate,
   });
+  setMessageHooks({ removePins: pinStore.removeDeletedPins });
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
     if (userId) initializeWithPersistedData(userId);
@@ -224,6 +232,7 @@ export function wireClient(): void {
       if (!getServerState().readStatesHydrated) resetReadState();
     },
     markChannelAsRead: (channelId) => void markChannelAsRead(channelId),
+    fetchSavedMessages: () => fetchSaved(true),
     getServers: () => switcherServers(getServerState().servers),
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
       if (now.servers !== before.servers) fn();
@@ -252,5 +261,6 @@ export function wireClient(): void {
     registerThemeTestHooks();
     registerLayoutTestHooks();
     registerSendTestHooks();
+    registerPinTestHooks();
   }
 }
