@@ -119,4 +119,35 @@ describe("saved messages", () => {
     const left = await page.evaluate((u) => window.__corvelTest.session.apiFetch(u), `${URLS.rest}/api/users/saved-messages`);
     assert.deepEqual(left.value.savedMessages.map((m) => m.messageId), ["g_0200", "m_1", "d_1", "m_5"]);
   });
+
+  it("further pages load as the list is scrolled to its end, and the end says so", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await page.goto(rig.origin);
+    await signIn(page);
+    // Sixty more bookmarks from #archive: 64 in all, two pages.
+    const ids = Array.from({ length: 60 }, (_, i) => `a_${String(i).padStart(5, "0")}`);
+    const saved = await page.evaluate(
+      ([url, list]) => Promise.all(list.map((messageId) => window.__corvelTest.session.apiFetch(url, { method: "POST", body: { messageId } }).then((r) => r.ok))),
+      [`${URLS.rest}/api/users/saved-messages`, ids],
+    );
+    assert.ok(saved.every(Boolean));
+    // The session's first page may predate them: start over once it is in.
+    await until("the session's first page", () => page.evaluate(() => window.__corvelTest.saved.state().loaded));
+    await page.evaluate(() => window.__corvelTest.saved.fetchSaved(true));
+    await navigateInPage(page, "/saved-messages");
+    const entries = page.locator(".saved-entry");
+    await until("the first page", async () => (await entries.count()) >= 50);
+    const end = page.locator(".saved-end");
+    await until("the second page after scrolling down", async () => {
+      await end.scrollIntoViewIfNeeded();
+      return (await entries.count()) === 64;
+    });
+    await until("the end", async () => (await end.innerText()) === "That's everything you've saved.");
+    const pages = (await control("/requests?route=/api/users/saved-messages")).filter((r) => r.method === "GET").map((r) => r.query);
+    assert.deepEqual(pages.filter((q) => q.before).map((q) => q.limit), ["50"]);
+    assert.ok(pages.every((q) => q.limit === "50"));
+    const shown = await entries.evaluateAll((els) => els.map((e) => e.dataset.savedId));
+    assert.equal(new Set(shown).size, 64);
+  });
 });
