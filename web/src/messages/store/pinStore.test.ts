@@ -153,6 +153,7 @@ describe("realtime updates", () => {
     ["someone else's pin goes in front, then the list is fetched", {}, true, ["n", "a", "b"], true],
     ["with the message it carries", { message: msg("n", { content: "carried" }) }, true, ["n", "a", "b"], true],
     ["someone else's unpin leaves", { messageId: "a", isPinned: false }, true, ["b"], true],
+    ["an update that says neither is only a refetch", { messageId: "a", isPinned: undefined }, true, ["a", "b"], true],
     ["the user's own is already applied", { pinnedBy: "u_me" }, true, ["a", "b"], false],
     ["the user's own, named as an object", { pinnedBy: { id: "u_me" } }, true, ["a", "b"], false],
     ["a channel never loaded stays unloaded", {}, false, [], false],

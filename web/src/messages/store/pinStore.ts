@@ -178,9 +178,10 @@ export function createPinStore(api: PinApi = restPinApi) {
     if (e.isPinned === true) {
       const record: PinRecord = { messageId, id: messageId, pinnedAt: e.pinnedAt ?? new Date().toISOString(), pinnedBy: by, ...(e.message ? { message: e.message } : {}) };
       write(channelId, (c) => inFront(c, record));
-    } else {
+    } else if (e.isPinned === false) {
       write(channelId, (c) => withoutId(c, messageId));
     }
+    // An update that says neither only makes the list be asked for again.
     void fetchPins(channelId, true);
   }
 
