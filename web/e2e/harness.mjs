@@ -210,13 +210,43 @@ export function navigateInPage(page, path) {
   }, path);
 }
 
-/** After a platform reset, a fresh page signed in as the demo account with `path` open and its first message drawn. */
-export async function openSignedIn(rig, t, path) {
-  await control("/reset", {});
+/** A fresh page signed in as `account` (the demo account by default) with `path` open and its first message drawn. */
+export async function openConversationAs(rig, t, account, path) {
   const opened = await rig.open(t);
   await opened.page.goto(rig.origin);
-  await signIn(opened.page);
+  await signIn(opened.page, account);
   await navigateInPage(opened.page, path);
   await opened.page.waitForSelector(".message-list-scroller [data-message-id]");
   return opened;
 }
+
+/** After a platform reset, a fresh page signed in as the demo account with `path` open and its first message drawn. */
+export async function openSignedIn(rig, t, path) {
+  await control("/reset", {});
+  return openConversationAs(rig, t, undefined, path);
+}
+
+export const messageRow = (page, id) => page.locator(`.message-row[data-message-id="${id}"]`);
+
+// A scroll closes the menu, and a scroll of the list can be reported a moment after the
+// right click that opened it: the click is repeated until the menu stays.
+/** Opens a message's menu with a right click; its entries' texts. */
+export async function openMessageMenu(page, id) {
+  const items = page.locator(".context-menu [role=menuitem]");
+  for (let attempt = 0; ; attempt++) {
+    await messageRow(page, id).scrollIntoViewIfNeeded();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await messageRow(page, id).click({ button: "right" });
+    const open = await items.first().waitFor({ timeout: 1500 }).then(() => true, () => false);
+    if (open && (await page.evaluate(() => new Promise((r) => setTimeout(() => r(!!document.querySelector(".context-menu")), 150))))) break;
+    if (attempt === 3) throw new Error("the message menu did not stay open");
+  }
+  return items.allInnerTexts();
+}
+
+export async function chooseInMenu(page, id, label) {
+  await openMessageMenu(page, id);
+  await page.locator(".context-menu [role=menuitem]", { hasText: label }).click();
+}
+
+export const toastShown = (page, text) => until(`the notice "${text}"`, async () => (await page.locator("[data-sonner-toast]", { hasText: text }).count()) > 0);

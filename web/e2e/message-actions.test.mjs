@@ -2,50 +2,20 @@
 // edit and delete with their rollbacks, selection mode, and the menu's copied link.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { URLS, control, setUpRig, until } from "./harness.mjs";
+import { chooseInMenu as choose, openConversationAs, messageRow as row, openMessageMenu as menuOf, toastShown as toast } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
 const CARA = ["cara@corvel.test", "cara-plays-4", ""];
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
 
-async function openAs(t, account, path = GENERAL) {
-  const opened = await rig.open(t);
-  await opened.page.goto(rig.origin);
-  await signIn(opened.page, account);
-  await navigateInPage(opened.page, path);
-  await opened.page.waitForSelector(".message-list-scroller [data-message-id]");
-  return opened;
-}
+const openAs = (t, account, path = GENERAL) => openConversationAs(rig, t, account, path);
 
 async function post(from, content, count = 1) {
   const r = await control("/messages/post", { from, channelId: "c_hq_general", content, count });
   return r.messages.map((m) => m.id);
 }
-
-const row = (page, id) => page.locator(`.message-row[data-message-id="${id}"]`);
-
-// A scroll closes the menu, and a scroll of the list can be reported a moment after the
-// right click that opened it: the click is repeated until the menu stays.
-async function menuOf(page, id) {
-  const items = page.locator(".context-menu [role=menuitem]");
-  for (let attempt = 0; ; attempt++) {
-    await row(page, id).scrollIntoViewIfNeeded();
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    await row(page, id).click({ button: "right" });
-    const open = await items.first().waitFor({ timeout: 1500 }).then(() => true, () => false);
-    if (open && (await page.evaluate(() => new Promise((r) => setTimeout(() => r(!!document.querySelector(".context-menu")), 150))))) break;
-    if (attempt === 3) throw new Error("the message menu did not stay open");
-  }
-  return items.allInnerTexts();
-}
-
-async function choose(page, id, label) {
-  await menuOf(page, id);
-  await page.locator(".context-menu [role=menuitem]", { hasText: label }).click();
-}
-
-const toast = (page, text) => until(`the notice "${text}"`, async () => (await page.locator("[data-sonner-toast]", { hasText: text }).count()) > 0);
 
 describe("message actions", () => {
   it("a reaction goes both ways between two accounts and toggles off", async (t) => {
@@ -190,10 +160,10 @@ describe("message actions", () => {
     const [own] = await post("u_demo", "link to me");
     const [theirs] = await post("u_alice", "not mine");
     await row(page, theirs).waitFor();
-    // The owner of Demo HQ may manage messages.
-    assert.deepEqual(await menuOf(page, own), ["Reply", "Copy Message", "Edit Message", "Copy Message Link", "Mark as Unread", "Select Messages", "Delete Message"]);
+    // The owner of Demo HQ may manage messages and pin them.
+    assert.deepEqual(await menuOf(page, own), ["Reply", "Copy Message", "Edit Message", "Pin Message", "Save Message", "Copy Message Link", "Mark as Unread", "Select Messages", "Delete Message"]);
     await page.keyboard.press("Escape");
-    assert.deepEqual(await menuOf(page, theirs), ["Reply", "Copy Message", "Copy Message Link", "Mark as Unread", "Select Messages", "Delete Message"]);
+    assert.deepEqual(await menuOf(page, theirs), ["Reply", "Copy Message", "Pin Message", "Save Message", "Copy Message Link", "Mark as Unread", "Select Messages", "Delete Message"]);
     await page.keyboard.press("Escape");
 
     await choose(page, own, "Copy Message Link");

@@ -77,6 +77,7 @@ function author(ctx, m) {
 function wire(ctx, m) {
   const { ms: _ms, author: _a, ...rest } = m;
   const out = { ...rest, author: author(ctx, m), senderName: author(ctx, m).displayName };
+  if (ctx.isPinned?.(m)) out.isPinned = true;
   if (m.replyToId) {
     const parent = state(ctx).byId.get(m.replyToId)?.m;
     if (parent) {
@@ -204,6 +205,7 @@ export function register(ctx) {
       // text goes out with the reply.
       ...(fields.replyToId && st().byId.get(fields.replyToId)?.key === key ? { replyToId: fields.replyToId } : {}),
       ...(fields.nonce ? { nonce: String(fields.nonce) } : {}),
+      ...(fields.system ? { messageType: "system", systemMessageData: fields.system } : {}),
       ...(fields.isDirect ? { isDirect: true, receiverId: fields.receiverId } : { channelId: fields.channelId, serverId: fields.serverId }),
     });
     list.push(m);
@@ -367,6 +369,14 @@ export function register(ctx) {
     }, 25_000 + Math.floor(Math.random() * 10_000)).unref();
   }
 }
+
+/** A stored message by id with its conversation key, or null. */
+export function storedMessage(ctx, id) {
+  return state(ctx).byId.get(String(id ?? "")) ?? null;
+}
+
+/** The message as the API sends it. */
+export const wireMessage = (ctx, m) => wire(ctx, m);
 
 /** The stored list of a conversation, oldest first (for the read-state routes). */
 export function conversationList(ctx, { channelId, userId, peerId }) {

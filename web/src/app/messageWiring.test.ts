@@ -10,6 +10,9 @@ const { gatewayHooks } = await import("../core/gateway/gatewayHooks");
 const { messageStore: S, getMessageState } = await import("../messages");
 const { serverStoreState } = await import("../servers");
 const { authState } = await import("../core/session/authState");
+const { serverProcessors } = await import("../servers");
+const { messageProcessors } = await import("../messages");
+const { pinStore, savedMessagesState } = await import("../messages/search");
 wireClient();
 
 const buf = (k: string) => getMessageState().channels[k];
@@ -101,3 +104,37 @@ describe("the root's unread hooks", () => {
     expect(serverStoreState.getState().dmUnreadCounts).toEqual({ p: 2 });
   });
 });
+
+describe("pins and saved messages", () => {
+  const loaded = (ids: string[]) =>
+    pinStore.store.setState({ channels: { c1: { pins: ids.map((messageId) => ({ messageId })), pinnedMessageIds: new Set(ids), loading: false, hasMore: false, loaded: true, marks: {} } } });
+  const pinned = () => [...(pinStore.store.getState().channels.c1?.pinnedMessageIds ?? [])];
+  // As the router calls them; these processors read no context.
+  const pinsUpdate = (payload: unknown) => serverProcessors.channels!.CHANNEL_PINS_UPDATE!(payload, {} as never);
+  const onMessages = (event: "MESSAGE_DELETE" | "MESSAGE_DELETE_BULK", payload: unknown) => messageProcessors.messages![event]!(payload, {} as never);
+
+  it("a realtime pin of someone else reaches the pin store; the user's own is left alone", () => {
+    loaded(["a"]);
+    pinsUpdate({ channelId: "c1", messageId: "n", isPinned: true, pinnedBy: "u_me" });
+    expect(pinned()).toEqual(["a"]);
+    pinsUpdate({ channelId: "c1", messageId: "n", isPinned: true, pinnedBy: "u_other" });
+    expect(pinned()).toEqual(["n", "a"]);
+  });
+
+  it("deleted channel messages leave the pin list, one by one and in bulk", () => {
+    loaded(["a", "b", "c"]);
+    onMessages("MESSAGE_DELETE", { id: "a", channelId: "c1" });
+    onMessages("MESSAGE_DELETE_BULK", { channelId: "c1", messageIds: ["b", "x"] });
+    expect(pinned()).toEqual(["c"]);
+  });
+
+  it("sign-out forgets the pins and the saved messages, also when forced", () => {
+    loaded(["a"]);
+    savedMessagesState.store.setState({ savedMessages: [{ messageId: "s", channelId: "c1" }], savedIds: { s: true }, loaded: true });
+    const resets = SIGN_OUT_RESETS.filter((r) => r.whenForced && (r.name === "pins" || r.name === "saved messages"));
+    expect(resets).toHaveLength(2);
+    for (const r of resets) r.reset();
+    expect([pinStore.store.getState().channels, savedMessagesState.isSaved("s"), savedMessagesState.store.getState().loaded]).toEqual([{}, false, false]);
+  });
+});
+

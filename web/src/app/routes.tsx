@@ -47,6 +47,7 @@ const Themes = () => import("../settings/ThemesTab") as unknown as ReturnType<Lo
 const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.ServerChannelPane })) as unknown as ReturnType<Loader>;
 const DirectPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.DirectMessagePane })) as unknown as ReturnType<Loader>;
 const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) => ({ default: m.ServerLanding })) as unknown as ReturnType<Loader>;
+const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
@@ -133,7 +134,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
   { path: "/app-discovery", element: later("App Discovery", "app-discovery") },
-  { path: "/saved-messages", element: later("Saved Messages", "saved-messages") },
+  { path: "/saved-messages", element: screen("Saved Messages", Saved) },
   { path: "/notifications", element: later("Notifications", "notifications") },
   { path: "/inbox", element: <Navigate to="/notifications" replace /> },
   { path: "/oauth2/authorize", element: later("OAuth Authorization", "oauth-authorize") },

@@ -31,10 +31,12 @@ import {
   sendChannelAcksOnUnload,
   setComposerHooks,
   setMessageActionSlots,
+  setMessageHooks,
   startAutoAck,
   type Message,
 } from "../messages";
 import { openGifPicker, openReactionPicker } from "../messages/emoji";
+import { fetchSaved, pinStore, resetSavedMessages } from "../messages/search";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
@@ -55,6 +57,7 @@ import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerSendTestHooks } from "./sendTestHooks";
 import { registerSearchTestHooks } from "./searchTestHooks";
+import { registerPinTestHooks } from "./pinTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -72,6 +75,9 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // Servers, channels, the open channel, rights, roles and time-outs: the page stays, so
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
+  // Pins of channels the next account may not see, and this account's bookmarks.
+  { name: "pins", reset: pinStore.resetPins, whenForced: true },
+  { name: "saved messages", reset: resetSavedMessages, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
 ];
 
@@ -192,7 +198,9 @@ export function wireClient(): void {
     captureUnreadMarker: (channelId) => void captureUnreadEntryMarker(channelId),
     markChannelRead: (channelId) => markChannelAsRead(channelId),
     rewriteLoadedMessages,
+    channelPinsUpdate: pinStore.handleSocketUpdate,
   });
+  setMessageHooks({ removePins: pinStore.removeDeletedPins });
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
     if (userId) initializeWithPersistedData(userId);
@@ -230,6 +238,7 @@ export function wireClient(): void {
       if (!getServerState().readStatesHydrated) resetReadState();
     },
     markChannelAsRead: (channelId) => void markChannelAsRead(channelId),
+    fetchSavedMessages: () => fetchSaved(true),
     getServers: () => switcherServers(getServerState().servers),
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
       if (now.servers !== before.servers) fn();
@@ -259,5 +268,6 @@ export function wireClient(): void {
     registerLayoutTestHooks();
     registerSendTestHooks();
     registerSearchTestHooks();
+    registerPinTestHooks();
   }
 }

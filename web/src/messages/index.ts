@@ -70,3 +70,4 @@ export { DropOverlay } from "./composer/DropOverlay";
 export { setMessageActionSlots, messageActionSlots, type MessageActionSlots } from "./list/actionSlots";
 export { setComposerHooks, composerHooks, type ComposerHooks, type PlayingGame, type CustomEmoji, type FriendEntry } from "./composer/composerHooks";
 export { resetTyping, useTypingUsers, typingText } from "./composer/typing";
+export * from "./search";

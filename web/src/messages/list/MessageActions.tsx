@@ -6,6 +6,8 @@ import { usePermission } from "../../servers";
 import { Modal } from "../../ui/dialogs";
 import { MenuItem, openContextMenu, openModal, type HostedModalProps } from "../../ui/overlays";
 import { areEmbedsSuppressed } from "../body";
+import { useIsSaved } from "../search/savedMessagesState";
+import { usePinnedMark } from "../store/pinStore";
 import type { Message } from "../store/types";
 import { messageActionSlots } from "./actionSlots";
 import type { ListContextValue } from "./listContext";
@@ -25,7 +27,7 @@ const VIBRATE_MS = 50;
 
 const touchOnly = () => typeof window.matchMedia === "function" && window.matchMedia("(hover: none)").matches;
 
-type Rights = { canManageMessages: boolean; canManageChannels: boolean; canReact: boolean };
+type Rights = { canManageMessages: boolean; canManageChannels: boolean; canReact: boolean; canPin: boolean };
 
 function useRights(ctx: ListContextValue): Rights {
   const c = ctx.conversation;
@@ -33,7 +35,8 @@ function useRights(ctx: ListContextValue): Rights {
   const manageMessages = usePermission(server, "MANAGE_MESSAGES", c.channelId);
   const manageChannels = usePermission(server, "MANAGE_CHANNELS", c.channelId);
   const react = usePermission(server, "ADD_REACTIONS", c.channelId);
-  return { canManageMessages: manageMessages.can, canManageChannels: manageChannels.can, canReact: c.isDM || react.can || react.isLoading };
+  const pin = usePermission(server, "PIN_MESSAGES", c.channelId);
+  return { canManageMessages: manageMessages.can, canManageChannels: manageChannels.can, canReact: c.isDM || react.can || react.isLoading, canPin: pin.can };
 }
 
 function factsOf(message: Message, ctx: ListContextValue, rights: Rights): MenuFacts {
@@ -45,6 +48,7 @@ function factsOf(message: Message, ctx: ListContextValue, rights: Rights): MenuF
     isTextChannel: !c.isDM && (c.channelType ?? "text") === "text",
     canManageMessages: !c.isDM && rights.canManageMessages,
     canManageChannels: !c.isDM && rights.canManageChannels,
+    canPin: !c.isDM && rights.canPin,
     developerMode: isDeveloperMode(),
     threadsAvailable: messageActionSlots.canCreateThreads() && !!messageActionSlots.createThreadPost,
     forwardAvailable: !!messageActionSlots.openForwardDialog,
@@ -52,9 +56,17 @@ function factsOf(message: Message, ctx: ListContextValue, rights: Rights): MenuF
   };
 }
 
-function useEntryLabel(): (entry: MenuEntry, message: Message) => string {
+/** Whether the message is pinned and saved, for the two toggling entries. */
+type Marks = { pinned: boolean; saved: boolean };
+
+function useMarks(message: Message, ctx: ListContextValue): Marks {
+  const pinned = usePinnedMark(ctx.conversation.isDM ? null : ctx.conversation.channelId, message);
+  return { pinned, saved: useIsSaved(message.id) };
+}
+
+function useEntryLabel(): (entry: MenuEntry, message: Message, marks: Marks) => string {
   const { t } = useLingui();
-  return (entry, message) => {
+  return (entry, message, marks) => {
     switch (entry) {
       case "reply":
         return t`Reply`;
@@ -64,6 +76,10 @@ function useEntryLabel(): (entry: MenuEntry, message: Message) => string {
         return t`Edit Message`;
       case "create-thread":
         return t`Create Thread`;
+      case "pin":
+        return marks.pinned ? t`Unpin Message` : t`Pin Message`;
+      case "save":
+        return marks.saved ? t`Unsave Message` : t`Save Message`;
       case "copy-link":
         return t`Copy Message Link`;
       case "mark-unread":
@@ -87,11 +103,12 @@ function useEntryLabel(): (entry: MenuEntry, message: Message) => string {
 function MessageMenu({ message, ctx }: { message: Message; ctx: ListContextValue }) {
   const entryLabel = useEntryLabel();
   const rights = useRights(ctx);
+  const marks = useMarks(message, ctx);
   return (
     <>
       {messageMenuEntries(factsOf(message, ctx, rights)).map((entry) => (
         <MenuItem key={entry} danger={entry === "delete"} onSelect={() => runEntry(entry, message, ctx)}>
-          <span data-menu-entry={entry}>{entryLabel(entry, message)}</span>
+          <span data-menu-entry={entry}>{entryLabel(entry, message, marks)}</span>
         </MenuItem>
       ))}
     </>
@@ -110,6 +127,7 @@ function MessageActionSheet({ isOpen, onClose, message, ctx }: HostedModalProps 
   const { t } = useLingui();
   const entryLabel = useEntryLabel();
   const rights = useRights(ctx);
+  const marks = useMarks(message, ctx);
   // The browser's back navigation closes the sheet rather than leaving the conversation.
   useEffect(() => {
     const marker = { messageSheet: message.id };
@@ -152,7 +170,7 @@ function MessageActionSheet({ isOpen, onClose, message, ctx }: HostedModalProps 
       <div className="message-sheet-actions">
         {messageMenuEntries(factsOf(message, ctx, rights)).map((entry) => (
           <button key={entry} type="button" className={`message-sheet-action${entry === "delete" ? " message-sheet-danger" : ""}`} onClick={() => act(() => runEntry(entry, message, ctx))}>
-            {entryLabel(entry, message)}
+            {entryLabel(entry, message, marks)}
           </button>
         ))}
       </div>

@@ -7,6 +7,7 @@ import { isPlatformBanned, requestBanStatus, useIsPlatformBanned } from "../../c
 import { channelResolver, roleResolver } from "../../servers";
 import { MessageBody } from "../body";
 import { getBuffer } from "../store/messageActions";
+import { usePinnedMark } from "../store/pinStore";
 import { messageKind, type Message } from "../store/types";
 import { useAuthorStanding, type AuthorStanding } from "./authorRole";
 import { CallMessage } from "./CallMessage";
@@ -106,7 +107,7 @@ function MessageRow({ message: m, group, first, ctx, standing, selecting, platfo
   const failed = m._status === "failed" || (m._status === "sending" && isRetrying(m));
   const sending = m._status === "sending" && !failed;
   const mentioned = !!ctx.currentUserId && !!m.mentions?.some((x) => x?.id === ctx.currentUserId);
-  const pinned = (m as { isPinned?: boolean; pinned?: boolean }).isPinned === true || (m as { pinned?: boolean }).pinned === true;
+  const pinned = usePinnedMark(ctx.conversation.isDM ? null : ctx.conversation.channelId, m);
   const classes = [
     "message-row",
     first ? "message-row-first" : "message-row-follow",

@@ -33,6 +33,10 @@ export type MessageHandlers = {
   handleRemoveAttachment: (messageId: string, attachment: Attachment) => Promise<RemoveAttachmentOutcome | void>;
   handleReplyClick: (message: Message) => void;
   handleEditClick: (message: Message) => void;
+  /** Pins the message, or unpins it when pinned; a failure is taken back and shown. */
+  handlePinMessage: (message: Message) => Promise<void>;
+  /** Saves the message, or unsaves it when saved; a failure is taken back and shown. */
+  handleSaveMessage: (message: Message) => Promise<void>;
 };
 
 export type ListContextValue = {

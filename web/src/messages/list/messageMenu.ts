@@ -6,6 +6,8 @@ export type MenuEntry =
   | "copy-text"
   | "edit"
   | "create-thread"
+  | "pin"
+  | "save"
   | "copy-link"
   | "mark-unread"
   | "toggle-embeds"
@@ -23,6 +25,8 @@ export type MenuFacts = {
   isTextChannel: boolean;
   canManageMessages: boolean;
   canManageChannels: boolean;
+  /** May pin in this server channel (never in a direct conversation). */
+  canPin: boolean;
   developerMode: boolean;
   /** The slots filled by later screens. */
   threadsAvailable: boolean;
@@ -41,7 +45,8 @@ export function messageMenuEntries(f: MenuFacts): MenuEntry[] {
   if (f.message.content?.trim()) out.push("copy-text");
   if (own) out.push("edit");
   if (mayCreateThread(f)) out.push("create-thread");
-  out.push("copy-link", "mark-unread");
+  if (!f.isDM && f.canPin) out.push("pin");
+  out.push("save", "copy-link", "mark-unread");
   if ((f.message.embeds?.length ?? 0) > 0) out.push("toggle-embeds");
   if (!f.isDM && f.forwardAvailable) out.push("forward");
   if (!f.isDM && !own && f.reportAvailable) out.push("report");

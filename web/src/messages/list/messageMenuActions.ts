@@ -46,6 +46,10 @@ export function runEntry(entry: MenuEntry, message: Message, ctx: ListContextVal
       return ctx.handlers.handleEditClick(message);
     case "create-thread":
       return openThreadModal(message, ctx);
+    case "pin":
+      return void ctx.handlers.handlePinMessage(message);
+    case "save":
+      return void ctx.handlers.handleSaveMessage(message);
     case "copy-link":
       return copy(messageLink(APP_URL, c, message.id), t`Link copied`);
     case "mark-unread":

@@ -5,6 +5,8 @@ import { authState, initialAuthFields } from "../../core/session/authState";
 import { accessToken, json, scriptFetch } from "../../core/session/testSupport";
 import { messageStore } from "../store/messageStore";
 import { resetQueue } from "../send/messageQueue";
+import { resetSavedMessages, savedMessagesState } from "../search/savedMessagesState";
+import { pinStore } from "../store/pinStore";
 import type { ConversationRef } from "./listContext";
 import { createMessageHandlers } from "./useMessageHandlers";
 
@@ -53,6 +55,8 @@ beforeEach(() => {
 });
 afterEach(() => {
   resetQueue();
+  pinStore.resetPins();
+  resetSavedMessages();
   vi.unstubAllGlobals();
 });
 
@@ -125,5 +129,29 @@ describe("the view's handlers", () => {
     uploads.thrown = true;
     await handlers().handleSendMessageWithAttachment([f("c.png")], "", null);
     expect(dialogs.errors.at(-1)).toBe("Upload failed | Couldn't upload your file. Check your connection and try again.");
+  });
+
+  it("a refused pin is taken back and says so; a second press after a good pin unpins", async () => {
+    const m1 = getBuffer("c1")!.messages[0];
+    let status = 500;
+    const calls = scriptFetch(() => json(status, status === 200 ? { success: true, pins: [] } : { error: "boom" }));
+    await handlers().handlePinMessage(m1);
+    expect(pinStore.isMessagePinned("c1", "m1")).toBe(false);
+    expect(dialogs.errors).toEqual(["Pin failed | Couldn't update pin. Try again."]);
+    expect(calls[0]!.url).toMatch(/\/api\/channels\/c1\/pins\/m1\?serverId=s1$/);
+    status = 200;
+    await handlers().handlePinMessage({ ...m1, isPinned: true } as typeof m1);
+    expect(pinStore.store.getState().channels.c1.marks.m1).toBe(false);
+  });
+
+  it("saving a direct message records the other person as its channel and no server; a refusal says so", async () => {
+    const dm: ConversationRef = { key: "u_peer", isDM: true, channelId: null, serverId: null, peerId: "u_peer" };
+    const calls = scriptFetch(() => json(200, { savedMessage: { messageId: "d1", channelId: "u_peer" } }));
+    await createMessageHandlers(dm, () => {}, () => {}).handleSaveMessage({ id: "d1", senderId: "u_peer", senderName: "Peer", content: "psst" });
+    expect(calls.map((c) => c.body)).toEqual([{ messageId: "d1", channelId: "u_peer", content: "psst", authorId: "u_peer", authorName: "Peer", authorAvatar: null }]);
+    expect(savedMessagesState.isSaved("d1")).toBe(true);
+    scriptFetch(() => json(500, {}));
+    await createMessageHandlers(dm, () => {}, () => {}).handleSaveMessage({ id: "d1" });
+    expect([savedMessagesState.isSaved("d1"), dialogs.errors]).toEqual([true, ["Save failed | Couldn't update your saved messages. Try again."]]);
   });
 });

@@ -1,15 +1,17 @@
 // The conversation view's handlers for its list and composer: navigation, sending with
-// files, editing, deleting and removing attachments, each with its confirmation and its
-// failure notice.
+// files, editing, deleting, removing attachments, pinning and saving, each with its
+// confirmation and its failure notice.
 import { useMemo } from "react";
 import { useNavigate } from "react-router";
 import { t } from "@lingui/core/macro";
 import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { authState } from "../../core/session/authState";
 import { showConfirm, showError } from "../../ui/dialogs";
+import { isSaved, saveMessage, unsaveMessage, type SavedMessage } from "../search/savedMessagesState";
 import { deleteMessage, editMessage, messageHasAttachments, removeMessageAttachment, sendMessage } from "../send/messageSend";
 import { uploadFiles } from "../send/uploadService";
 import { setReplyingTo } from "../store/messageActions";
+import { isPinnedNow, pinStore } from "../store/pinStore";
 import type { Attachment, Message } from "../store/types";
 import { requestScrollToMessage } from "./jump";
 import type { ConversationRef, MessageHandlers } from "./listContext";
@@ -30,6 +32,19 @@ const serverReason = (error: string | undefined, fallback: string) => (error && 
 async function deleteNow(id: string, key: string): Promise<void> {
   const result = await deleteMessage(id, key);
   if (!result.success) void showError(t`Delete failed`, t`Couldn't delete message. Try again.`);
+}
+
+/** What a save records: a direct message keeps the other person's id as its channel and has no server. */
+export function savedRecordOf(m: Message, c: ConversationRef): SavedMessage {
+  return {
+    messageId: m.id,
+    channelId: (c.isDM ? c.peerId : c.channelId) ?? "",
+    ...(c.isDM ? {} : { serverId: c.serverId }),
+    content: m.content ?? "",
+    authorId: m.senderId ?? null,
+    authorName: m.senderName ?? m.author?.displayName ?? m.author?.username ?? null,
+    authorAvatar: m.senderAvatar ?? m.author?.avatarUrl ?? null,
+  };
 }
 
 export function createMessageHandlers(c: ConversationRef, navigate: (path: string) => unknown, onEdit: (m: Message) => void): MessageHandlers {
@@ -93,6 +108,24 @@ export function createMessageHandlers(c: ConversationRef, navigate: (path: strin
     },
     handleReplyClick: (m) => setReplyingTo(m),
     handleEditClick: (m) => onEdit(m),
+    handlePinMessage: async (m) => {
+      const channelId = c.channelId;
+      if (c.isDM || !channelId) return;
+      try {
+        if (isPinnedNow(channelId, m)) await pinStore.unpinMessage(channelId, m.id, c.serverId);
+        else await pinStore.pinMessage(channelId, m, c.serverId);
+      } catch {
+        void showError(t`Pin failed`, t`Couldn't update pin. Try again.`);
+      }
+    },
+    handleSaveMessage: async (m) => {
+      try {
+        if (isSaved(m.id)) await unsaveMessage(m.id);
+        else await saveMessage(savedRecordOf(m, c));
+      } catch {
+        void showError(t`Save failed`, t`Couldn't update your saved messages. Try again.`);
+      }
+    },
   };
 }
 
