@@ -48,6 +48,7 @@ const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ d
 const DirectPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.DirectMessagePane })) as unknown as ReturnType<Loader>;
 const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) => ({ default: m.ServerLanding })) as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
+const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
 const Register = () => import("../auth/pages/Register") as unknown as ReturnType<Loader>;
 const ForgotPassword = () => import("../auth/pages/ForgotPassword") as unknown as ReturnType<Loader>;
@@ -147,6 +148,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   ...SETTINGS_TAB_REDIRECTS.map(([path, tab]) => ({ path: `/servers/:serverId/${path}`, element: <TabRedirect tab={tab} /> })),
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
+  ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
 ];
 

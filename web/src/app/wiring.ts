@@ -39,7 +39,21 @@ import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
 import { setLayoutHooks } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
-import { startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import { setChatOverlaySources, startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import { setComposerHooks } from "../messages/composer/composerHooks";
+import { setMessageActionSlots } from "../messages/list/actionSlots";
+import {
+  emojiStore,
+  fetchMissing,
+  loadPersonalEmoji,
+  otherServerIds,
+  otherServersEmojis,
+  personalEmojiStore,
+  requestEmoji,
+  resetPersonalEmoji,
+  resolvedEmoji,
+} from "../messages/emoji";
+import { registerExpressionTestHooks } from "./expressionTestHooks";
 import { resetQueue } from "../messages/send/messageQueue";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
@@ -69,7 +83,17 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
+  // The next account loads its own personal emoji; server emoji and the resolved map stay
+  // for the page's life (they are the same for everyone).
+  { name: "personal emoji", reset: resetPersonalEmoji, whenForced: true },
 ];
+
+/** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
+function customEmojiUrl(emojiId: string): string | null {
+  const known = resolvedEmoji(emojiId);
+  if (known === undefined) requestEmoji(emojiId);
+  return known?.url || null;
+}
 
 // The switcher reads these on every keystroke: map the store's lists again only when they change.
 function lastOf<A extends object, R>(make: (a: A) => R): (a: A) => R {
@@ -194,6 +218,23 @@ export function wireClient(): void {
     if (userId) initializeWithPersistedData(userId);
   });
   installPermissionDiagnostics();
+  // The composer's custom-emoji suggestions: lists load on first ask and show from the next keystroke.
+  setComposerHooks({
+    personalEmoji: () => {
+      void loadPersonalEmoji();
+      return personalEmojiStore.getState().list;
+    },
+    serverEmoji: (serverId) => {
+      fetchMissing([serverId]);
+      return emojiStore.getState().byServer[serverId] ?? [];
+    },
+    otherServerEmoji: (currentServerId) => {
+      fetchMissing(otherServerIds(currentServerId));
+      return otherServersEmojis(currentServerId);
+    },
+  });
+  setMessageActionSlots({ customEmojiUrl });
+  setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
@@ -252,5 +293,6 @@ export function wireClient(): void {
     registerThemeTestHooks();
     registerLayoutTestHooks();
     registerSendTestHooks();
+    registerExpressionTestHooks();
   }
 }

@@ -69,3 +69,4 @@ export { useDropZone, type DropZone } from "./composer/useDropZone";
 export { DropOverlay } from "./composer/DropOverlay";
 export { setComposerHooks, composerHooks, type ComposerHooks, type PlayingGame, type CustomEmoji, type FriendEntry } from "./composer/composerHooks";
 export { resetTyping, useTypingUsers, typingText } from "./composer/typing";
+export { PersonalEmojiManager, resetPersonalEmoji, useResolvedEmoji } from "./emoji";
