@@ -63,8 +63,11 @@ export function StickerTab({ serverId, otherServerIds = NO_IDS, onPick }: Sticke
   const outside = searching ? (giphy?.query === query ? giphy.results : null) : trending;
   const shownQuery = query;
 
+  // The ranking lives in local storage: a pick draws the tab again with it.
+  const [, setPicks] = useState(0);
   const pickServer = (s: StickerRecord) => {
     trackStickerUsage(s.id);
+    setPicks((n) => n + 1);
     onPick(s);
   };
 
