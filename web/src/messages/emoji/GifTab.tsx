@@ -87,7 +87,6 @@ export function GifTab({ onPick, initialQuery }: GifTabProps) {
 
   const searching = query !== "";
   const results = searching ? (pages?.flatMap((p) => p.results) ?? []) : featured;
-  const shownQuery = query;
   return (
     <div className="expression-tab gif-tab">
       <ExpressionSearch value={text} placeholder={t`Search GIFs`} onChange={setText} />
@@ -106,7 +105,7 @@ export function GifTab({ onPick, initialQuery }: GifTabProps) {
         </TabSection>
         <TabSection title={searching ? t`Tenor Results` : t`Trending GIFs`}>
           {searching && pages && results.length === 0 ? (
-            <p className="expression-tab-empty">{t`No GIFs found for "${shownQuery}"`}</p>
+            <p className="expression-tab-empty">{t`No GIFs found for "${query}"`}</p>
           ) : (
             <div className="expression-grid gif-grid">
               {results.map((r, i) => (

@@ -96,8 +96,8 @@ export function PersonalEmojiManager() {
   };
 
   const remove = async (emoji: CustomEmojiRecord) => {
-    const shown = emoji.name;
-    const sure = await openConfirmDialog({ title: t`Delete :${shown}:?`, confirmLabel: t`Delete`, destructive: true });
+    const name = emoji.name;
+    const sure = await openConfirmDialog({ title: t`Delete :${name}:?`, confirmLabel: t`Delete`, destructive: true });
     if (!sure) return;
     const r = await deletePersonal(emoji.id);
     if (!r.ok) showErrorToast(r.text);

@@ -61,7 +61,6 @@ export function StickerTab({ serverId, otherServerIds = NO_IDS, onPick }: Sticke
   const serverStickers = searching ? searchStickers(query, serverIds) : serverIds.flatMap((id) => lists[id] ?? []);
   const frequent = !searching && serverId ? getFrequentStickers(serverId, FREQUENT_STICKERS) : [];
   const outside = searching ? (giphy?.query === query ? giphy.results : null) : trending;
-  const shownQuery = query;
 
   // The ranking lives in local storage: a pick draws the tab again with it.
   const [, setPicks] = useState(0);
@@ -86,7 +85,7 @@ export function StickerTab({ serverId, otherServerIds = NO_IDS, onPick }: Sticke
         )}
         <TabSection title={t`Server Stickers`}>
           {serverStickers.length === 0 ? (
-            <p className="expression-tab-empty">{searching ? t`No server stickers matching "${shownQuery}"` : t`This server doesn't have any stickers yet`}</p>
+            <p className="expression-tab-empty">{searching ? t`No server stickers matching "${query}"` : t`This server doesn't have any stickers yet`}</p>
           ) : (
             <div className="expression-grid sticker-grid">
               {serverStickers.map((s) => (
@@ -97,7 +96,7 @@ export function StickerTab({ serverId, otherServerIds = NO_IDS, onPick }: Sticke
         </TabSection>
         <TabSection title={searching ? t`GIPHY Stickers` : t`Trending Stickers`}>
           {searching && outside && outside.length === 0 ? (
-            <p className="expression-tab-empty">{t`No GIPHY stickers found for "${shownQuery}"`}</p>
+            <p className="expression-tab-empty">{t`No GIPHY stickers found for "${query}"`}</p>
           ) : (
             <div className="expression-grid sticker-grid">
               {(outside ?? []).map((r, i) => {

@@ -53,4 +53,20 @@ describe("custom emoji in message text", () => {
     expect(container.textContent).toContain("😂");
     expect(container.textContent).toContain(":nope:");
   });
+
+  it("asks three times for a window of 200 messages holding 300 unknown ids", async () => {
+    answer = async () => ({ data: [] });
+    const ids = Array.from({ length: 300 }, (_, i) => `u${i}`);
+    const texts = Array.from({ length: 200 }, (_, m) => ids.filter((_, i) => i % 200 === m).map((id) => `<:e_${id}:${id}>`).join(" ") || "plain");
+    renderWithI18n(
+      <>
+        {texts.map((text, i) => (
+          <MarkdownRenderer key={i} content={text} />
+        ))}
+      </>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(calls.map((url) => new URL(url).searchParams.get("ids")!.split(",").length)).toEqual([100, 100, 100]);
+    expect(R.resolverRequestCount()).toBe(3);
+  });
 });

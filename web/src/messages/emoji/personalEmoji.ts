@@ -138,8 +138,8 @@ export async function addPersonal(name: string, file: File): Promise<PersonalRes
     const made = toEmojiRecord((await apiFetch<{ data?: unknown }>(API_ENDPOINTS.USER_EMOJIS, { method: "POST", body: form }))?.data);
     if (!made) throw new Error("unexpected answer");
     setList([...personalEmojiStore.getState().list.filter((e) => e.id !== made.id), made]);
-    const shown = made.name;
-    return { ok: true, emoji: made, text: t`:${shown}: is yours.` };
+    const name = made.name;
+    return { ok: true, emoji: made, text: t`:${name}: is yours.` };
   } catch (e) {
     log.error("Adding a personal emoji failed:", e);
     return { ok: false, text: apiErrorMessage(e, t`Could not upload that emoji.`) };
