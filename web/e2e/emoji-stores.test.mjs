@@ -113,6 +113,25 @@ describe("personal emoji", () => {
     assert.deepEqual(errors, []);
   });
 
+  it("adds a GIF as it is and refuses a still image over 256 KiB before sending it", async (t) => {
+    const { page, errors } = await openSignedIn(rig, t, `/servers/${SERVER}/channels/${CHANNEL}`);
+    await navigateInPage(page, TABS);
+    const box = page.locator('[data-test-tab="personal"]');
+    await until("the list", async () => (await listed(page)).length === 2);
+    const chooser = box.getByLabel("Choose an image");
+    await chooser.setInputFiles({ name: "big.png", mimeType: "image/png", buffer: Buffer.alloc(300 * 1024) });
+    await box.getByText("A still emoji has to be under 256KB.").waitFor();
+    const gif = Buffer.from(await (await fetch(`${URLS.rest}/expr-media/tiny.gif`)).arrayBuffer());
+    await chooser.setInputFiles({ name: "party time.gif", mimeType: "image/gif", buffer: gif });
+    assert.equal(await box.getByLabel("Name").inputValue(), "party_time");
+    await box.getByRole("button", { name: "Add emoji" }).click();
+    await box.getByText(":party_time: is yours.").waitFor();
+    assert.equal((await listed(page)).length, 3);
+    const posts = (await control("/requests?route=/api/users/@me/emojis")).filter((r) => r.method === "POST");
+    assert.equal(posts.length, 1);
+    assert.deepEqual(errors, []);
+  });
+
   it("says so when the platform does not offer them, and asks once", async (t) => {
     await control("/reset", {});
     await control("/expressions/personal-unavailable", { on: true });
