@@ -35,7 +35,6 @@ import {
   startAutoAck,
   type Message,
 } from "../messages";
-import { openGifPicker, openReactionPicker } from "../messages/emoji";
 import { fetchSaved, pinStore, resetSavedMessages } from "../messages/search";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
@@ -44,7 +43,21 @@ import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
 import { setLayoutHooks } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
-import { startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import { setChatOverlaySources, startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import {
+  emojiStore,
+  fetchMissing,
+  loadPersonalEmoji,
+  openGifPicker,
+  openReactionPicker,
+  otherServerIds,
+  otherServersEmojis,
+  personalEmojiStore,
+  requestEmoji,
+  resetPersonalEmoji,
+  resolvedEmoji,
+} from "../messages/emoji";
+import { registerExpressionTestHooks } from "./expressionTestHooks";
 import { resetQueue } from "../messages/send/messageQueue";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
@@ -79,7 +92,17 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "pins", reset: pinStore.resetPins, whenForced: true },
   { name: "saved messages", reset: resetSavedMessages, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
+  // The next account loads its own personal emoji; server emoji and the resolved map stay
+  // for the page's life (they are the same for everyone).
+  { name: "personal emoji", reset: resetPersonalEmoji, whenForced: true },
 ];
+
+/** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
+function customEmojiUrl(emojiId: string): string | null {
+  const known = resolvedEmoji(emojiId);
+  if (known === undefined) requestEmoji(emojiId);
+  return known?.url || null;
+}
 
 // The switcher reads these on every keystroke: map the store's lists again only when they change.
 function lastOf<A extends object, R>(make: (a: A) => R): (a: A) => R {
@@ -206,8 +229,24 @@ export function wireClient(): void {
     if (userId) initializeWithPersistedData(userId);
   });
   installPermissionDiagnostics();
-  setComposerHooks({ openGifPicker });
-  setMessageActionSlots({ openReactionPicker });
+  // The composer's custom-emoji suggestions: lists load on first ask and show from the next keystroke.
+  setComposerHooks({
+    openGifPicker,
+    personalEmoji: () => {
+      void loadPersonalEmoji();
+      return personalEmojiStore.getState().list;
+    },
+    serverEmoji: (serverId) => {
+      fetchMissing([serverId]);
+      return emojiStore.getState().byServer[serverId] ?? [];
+    },
+    otherServerEmoji: (currentServerId) => {
+      fetchMissing(otherServerIds(currentServerId));
+      return otherServersEmojis(currentServerId);
+    },
+  });
+  setMessageActionSlots({ openReactionPicker, customEmojiUrl });
+  setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
@@ -269,5 +308,6 @@ export function wireClient(): void {
     registerSendTestHooks();
     registerSearchTestHooks();
     registerPinTestHooks();
+    registerExpressionTestHooks();
   }
 }

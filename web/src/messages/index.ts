@@ -71,3 +71,4 @@ export { setMessageActionSlots, messageActionSlots, type MessageActionSlots } fr
 export { setComposerHooks, composerHooks, type ComposerHooks, type PlayingGame, type CustomEmoji, type FriendEntry } from "./composer/composerHooks";
 export { resetTyping, useTypingUsers, typingText } from "./composer/typing";
 export * from "./search";
+export { PersonalEmojiManager, resetPersonalEmoji, useResolvedEmoji } from "./emoji";

@@ -6,6 +6,7 @@ import { channelResolver as defaultChannels, roleResolver as defaultRoles, useRe
 import { createLogger } from "../../core/logger";
 import type { RenderContext } from "./context";
 import { tokensFor } from "./lexer";
+import { useShortcodeVariant } from "./customShortcodes";
 import { prepareText } from "./prepareText";
 import { ALL_INLINE_RULES, NO_MATH_RULES } from "./rules";
 import type { MarkdownRendererProps } from "./types";
@@ -34,9 +35,9 @@ function PlainText({ text, className }: { text: string; className: string }) {
   return <div className={`${className} markup--plain`}>{text}</div>;
 }
 
-function lex(prepared: string, surface: RenderContext["surface"]): Token[] | null {
+function lex(prepared: string, surface: RenderContext["surface"], variant: number): Token[] | null {
   try {
-    return tokensFor(prepared, surface);
+    return tokensFor(prepared, surface, variant);
   } catch (e) {
     // The parser overflows on very deep nesting; such a text shows as written.
     log.warn("Message text could not be parsed:", e);
@@ -50,7 +51,8 @@ function Renderer(props: MarkdownRendererProps) {
   const rawId = useId();
   const idPrefix = "m" + rawId.replace(/[^A-Za-z0-9_-]/g, "");
   const prepared = useMemo(() => prepareText(content ?? ""), [content]);
-  const tokens = useMemo(() => lex(prepared, surface), [prepared, surface]);
+  const variant = useShortcodeVariant(prepared);
+  const tokens = useMemo(() => lex(prepared, surface, variant), [prepared, surface, variant]);
   // Handlers are read at click time, so a new closure from the parent does not rebuild the tree.
   const latest = useRef(props);
   latest.current = props;

@@ -8,6 +8,7 @@ import type { RenderContext } from "./context";
 import type { TimestampFormat } from "./rules";
 import { formatTimestamp, fullDateTime, refreshInterval, subscribeTicker, timestampDate } from "./timestamps";
 import { requestUser, useLookedUpUser } from "./userLookup";
+import { useEmojiRequest, useResolvedEmoji } from "../emoji/emojiResolver";
 
 const SPECIAL = /* @__PURE__ */ new Set(["everyone", "here"]);
 
@@ -170,9 +171,36 @@ export function TimestampChip({ seconds, format }: { seconds: number; format: Ti
   );
 }
 
-export function CustomEmoji({ name }: { name: string }) {
-  // No emoji images are known yet: the name stands in, muted.
-  return <span className="markup-emoji-missing">:{name}:</span>;
+const missingEmoji = (name: string) => <span className="markup-emoji-missing">:{name}:</span>;
+
+// Only chips of ids not known yet ask for them, so the known ones run no effect.
+function WaitingEmoji({ id, name }: { id: string; name: string }) {
+  useEmojiRequest(id);
+  return missingEmoji(name);
+}
+
+export function CustomEmoji({ id, name, animated }: { id: string; name: string; animated: boolean }) {
+  const known = useResolvedEmoji(id);
+  const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  if (known === undefined) return <WaitingEmoji id={id} name={name} />;
+  // Unknown to the platform, or its image did not load: the name stands in, muted.
+  if (known === null || !known.url || failedUrl === known.url) return missingEmoji(name);
+  // A renamed emoji shows its new name.
+  const label = `:${known.name || name}:`;
+  return (
+    <img
+      className="markup-custom-emoji"
+      src={known.url}
+      alt={label}
+      title={label}
+      width={20}
+      height={20}
+      draggable={false}
+      data-emoji-id={id}
+      data-animated={animated || known.animated ? "true" : undefined}
+      onError={() => setFailedUrl(known.url)}
+    />
+  );
 }
 
 export function Spoiler({ children }: { children: ReactNode }) {

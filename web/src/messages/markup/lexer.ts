@@ -125,9 +125,12 @@ export const TREE_CACHE_SIZE = 1000;
 const cache = /* @__PURE__ */ new Map<string, Token[]>();
 let parses = 0;
 
-/** Tokens of prepared text for a surface; throws when the parser gives up on the text. */
-export function tokensFor(prepared: string, surface: Surface): Token[] {
-  const key = `${surface}\u0000${prepared}`;
+/**
+ * Tokens of prepared text for a surface; throws when the parser gives up on the text.
+ * `variant` tells apart parses that depend on outside state (the custom emoji names known).
+ */
+export function tokensFor(prepared: string, surface: Surface, variant = 0): Token[] {
+  const key = `${surface}\u0000${variant}\u0000${prepared}`;
   const hit = cache.get(key);
   if (hit) {
     cache.delete(key);

@@ -1,5 +1,6 @@
 // The inline tokens of message text, tried in order wherever one of their start characters
 // stands. A rule that would leave its text unchanged does not match, so the next is tried.
+import { emojiByName } from "../emoji/emojiStore";
 import { hasSkinTones, shortcodeEmoji } from "./shortcodes";
 
 export const MAX_INLINE_DEPTH = 6;
@@ -83,8 +84,11 @@ export const ALL_INLINE_RULES: readonly InlineRule[] = [
       const name = m[1]!;
       const tone = m[2] && hasSkinTones(name) ? Number(m[2]) : undefined;
       const emoji = shortcodeEmoji(name, tone);
-      // Custom emoji by name come from the emoji store once it exists; until then the text stays.
-      if (!emoji) return null;
+      if (!emoji) {
+        // A server emoji's name (the composer writes `:name:` for one of the current server's).
+        const custom = emojiByName(name);
+        return custom ? { rule: "customEmoji", raw: `:${name}:`, name, id: custom.id, animated: custom.animated } : null;
+      }
       const raw = tone ? m[0] : `:${name}:`;
       return { rule: "shortcode", raw, name, emoji };
     },

@@ -48,7 +48,7 @@ export function renderMatch(m: InlineMatch, key: string, ctx: RenderContext, ins
     case "channelMention":
       return <ChannelChip key={key} id={m.id} ctx={ctx} />;
     case "customEmoji":
-      return <CustomEmoji key={key} name={m.name} />;
+      return <CustomEmoji key={key} id={m.id} name={m.name} animated={m.animated} />;
     case "mathBlock":
       return <MathView key={key} expr={m.expr} display={!singleLine(ctx)} />;
     case "mathInline":
