@@ -245,7 +245,7 @@ export function wireClient(): void {
       return otherServersEmojis(currentServerId);
     },
   });
-  setMessageActionSlots({ openReactionPicker, customEmojiUrl });
+  setMessageActionSlots({ openReactionPicker });
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the

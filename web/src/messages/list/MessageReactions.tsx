@@ -4,6 +4,7 @@ import { memo, useEffect, useMemo } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { isTempId } from "../store/channelBuffer";
 import type { Message } from "../store/types";
+import { CustomEmoji } from "../markup/chips";
 import { messageActionSlots } from "./actionSlots";
 import { batchUserName, requestReactions, useBatchReactionMap } from "./batchReactions";
 import { useListContext } from "./listContext";
@@ -14,9 +15,8 @@ import "./messageActions.css";
 export function ReactionEmoji({ reactionKey }: { reactionKey: string }) {
   const custom = customEmojiOf(reactionKey);
   if (!custom) return <span className="reaction-emoji">{reactionKey}</span>;
-  const url = messageActionSlots.customEmojiUrl(custom.id);
-  const label = `:${custom.name}:`;
-  return url ? <img className="reaction-emoji-image" src={url} alt={label} title={label} width={16} height={16} /> : <span className="reaction-emoji-missing">{label}</span>;
+  // Drawn like an emoji in text, so a reaction whose emoji resolves later shows its image.
+  return <CustomEmoji id={custom.id} name={custom.name} animated={false} size={16} />;
 }
 
 export const MessageReactions = memo(function MessageReactions({ message }: { message: Message }) {

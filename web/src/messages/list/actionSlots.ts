@@ -16,8 +16,6 @@ export type MessageActionSlots = {
   openForwardDialog: ((message: Message) => void) | null;
   /** The channel view's report dialog. */
   openReportDialog: ((message: Message) => void) | null;
-  /** A custom emoji's image by its id, once the emoji store knows it. */
-  customEmojiUrl: (emojiId: string) => string | null;
   /** Shows a user's profile card at a point, in a server's context. */
   showProfileCard: ((userId: string, position: CardPosition, serverId: string | null) => void) | null;
 };
@@ -28,7 +26,6 @@ export const messageActionSlots: MessageActionSlots = {
   createThreadPost: null,
   openForwardDialog: null,
   openReportDialog: null,
-  customEmojiUrl: () => null,
   showProfileCard: null,
 };
 

@@ -179,7 +179,7 @@ function WaitingEmoji({ id, name }: { id: string; name: string }) {
   return missingEmoji(name);
 }
 
-export function CustomEmoji({ id, name, animated }: { id: string; name: string; animated: boolean }) {
+export function CustomEmoji({ id, name, animated, size = 20 }: { id: string; name: string; animated: boolean; size?: number }) {
   const known = useResolvedEmoji(id);
   const [failedUrl, setFailedUrl] = useState<string | null>(null);
   if (known === undefined) return <WaitingEmoji id={id} name={name} />;
@@ -193,8 +193,9 @@ export function CustomEmoji({ id, name, animated }: { id: string; name: string; 
       src={known.url}
       alt={label}
       title={label}
-      width={20}
-      height={20}
+      width={size}
+      height={size}
+      style={size === 20 ? undefined : { width: size, height: size }}
       draggable={false}
       data-emoji-id={id}
       data-animated={animated || known.animated ? "true" : undefined}
