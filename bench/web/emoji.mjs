@@ -3,6 +3,7 @@
 // through every section at 200 px per frame, and search latency per keystroke (key to the
 // frame showing the results). Each beside a reference in the same page: a plain grid of
 // the same emoji count drawn as text, scrolled at the same speed, and a plain text field.
+// Also the resolver's lookups for a 200-message window of unknown custom emoji.
 // Prints figures only. Run: node bench/web/emoji.mjs after a test build in web/e2e/.dist
 // (DIST=path for another).
 import { readFileSync } from "node:fs";
@@ -164,6 +165,7 @@ try {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 30))));
   }
   const keys = await page.evaluate(() => window.__keys);
+  const lookups = await page.evaluate(() => window.__corvelTest.messages.emojiWindowRequests());
 
   const med = (xs) => pct(xs, 50);
   console.log("emoji picker in Chromium");
@@ -172,6 +174,7 @@ try {
   console.log(`  ${frameLine("reference: plain grid, same speed", refFrames)}`);
   console.log(`  ratio p50 ${ratio(pct(scroll.frames, 50), pct(refFrames, 50))}, p95 ${ratio(pct(scroll.frames, 95), pct(refFrames, 95))}; emoji buttons mounted at most ${scroll.maxItems} (reference: ${count})`);
   console.log(`  search, key to frame ("${QUERY}"): panel p50 ${f1(med(keys.panel))} ms, p95 ${f1(pct(keys.panel, 95))} ms; plain input p50 ${f1(med(keys.ref))} ms; ratio p50 ${ratio(med(keys.panel), med(keys.ref))}`);
+  console.log(`  resolver: ${lookups.requests} lookups for a 200-message window holding ${lookups.ids} unknown custom emoji (one per 100 ids: ${Math.ceil(lookups.ids / 100)})`);
   await context.close();
 } catch (e) {
   console.log(`emoji picker in Chromium: n/a (${String(e.message).split("\n")[0]})`);

@@ -106,3 +106,31 @@ export async function windowParses(): Promise<{ initial: number; reaction: numbe
     done();
   }
 }
+
+/** Lookups the emoji resolver sends for a 200-message window holding 300 custom emoji it does not know. */
+export async function emojiWindowRequests(resolverRequests: () => number): Promise<{ ids: number; requests: number }> {
+  const rows = Array.from({ length: 200 }, (_, i) => {
+    const ids = i < 100 ? [2 * i, 2 * i + 1] : [100 + i];
+    return { id: `e${i}`, content: `Message ${i} ${ids.map((n) => `<:bench_${n}:benchwindow${String(n).padStart(4, "0")}>`).join(" ")}` };
+  });
+  const { root, done } = detachedRoot();
+  try {
+    const before = resolverRequests();
+    flushSync(() =>
+      root.render(
+        <I18nProvider i18n={i18n}>
+          {rows.map((m) => (
+            <article key={m.id}>
+              <M.MarkdownRenderer content={m.content} />
+            </article>
+          ))}
+        </I18nProvider>,
+      ),
+    );
+    // Longer than any batch wait, shorter than the first retry after a failure.
+    await new Promise((r) => setTimeout(r, 1000));
+    return { ids: 300, requests: resolverRequests() - before };
+  } finally {
+    done();
+  }
+}

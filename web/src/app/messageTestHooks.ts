@@ -35,5 +35,6 @@ export function registerMessageTestHooks(): void {
     navigate: navigateTo,
     drawTimes: async (texts: string[], reps?: number) => (await import("./markupBench")).drawTimes(texts, reps),
     windowParses: async () => (await import("./markupBench")).windowParses(),
+    emojiWindowRequests: async () => (await import("./markupBench")).emojiWindowRequests((await import("../messages/emoji")).resolverRequestCount),
   });
 }
