@@ -417,7 +417,3 @@ export function storedConversations(ctx) {
 
 export const conversationKeys = { channel: channelKey, pair: pairKey };
 
-/** A stored message as the API sends it. */
-export function wireMessage(ctx, m) {
-  return wire(ctx, m);
-}
