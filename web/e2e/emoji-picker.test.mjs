@@ -35,8 +35,9 @@ describe("emoji picker", () => {
     assert.match(sprite, /emoji-atlas/);
 
     await search(page, ".expression-picker", "fire");
-    const first = page.locator(".expression-picker .emoji-panel__item").first();
-    assert.equal(await first.getAttribute("aria-label"), ":fire:");
+    // The server's own :hq_fire: comes before the standard emoji.
+    assert.equal(await page.locator(".expression-picker .emoji-panel__item").first().getAttribute("aria-label"), ":hq_fire:");
+    const first = page.locator('.expression-picker .emoji-panel__item[aria-label=":fire:"]');
     // While searching, Left and Right stay with the field until an arrow picked a row.
     const selected = page.locator(".expression-picker .emoji-panel__item--selected");
     await page.keyboard.press("ArrowRight");
@@ -45,7 +46,7 @@ describe("emoji picker", () => {
     await page.keyboard.press("ArrowRight");
     assert.equal(await selected.getAttribute("aria-label"), await page.locator(".expression-picker .emoji-panel__item").nth(1).getAttribute("aria-label"));
     await page.keyboard.press("ArrowLeft");
-    assert.equal(await selected.getAttribute("aria-label"), ":fire:");
+    assert.equal(await selected.getAttribute("aria-label"), ":hq_fire:");
     await first.click();
     assert.equal(await box(page).inputValue(), "hot 🔥 take");
     // Still open on a pointer device; a second pick goes where the caret now is.

@@ -68,6 +68,14 @@ describe("connect and reconnect", () => {
     expect(FakeSocket.all).toHaveLength(1);
   });
 
+  it("a sign-out ends the cool-down: the next account connects at once", () => {
+    expect(svc.connect("u1")).toBe(true);
+    svc.disconnect();
+    expect(svc.connect("u2")).toBe(true);
+    expect(FakeSocket.all).toHaveLength(2);
+    expect(svc.snapshot().userId).toBe("u2");
+  });
+
   it("a reconnection refused by the cool-down is retried 2 s later", () => {
     svc.connect("u1");
     FakeSocket.last.connectError();

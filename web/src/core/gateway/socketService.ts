@@ -96,6 +96,9 @@ export class SocketService {
 
   disconnect(): void {
     this._transportWait += 1;
+    // The cool-down keeps one session from opening twice; after a sign-out the next account
+    // must not wait for it (nothing would retry its connection).
+    this.connectionAttemptTime = 0;
     this.userId = null;
     this._sessionId = null;
     this._lastGlobalSeq = 0;
