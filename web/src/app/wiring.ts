@@ -32,6 +32,22 @@ import {
   startAutoAck,
   type Message,
 } from "../messages";
+import {
+  clearProfileCache,
+  kickMember,
+  loadNotes,
+  requestMemberRange,
+  resetMemberList,
+  resetMemberProc,
+  resetNotes,
+  resetPresence,
+  resyncPresenceSnapshot,
+  setPresenceMemberRows,
+  startIdleDetection,
+  stopIdleDetection,
+  subscribedMemberRange,
+} from "../social";
+import { authState } from "../core/session/authState";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
@@ -69,6 +85,18 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // nothing of this account may reach the next one.
   { name: "servers", reset: resetServerArea, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
+  // Who is online, looked-up profiles, private notes and the open member list.
+  { name: "presence", reset: resetPresence, whenForced: true },
+  { name: "profile cache", reset: clearProfileCache, whenForced: true },
+  { name: "notes", reset: resetNotes, whenForced: true },
+  {
+    name: "member list",
+    reset: () => {
+      resetMemberProc();
+      resetMemberList();
+    },
+    whenForced: true,
+  },
 ];
 
 // The switcher reads these on every keystroke: map the store's lists again only when they change.
@@ -179,6 +207,11 @@ export function wireClient(): void {
     // without asking); a buffer reading older history pages newer.
     fetchNewerMessages: (key) => (atNewest(key) ? messageStore.fetchNewerOnReconnect(key) : messageStore.fetchNewerMessages(key)),
     startReadAckService: startAutoAck,
+    rereadOwnPresence: () => resyncPresenceSnapshot(authState.getState().user?.id ?? null),
+    startIdleDetection,
+    stopIdleDetection: () => stopIdleDetection(),
+    subscribedMemberRange,
+    requestMemberRange,
     flushReadAcks: () => {
       sendChannelAcksOnUnload();
       flushPendingAcks();
@@ -188,7 +221,13 @@ export function wireClient(): void {
     captureUnreadMarker: (channelId) => void captureUnreadEntryMarker(channelId),
     markChannelRead: (channelId) => markChannelAsRead(channelId),
     rewriteLoadedMessages,
+    setUserNotes: loadNotes,
+    kickMember: async (serverId, userId) => {
+      const res = await kickMember(serverId, userId);
+      return res.success ? { success: true } : { success: false, error: res.message };
+    },
   });
+  setPresenceMemberRows(() => getServerState().memberListItems);
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
     if (userId) initializeWithPersistedData(userId);
