@@ -25,6 +25,9 @@ import * as publicServers from "./routes/publicServers.mjs";
 import * as reactionRoutes from "./routes/reactions.mjs";
 import * as composer from "./routes/composer.mjs";
 import * as typing from "./gateway/typing.mjs";
+import * as presence from "./gateway/presence.mjs";
+import * as members from "./routes/members.mjs";
+import { plazaPeople, plazaServer } from "./fixtures/plaza.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -111,7 +114,10 @@ function router() {
 const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
 const control = { scenarios: [], requests: [], received: [] };
 // `ctx.world` is the seeded world, read-only; areas copy what they change into `ctx.model`.
-const ctx = { app: router(), io: null, model: structuredClone(seed), world, tokens: {}, control, live };
+// The crowded server's people, generated once; the demo account belongs to it in live mode.
+const plaza = plazaPeople();
+world.servers.push(plazaServer(plaza, { withDemo: live }));
+const ctx = { app: router(), plaza, io: null, model: structuredClone(seed), world, tokens: {}, control, live };
 // Every listener, the areas' own included: "ready" waits for them all, and a port in use fails
 // the start rather than a request later.
 const listening = [];
@@ -204,8 +210,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, presence, members]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, presence, members]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);
