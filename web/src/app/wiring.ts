@@ -67,6 +67,7 @@ import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
 import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerSendTestHooks } from "./sendTestHooks";
+import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -291,5 +292,6 @@ export function wireClient(): void {
     registerThemeTestHooks();
     registerLayoutTestHooks();
     registerSendTestHooks();
+    registerSocialTestHooks();
   }
 }

@@ -18,7 +18,7 @@ const g = (id: string, count: number): Row => ({ type: "group", id, name: id, co
 const m = (id: string, isOnline: boolean, extra: Row = {}): Row => ({ type: "member", id, name: id, isOnline, ...extra });
 const ids = () => getServerState().memberListItems.map((r) => (r.type === "group" ? `[${String(r.id)}:${String(r.count)}]` : String(r.id)));
 
-let emit: ReturnType<typeof vi.spyOn>;
+let emit: import("vitest").MockInstance<(event: string, payload?: unknown) => boolean>;
 beforeAll(() => initI18n());
 beforeEach(() => {
   vi.useFakeTimers();
