@@ -219,6 +219,7 @@ ctx.listen(controlServer, PORTS.control);
 await Promise.all(listening);
 console.log(`demo account: ${DEMO.email} / password: ${DEMO.password}`);
 console.log("open a channel with Ctrl+K: #general (Demo HQ) talks, #archive holds 10,000 messages");
+if (live) console.log("Crowded Plaza's member list holds 10,000 people, 2,000 of them online");
 console.log(`platform ready rest=${PORTS.rest} gateway=${PORTS.gateway} control=${PORTS.control}`);
 const stop = () => {
   ctx.io.close();
