@@ -25,6 +25,8 @@ export type Presence = {
   [key: string]: unknown;
 };
 
+export type PresenceEntry = Presence;
+
 /** A seed from a friend list, a conversation page or a member chunk. */
 export type PresenceSeed = Presence & { userId: string; status?: string | null; activity?: unknown; customStatus?: unknown };
 
