@@ -122,12 +122,13 @@ await until("the first window", async () => (await members(page)).items.length =
 const top = await presencePhase(page, cdp, SECONDS);
 console.log(`  list at its top: ${top.perChange.toFixed(3)} ms script per change (${(top.perChange / globalThis.reference).toFixed(2)}× the reference), ${top.dropped} frames dropped, ${top.longTasks} long tasks`);
 
+// Each growth waits for a pause in scrolling: scroll to the end, then wait for the rows.
 const scroll = await watchFrames(page, async () => {
   for (;;) {
     const s = await members(page);
     if (s.items.length >= s.totalItems) break;
     await page.$eval(".member-list-rows", (el) => (el.scrollTop = el.scrollHeight));
-    await new Promise((r) => setTimeout(r, 50));
+    await until("the next rows", async () => (await members(page)).items.length > s.items.length, 20_000);
   }
 });
 const whole = await members(page);
