@@ -4,7 +4,9 @@
 // at its top and at its end (script time per change, dropped frames) against the same
 // changes with no member list open; a burst of 1,000 changes in one second; the heap after.
 // Prints figures only. Run: node bench/web/members.mjs after a test build (web/e2e/.dist;
-// DIST=path for another). CORVEL_BENCH_PRESENCE_SECONDS shortens the 60-second phases.
+// DIST=path for another). CORVEL_BENCH_PRESENCE_SECONDS shortens the 60-second phases;
+// CORVEL_BENCH_SCROLL_ROWS (default 2,000) is how far the window is scrolled out: each
+// growth asks for rows 0 to the new end, so the whole 10,000 takes many minutes.
 import { loadavg } from "node:os";
 import { resolve } from "node:path";
 
@@ -12,6 +14,7 @@ process.env.CORVEL_E2E_DIST ??= process.env.DIST ?? resolve(import.meta.dirname,
 const { control, launchBrowser, navigateInPage, openPage, signIn, startPlatform, startStaticServer, until } = await import("../../web/e2e/harness.mjs");
 
 const SECONDS = Number(process.env.CORVEL_BENCH_PRESENCE_SECONDS ?? 60);
+const SCROLL_ROWS = Number(process.env.CORVEL_BENCH_SCROLL_ROWS ?? 2000);
 const RATE = 20;
 const PLAZA = "/servers/s_plaza/channels/c_plaza_general";
 const [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
@@ -126,7 +129,7 @@ console.log(`  list at its top: ${top.perChange.toFixed(3)} ms script per change
 const scroll = await watchFrames(page, async () => {
   for (;;) {
     const s = await members(page);
-    if (s.items.length >= s.totalItems) break;
+    if (s.items.length >= Math.min(s.totalItems, SCROLL_ROWS)) break;
     await page.$eval(".member-list-rows", (el) => (el.scrollTop = el.scrollHeight));
     await until("the next rows", async () => (await members(page)).items.length > s.items.length, 20_000);
   }
