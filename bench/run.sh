@@ -3,7 +3,7 @@
 # Needs a build with CORVEL_TEST_HOOKS=ON (the page timings go through WebKitWebDriver).
 # Knobs: CORVEL_BENCH_RUNS (start-up runs, default 5), CORVEL_BENCH_IDLE (seconds before
 # the memory reading, default 60), CORVEL_BENCH_ONLY (a space-separated subset of
-# "startup memory bridge assets gsi switcher signin servers themes tabs messages markup list emoji appimage", or "trace":
+# "startup memory bridge assets gsi switcher signin servers themes tabs messages markup list emoji members appimage", or "trace":
 # where the start-up time goes, step by step). "servers" and "themes" also run in Chromium when
 # web/e2e/.dist holds a test build; "tabs", "messages" and "emoji" run only there, "markup" and "list" there and once in the window.
 set -uo pipefail
@@ -27,7 +27,7 @@ image=${CORVEL_APPIMAGE:-}
 # shellcheck source=/dev/null
 source "$repo/tests/e2e/lib/sweep.sh"
 
-only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers themes tabs messages markup list emoji appimage}
+only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers themes tabs messages markup list emoji members appimage}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
 # Figures taken on a busy machine are not comparable with quiet ones: say how busy it was.
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -63,6 +63,8 @@ for b in $only; do
       if [[ -d $repo/web/e2e/.dist ]]; then bench 900 "$here/web/list.mjs" --corvel "$corvel"; else echo "message list: n/a (no test build in web/e2e/.dist)"; fi ;;
     emoji)
       if [[ -d $repo/web/e2e/.dist ]]; then bench 600 "$here/web/emoji.mjs"; else echo "emoji picker in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
+    members)
+      if [[ -d $repo/web/e2e/.dist ]]; then bench 900 "$here/web/members.mjs"; else echo "member list in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
     appimage)
       if [[ -x $image ]]; then
         bench 900 "$here/appimage/appimage.mjs" --corvel "$corvel" --image "$image" --runs "${CORVEL_BENCH_RUNS:-5}"

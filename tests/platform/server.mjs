@@ -29,6 +29,9 @@ import * as typing from "./gateway/typing.mjs";
 import * as pinRoutes from "./routes/pins.mjs";
 import * as savedRoutes from "./routes/saved.mjs";
 import * as expressions from "./routes/expressions.mjs";
+import * as presence from "./gateway/presence.mjs";
+import * as members from "./routes/members.mjs";
+import { plazaPeople, plazaServer } from "./fixtures/plaza.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -115,7 +118,10 @@ function router() {
 const seed = JSON.parse(readFileSync(resolve(here, seedArg), "utf8"));
 const control = { scenarios: [], requests: [], received: [] };
 // `ctx.world` is the seeded world, read-only; areas copy what they change into `ctx.model`.
-const ctx = { app: router(), io: null, model: structuredClone(seed), world, tokens: {}, control, live };
+// The crowded server's people, generated once; the demo account belongs to it in live mode.
+const plaza = plazaPeople();
+world.servers.push(plazaServer(plaza, { withDemo: live }));
+const ctx = { app: router(), plaza, io: null, model: structuredClone(seed), world, tokens: {}, control, live };
 // Every listener, the areas' own included: "ready" waits for them all, and a port in use fails
 // the start rather than a request later.
 const listening = [];
@@ -208,8 +214,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);
@@ -218,6 +224,7 @@ await Promise.all(listening);
 console.log(`demo account: ${DEMO.email} / password: ${DEMO.password}`);
 console.log("open a channel with Ctrl+K: #general (Demo HQ) talks and has pins, #archive holds 10,000 messages; /saved-messages lists the demo account's bookmarks");
 console.log("Demo HQ has 30 emoji and 5 stickers; GIF and sticker searches answer from a small library (try cat, dance, party)");
+if (live) console.log("Crowded Plaza's member list holds 10,000 people, 2,000 of them online");
 console.log(`platform ready rest=${PORTS.rest} gateway=${PORTS.gateway} control=${PORTS.control}`);
 const stop = () => {
   ctx.io.close();

@@ -6,6 +6,7 @@
 import { randomBytes } from "node:crypto";
 import { bearerUser } from "../routes/auth.mjs";
 import { sessionBundles } from "../routes/servers.mjs";
+import { notesOf } from "../routes/members.mjs";
 
 const DEFAULTS = {
   withholdReady: false,
@@ -47,10 +48,10 @@ function deliver(session, event, payload) {
 
 /**
  * To every gateway session of the user that still collects: live ones at once, dropped
- * ones keep it for their resume.
+ * ones keep it for their resume. `only` picks some of the user's sessions.
  */
-export function deliverToUser(ctx, userId, event, payload) {
-  for (const s of state(ctx).sessions.values()) if (s.userId === userId && (s.socket || !s.frozen)) deliver(s, event, payload);
+export function deliverToUser(ctx, userId, event, payload, only = null) {
+  for (const s of state(ctx).sessions.values()) if (s.userId === userId && (s.socket || !s.frozen) && (!only || only(s))) deliver(s, event, payload);
 }
 
 /** Whether the user has a live gateway connection. */
@@ -59,7 +60,7 @@ export function isOnline(ctx, userId) {
   return false;
 }
 
-const readyPayload = (ctx, userId) => ({ ...sessionBundles(ctx, userId), userId });
+const readyPayload = (ctx, userId) => ({ ...sessionBundles(ctx, userId), user_notes: notesOf(ctx, userId), userId });
 
 export function register(ctx) {
   const { io } = ctx;

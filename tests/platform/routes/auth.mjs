@@ -272,13 +272,6 @@ export function register(ctx) {
     return { ...status, emailVerified: status.emailVerified && user.emailVerified !== false };
   });
 
-  app.get("/get_profile", ({ req, query }) => {
-    if (!bearerUser(ctx, req)) return unauthorized;
-    const user = state(ctx).users.find((u) => u.id === query.get("userId"));
-    if (!user) return fail(404, "USER_NOT_FOUND", "No such user");
-    return { success: true, user: { id: user.id, username: user.username, avatarUrl: user.avatarUrl, bio: `bio of ${user.username}` } };
-  });
-
   app.get("/check_username", ({ query }) => {
     const name = query.get("username") ?? "";
     const user = state(ctx).users.find((u) => u.username.toLowerCase() === name.toLowerCase());

@@ -36,6 +36,22 @@ import {
   type Message,
 } from "../messages";
 import { fetchSaved, pinStore, resetSavedMessages } from "../messages/search";
+import {
+  clearProfileCache,
+  kickMember,
+  loadNotes,
+  requestMemberRange,
+  resetMemberList,
+  resetMemberProc,
+  resetNotes,
+  resetPresence,
+  resyncPresenceSnapshot,
+  setPresenceMemberRows,
+  startIdleDetection,
+  stopIdleDetection,
+  subscribedMemberRange,
+} from "../social";
+import { authState } from "../core/session/authState";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
@@ -71,6 +87,7 @@ import { registerSessionTestHooks } from "./sessionTestHooks";
 import { registerSendTestHooks } from "./sendTestHooks";
 import { registerSearchTestHooks } from "./searchTestHooks";
 import { registerPinTestHooks } from "./pinTestHooks";
+import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -95,6 +112,18 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // The next account loads its own personal emoji; server emoji and the resolved map stay
   // for the page's life (they are the same for everyone).
   { name: "personal emoji", reset: resetPersonalEmoji, whenForced: true },
+  // Who is online, looked-up profiles, private notes and the open member list.
+  { name: "presence", reset: resetPresence, whenForced: true },
+  { name: "profile cache", reset: clearProfileCache, whenForced: true },
+  { name: "notes", reset: resetNotes, whenForced: true },
+  {
+    name: "member list",
+    reset: () => {
+      resetMemberProc();
+      resetMemberList();
+    },
+    whenForced: true,
+  },
 ];
 
 /** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
@@ -212,6 +241,11 @@ export function wireClient(): void {
     // without asking); a buffer reading older history pages newer.
     fetchNewerMessages: (key) => (atNewest(key) ? messageStore.fetchNewerOnReconnect(key) : messageStore.fetchNewerMessages(key)),
     startReadAckService: startAutoAck,
+    rereadOwnPresence: () => resyncPresenceSnapshot(authState.getState().user?.id ?? null),
+    startIdleDetection,
+    stopIdleDetection: () => stopIdleDetection(),
+    subscribedMemberRange,
+    requestMemberRange,
     flushReadAcks: () => {
       sendChannelAcksOnUnload();
       flushPendingAcks();
@@ -222,8 +256,14 @@ export function wireClient(): void {
     markChannelRead: (channelId) => markChannelAsRead(channelId),
     rewriteLoadedMessages,
     channelPinsUpdate: pinStore.handleSocketUpdate,
+    setUserNotes: loadNotes,
+    kickMember: async (serverId, userId) => {
+      const res = await kickMember(serverId, userId);
+      return res.success ? { success: true } : { success: false, error: res.message };
+    },
   });
   setMessageHooks({ removePins: pinStore.removeDeletedPins });
+  setPresenceMemberRows(() => getServerState().memberListItems);
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
     if (userId) initializeWithPersistedData(userId);
@@ -309,5 +349,6 @@ export function wireClient(): void {
     registerSearchTestHooks();
     registerPinTestHooks();
     registerExpressionTestHooks();
+    registerSocialTestHooks();
   }
 }

@@ -1,0 +1,49 @@
+// A user's picture (or the generated one for their id) with the status dot the presence map
+// resolves to.
+import { useLingui } from "@lingui/react";
+import { API_BACKEND } from "../core/api/backends";
+import { Avatar, type AvatarSize } from "../ui/Avatar";
+import { generatedAvatar } from "./generatedAvatar";
+import { resolveStatus, usePresenceStore } from "./presenceState";
+import { STATUS_LABELS } from "./statusLabels";
+
+export type AvatarUser = {
+  id?: string | null;
+  userId?: string | null;
+  avatarUrl?: string | null;
+  senderAvatar?: string | null;
+  senderName?: string | null;
+  name?: string | null;
+  username?: string | null;
+  [key: string]: unknown;
+};
+
+/** Only http(s) pictures; a relative path is the platform's own file. */
+export function pictureUrl(raw: unknown): string | null {
+  if (typeof raw !== "string" || !raw.trim()) return null;
+  const text = raw.trim();
+  try {
+    const u = new URL(text, text.startsWith("/") && !text.startsWith("//") ? API_BACKEND : undefined);
+    return u.protocol === "http:" || u.protocol === "https:" ? u.href : null;
+  } catch {
+    return null;
+  }
+}
+
+export const avatarSeed = (u: AvatarUser) => u.id || u.userId || u.senderName || u.name || u.username || "default";
+
+export function UserAvatar({ user, size = "md", showStatus = false }: { user: AvatarUser; size?: AvatarSize; showStatus?: boolean }) {
+  const { i18n } = useLingui();
+  const id = user.id || user.userId || null;
+  const entry = usePresenceStore((s) => (id ? s.users[id] : undefined));
+  const status = showStatus ? resolveStatus(entry, user) : null;
+  return (
+    <Avatar
+      src={pictureUrl(user.avatarUrl ?? user.senderAvatar)}
+      fallback={generatedAvatar(avatarSeed(user))}
+      size={size}
+      status={status}
+      statusLabel={status ? i18n._(STATUS_LABELS[status]) : undefined}
+    />
+  );
+}
