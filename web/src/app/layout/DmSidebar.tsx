@@ -36,7 +36,7 @@ function offerDrag(e: React.DragEvent, userId: string) {
   e.dataTransfer.effectAllowed = "copyMove";
 }
 
-function ConversationRow({ c, narrow, onDeleted }: { c: LayoutConversation; narrow: boolean; onDeleted: (id: string) => void }) {
+function ConversationRow({ c, narrow }: { c: LayoutConversation; narrow: boolean }) {
   const { t } = useLingui();
   const navigate = useNavigate();
   const { pathname } = useLocation();
@@ -65,7 +65,6 @@ function ConversationRow({ c, narrow, onDeleted }: { c: LayoutConversation; narr
       return;
     }
     showSuccessToast(t`Conversation removed`);
-    onDeleted(c.userId);
     if (active) void navigate("/");
   };
 
@@ -153,8 +152,9 @@ function SearchResults({ query, result, busy }: { query: string; result: DmSearc
   );
 }
 
+// The list is the conversation store's (new messages reorder it); this only pages it in.
 function useConversationPages() {
-  const [list, setList] = useState<LayoutConversation[]>([]);
+  const list = useSyncExternalStore(layoutHooks.subscribeSocial, () => layoutHooks.getConversations());
   const [hasMore, setHasMore] = useState(true);
   const [loading, setLoading] = useState(false);
   const [first, setFirst] = useState(true);
@@ -164,11 +164,7 @@ function useConversationPages() {
     busy.current = true;
     setLoading(true);
     try {
-      const page = await layoutHooks.loadConversations(list.length, PAGE_SIZE);
-      setList((l) => {
-        const seen = new Set(l.map((c) => c.userId));
-        return [...l, ...page.conversations.filter((c) => !seen.has(c.userId))];
-      });
+      const page = await layoutHooks.loadConversations(first ? 0 : layoutHooks.getConversations().length, PAGE_SIZE);
       setHasMore(page.hasMore);
     } catch (e) {
       log.warn("Loading conversations failed:", e);
@@ -178,8 +174,8 @@ function useConversationPages() {
       setLoading(false);
       setFirst(false);
     }
-  }, [list.length]);
-  return { list, setList, hasMore, loading, first, loadMore };
+  }, [first]);
+  return { list, hasMore, loading, first, loadMore };
 }
 
 export function DmSidebar({ narrow }: { narrow: boolean }) {
@@ -263,7 +259,7 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
               <div className="dm-empty">{t`No conversations yet`}</div>
             ) : (
               pages.list.map((c) => (
-                <ConversationRow key={c.userId} c={c} narrow={narrow} onDeleted={(id) => pages.setList((l) => l.filter((x) => x.userId !== id))} />
+                <ConversationRow key={c.userId} c={c} narrow={narrow} />
               ))
             )}
           </>
