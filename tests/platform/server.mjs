@@ -25,6 +25,7 @@ import * as publicServers from "./routes/publicServers.mjs";
 import * as reactionRoutes from "./routes/reactions.mjs";
 import * as composer from "./routes/composer.mjs";
 import * as typing from "./gateway/typing.mjs";
+import * as social from "./routes/social.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -204,8 +205,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, social]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, social]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);
