@@ -56,7 +56,7 @@ import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
 import { setLayoutHooks, type LayoutConversation, type LayoutUser } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
-import { startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
+import { setChatOverlaySources, startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
 import { resetQueue } from "../messages/send/messageQueue";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
@@ -123,6 +123,9 @@ const layoutConversation = (c: DmConversation): LayoutConversation => ({
   user: { id: c.otherUserId, username: c.otherUser.username ?? null, displayName: c.otherUser.name, avatarUrl: c.otherUser.avatarUrl ?? null, status: c.otherUser.statusType ?? null },
   lastMessage: c.lastMessageContent ? { content: c.lastMessageContent, authorId: c.lastMessageAuthorId ?? "", createdAt: c.lastMessageAt ?? "" } : null,
 });
+const overlayConversations = lastOf((list: FriendFields["conversations"]) =>
+  list.map((c) => ({ otherUserId: c.otherUserId, name: c.otherUser.name, username: c.otherUser.username ?? null, avatarUrl: c.otherUser.avatarUrl ?? null, lastMessageContent: c.lastMessageContent ?? null })),
+);
 const layoutConversations = lastOf((list: FriendFields["conversations"]) => list.map(layoutConversation));
 
 /** The sidebar's next page: the first, or the one after the last the store loaded. */
@@ -260,6 +263,12 @@ export function wireClient(): void {
   setMessageHooks({ updateConversationPreview: updateConversationLastMessage });
   setComposerHooks({
     friends: () => getFriendState().friends.map((f) => ({ id: f.otherUserId, username: f.details.username ?? "", name: f.details.name ?? null, avatarUrl: f.details.avatarUrl ?? null })),
+  });
+  setChatOverlaySources({
+    conversations: () => overlayConversations(getFriendState().conversations),
+    subscribeConversations: (fn) => friendState.subscribe((now, before) => {
+      if (now.conversations !== before.conversations) fn();
+    }),
   });
   setFriendHooks({
     // A conversation deleted here or elsewhere: nothing unread, read up to now, no cached messages.
