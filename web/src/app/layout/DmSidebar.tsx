@@ -14,6 +14,7 @@ import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dm
 import "./dmSidebar.css";
 
 const log = createLogger("DmSidebar");
+const SEARCH_DELAY_MS = 300;
 
 function Avatar({ user, size = 32 }: { user?: LayoutUser | null; size?: number }) {
   const name = user?.displayName || user?.username || "";
@@ -199,17 +200,24 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
       setSearching(false);
       return;
     }
+    // One search after the typing pauses; a newer query drops the older answer.
     let live = true;
     setSearching(true);
-    layoutHooks
-      .searchConversations(q)
-      .then(
-        (r) => live && setResult(r),
-        () => live && setResult(null),
-      )
-      .finally(() => live && setSearching(false));
+    const timer = setTimeout(() => {
+      layoutHooks
+        .searchConversations(q)
+        .then(
+          (r) => live && setResult(r),
+          (e: unknown) => {
+            log.error("DM search error:", e);
+            if (live) setResult(null);
+          },
+        )
+        .finally(() => live && setSearching(false));
+    }, SEARCH_DELAY_MS);
     return () => {
       live = false;
+      clearTimeout(timer);
     };
   }, [query]);
 
