@@ -179,6 +179,8 @@ describe("list loads", () => {
       success: true,
       friends: [
         friendRow("u_a", { profile: { name: "A", statusType: "dnd", statusText: "busy" }, activityName: "Chess" }),
+        // A row naming nobody is skipped without shifting the others' seeds.
+        { friendshipId: "fs_none", status: "friends", statusType: "online" },
         friendRow("u_b", { isOnline: true }),
         friendRow("u_c", {}),
       ],

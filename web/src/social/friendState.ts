@@ -293,10 +293,12 @@ export function getFriends(limit = 500, offset = 0): Promise<OpResult<Row>> {
   const url = withQuery(API_ENDPOINTS.FRIENDS_LIST, { limit, offset });
   return sharedLoad("friends", `friends:${limit}:${offset}`, url, t`Failed to fetch friends`, (a, append) => {
     const ownId = me() ?? "";
-    const rows = list(a.friends);
-    const friends = rows.map((r) => friendshipFromRow(r, ownId)).filter((f) => f.otherUserId);
+    const pairs = list(a.friends)
+      .map((row) => ({ row, f: friendshipFromRow(row, ownId) }))
+      .filter(({ f }) => f.otherUserId);
+    const friends = pairs.map(({ f }) => f);
     set((s) => ({ friends: merge(s.friends, friends, append), total: num(a.total, friends.length) }));
-    seedPresence(friends.map((f, i) => friendPresenceSeed(f, rows[i]!)));
+    seedPresence(pairs.map(({ f, row }) => friendPresenceSeed(f, row)));
     return { friends, total: num(a.total, friends.length) };
   }, offset);
 }
