@@ -36,15 +36,15 @@ describe("realtime start", () => {
     const qc = new QueryClient();
     initRealtime("u1", qc);
     const { ROUTING_TABLE } = await import("../core/gateway/routingTable");
-    const filled = new Set(["messages", "channels", "servers", "permissions", "ready", "unread", "typing", "users", "reconnect", "forceLogout"]);
+    const filled = new Set(["messages", "channels", "servers", "permissions", "ready", "unread", "typing", "users", "reconnect", "forceLogout", "friends"]);
     const expected = ROUTING_TABLE.filter((r) => filled.has(r.owner)).flatMap((r) => (r.owner === "users" ? ["SESSION_REVOKED"] : r.events));
     expect(register.mock.calls.map((c) => c[0])).toEqual(expected);
-    expect(expected).toHaveLength(54);
+    expect(expected).toHaveLength(60);
     expect(eventRouter.getContext()).toEqual({ userId: "u1", queryClient: qc });
     expect(socketService._routeCallback).not.toBeNull();
     expect([readAck.mock.calls.length, callUser.mock.calls]).toEqual([1, [["u1"]]]);
     initRealtime("u2", qc);
-    expect(register).toHaveBeenCalledTimes(54);
+    expect(register).toHaveBeenCalledTimes(60);
     expect(eventRouter.getContext().userId).toBe("u2");
     expect(readAck).toHaveBeenCalledTimes(1);
   });
