@@ -32,6 +32,7 @@ import * as expressions from "./routes/expressions.mjs";
 import * as presence from "./gateway/presence.mjs";
 import * as members from "./routes/members.mjs";
 import { plazaPeople, plazaServer } from "./fixtures/plaza.mjs";
+import * as social from "./routes/social.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -214,8 +215,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

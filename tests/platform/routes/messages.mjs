@@ -278,6 +278,9 @@ export function register(ctx) {
     if (b.isDirect === true || b.isDirect === "true") {
       const t = dmTarget(user, String(b.receiverId ?? ""));
       if (t.error) return t.error;
+      // Blocks and the receiver's privacy setting (the social area's rules).
+      const refusal = ctx.dmSendRefusal?.(user.id, String(b.receiverId));
+      if (refusal) return refusal;
       Object.assign(fields, { isDirect: true, receiverId: String(b.receiverId) });
     } else {
       const c = channelContext(ctx, String(b.channelId ?? ""));
@@ -377,6 +380,18 @@ export function storedMessage(ctx, id) {
 
 /** The message as the API sends it. */
 export const wireMessage = (ctx, m) => wire(ctx, m);
+
+/** The user's direct conversations: the peer and the stored list (oldest first) of each. */
+export function directConversations(ctx, userId) {
+  const out = [];
+  for (const [key, list] of state(ctx).lists) {
+    if (!key.startsWith("d:") || list.length === 0) continue;
+    const pair = key.slice(2).split("|");
+    if (!pair.includes(userId)) continue;
+    out.push({ peerId: pair[0] === userId ? pair[1] : pair[0], list });
+  }
+  return out;
+}
 
 /** The stored list of a conversation, oldest first (for the read-state routes). */
 export function conversationList(ctx, { channelId, userId, peerId }) {

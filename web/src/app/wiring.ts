@@ -33,6 +33,7 @@ import {
   setMessageActionSlots,
   setMessageHooks,
   startAutoAck,
+  UnreadActions,
   type Message,
 } from "../messages";
 import { fetchSaved, pinStore, resetSavedMessages } from "../messages/search";
@@ -50,14 +51,27 @@ import {
   startIdleDetection,
   stopIdleDetection,
   subscribedMemberRange,
+  deleteDmConversation,
+  fetchDmSearch,
+  friendState,
+  getBlockedUsers,
+  getConversations,
+  getFriendState,
+  resetActiveDm,
+  resetFriendState,
+  setFriendHooks,
+  updateConversationLastMessage,
+  type DmConversation,
+  type FriendFields,
 } from "../social";
 import { authState } from "../core/session/authState";
+import { eventRouter } from "../core/gateway/eventRouter";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
 import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
 import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
-import { setLayoutHooks } from "./layout/layoutHooks";
+import { setLayoutHooks, type LayoutConversation, type LayoutUser } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
 import { setChatOverlaySources, startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
 import {
@@ -89,6 +103,7 @@ import { registerSearchTestHooks } from "./searchTestHooks";
 import { registerPinTestHooks } from "./pinTestHooks";
 import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
+import { registerFriendTestHooks } from "./friendTestHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
 // entry has whenForced false: a forced local sign-out keeps the unsent messages.
@@ -108,6 +123,9 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   // Pins of channels the next account may not see, and this account's bookmarks.
   { name: "pins", reset: pinStore.resetPins, whenForced: true },
   { name: "saved messages", reset: resetSavedMessages, whenForced: true },
+  // Friends, requests, blocks, conversations and the nonces still in flight.
+  { name: "friends", reset: resetFriendState, whenForced: true },
+  { name: "active conversation", reset: resetActiveDm, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
   // The next account loads its own personal emoji; server emoji and the resolved map stay
   // for the page's life (they are the same for everyone).
@@ -151,6 +169,51 @@ const switcherChannels = lastOf(
       Object.entries(byServer).map(([id, list]) => [id, list.map((c) => ({ id: c.id, name: c.name ?? "", type: c.type ?? null }))]),
     ),
 );
+
+// The switcher, the strip and the sidebar compare lists by identity: map again only on change.
+const layoutFriends = lastOf((friends: FriendFields["friends"]): LayoutUser[] =>
+  friends.map((f) => ({ id: f.otherUserId, username: f.details.username ?? null, displayName: f.details.name ?? null, avatarUrl: f.details.avatarUrl ?? null, status: f.details.statusType ?? null })),
+);
+const switcherFriends = lastOf((friends: FriendFields["friends"]) =>
+  friends.map((f) => ({ id: f.otherUserId, username: f.details.username ?? "", displayName: f.details.name ?? null, avatarUrl: f.details.avatarUrl ?? null })),
+);
+const layoutConversation = (c: DmConversation): LayoutConversation => ({
+  userId: c.otherUserId,
+  user: { id: c.otherUserId, username: c.otherUser.username ?? null, displayName: c.otherUser.name, avatarUrl: c.otherUser.avatarUrl ?? null, status: c.otherUser.statusType ?? null },
+  lastMessage: c.lastMessageContent ? { content: c.lastMessageContent, authorId: c.lastMessageAuthorId ?? "", createdAt: c.lastMessageAt ?? "" } : null,
+});
+const overlayConversations = lastOf((list: FriendFields["conversations"]) =>
+  list.map((c) => ({ otherUserId: c.otherUserId, name: c.otherUser.name, username: c.otherUser.username ?? null, avatarUrl: c.otherUser.avatarUrl ?? null, lastMessageContent: c.lastMessageContent ?? null })),
+);
+const layoutConversations = lastOf((list: FriendFields["conversations"]) => list.map(layoutConversation));
+
+/** The sidebar's next page: the first, or the one after the last the store loaded. */
+async function loadConversationPage(offset: number, limit: number) {
+  const page = offset === 0 ? 1 : getFriendState().conversationsPagination.page + 1;
+  const r = await getConversations(page, limit);
+  if (!r.success) throw new Error(r.error);
+  return { conversations: r.conversations.map(layoutConversation), hasMore: r.pagination.hasMore };
+}
+
+async function searchConversations(q: string) {
+  const r = await fetchDmSearch(q);
+  const user = (u: { userId: string; name?: string; username?: string; avatarUrl?: string }): LayoutUser => ({
+    id: u.userId,
+    username: u.username ?? null,
+    displayName: u.name ?? null,
+    avatarUrl: u.avatarUrl ?? null,
+  });
+  return {
+    people: r.users.map(user),
+    messages: r.conversations
+      .filter((c) => c.matchingMessages?.length)
+      .map((c) => ({
+        conversation: { userId: c.userId, user: user(c) },
+        matchCount: c.messageCount ?? c.matchingMessages.length,
+        firstMatch: { id: c.matchingMessages[0]!.messageId, preview: c.matchingMessages[0]!.contentPreview },
+      })),
+  };
+}
 
 /** The viewed conversations (direct ones too) and the open one, each once. */
 function viewedKeys(): string[] {
@@ -287,6 +350,25 @@ export function wireClient(): void {
   });
   setMessageActionSlots({ openReactionPicker });
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
+  setMessageHooks({ updateConversationPreview: updateConversationLastMessage });
+  setComposerHooks({
+    friends: () => getFriendState().friends.map((f) => ({ id: f.otherUserId, username: f.details.username ?? "", name: f.details.name ?? null, avatarUrl: f.details.avatarUrl ?? null })),
+  });
+  setChatOverlaySources({
+    conversations: () => overlayConversations(getFriendState().conversations),
+    subscribeConversations: (fn) => friendState.subscribe((now, before) => {
+      if (now.conversations !== before.conversations) fn();
+    }),
+  });
+  setFriendHooks({
+    // A conversation deleted here or elsewhere: nothing unread, read up to now, no cached messages.
+    forgetConversation: (peer) => {
+      UnreadActions.clearDmUnreadCount(peer);
+      UnreadActions.setLastReadAt(peer, new Date().toISOString());
+      messageStore.removeBuffer(peer);
+    },
+    queryClient: () => eventRouter.getContext().queryClient,
+  });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
@@ -295,6 +377,15 @@ export function wireClient(): void {
     subscribeServers: (fn) => serverStoreState.subscribe((now, before) => {
       if (now.servers !== before.servers) fn();
     }),
+    getFriends: () => layoutFriends(getFriendState().friends),
+    pendingFriendRequests: () => getFriendState().pendingRequests.length,
+    getConversations: () => layoutConversations(getFriendState().conversations),
+    loadConversations: loadConversationPage,
+    subscribeSocial: (fn) => friendState.subscribe((now, before) => {
+      if (now.conversations !== before.conversations || now.friends !== before.friends || now.pendingRequests !== before.pendingRequests) fn();
+    }),
+    searchConversations,
+    deleteConversation: deleteDmConversation,
     getCounts: countSource,
     subscribeCounts: (fn) => {
       let seen = countSource();
@@ -323,6 +414,11 @@ export function wireClient(): void {
       if (now.servers !== before.servers) fn();
     }),
     getChannelMap: () => switcherChannels(getServerState().serverChannels),
+    getFriends: () => switcherFriends(getFriendState().friends),
+    loadBlockedUsers: async () => {
+      const r = await getBlockedUsers();
+      if (!r.success) throw new Error(r.error);
+    },
     clearServerData: resetServerArea,
     clearCachedMessages: () => {
       messageStore.clearAllMessages();
@@ -350,5 +446,6 @@ export function wireClient(): void {
     registerPinTestHooks();
     registerExpressionTestHooks();
     registerSocialTestHooks();
+    registerFriendTestHooks();
   }
 }

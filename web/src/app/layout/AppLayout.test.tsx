@@ -61,8 +61,19 @@ describe("the signed-in frame", () => {
       { userId: "u2", user: { id: "u2", username: "cara", displayName: "Cara" }, lastMessage: { content: "yo", authorId: "u2", createdAt: new Date(now).toISOString() } },
     ];
     const counts = { serverChannels: {}, unreadCounts: {}, mentionCounts: {}, serverUnreadTotals: {}, dmUnreadCounts: { u2: 12 } };
-    const load = vi.fn(async (offset: number) => ({ conversations: offset === 0 ? conversations : [], hasMore: false }));
-    setLayoutHooks({ loadConversations: load, getCounts: () => counts });
+    // The sidebar draws the conversation store; loading a page fills it.
+    let shown: typeof conversations = [];
+    const listeners = new Set<() => void>();
+    const load = vi.fn(async (offset: number) => {
+      if (offset === 0) shown = conversations;
+      listeners.forEach((fn) => fn());
+      return { conversations: offset === 0 ? conversations : [], hasMore: false };
+    });
+    const subscribeSocial = (fn: () => void) => {
+      listeners.add(fn);
+      return () => void listeners.delete(fn);
+    };
+    setLayoutHooks({ loadConversations: load, getConversations: () => shown, subscribeSocial, getCounts: () => counts });
     mount("/dashboard");
     const bob = (await screen.findByText("Bob")).closest("a")!;
     expect(bob.getAttribute("href")).toBe("/dm/bob");

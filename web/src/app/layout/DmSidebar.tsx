@@ -14,6 +14,7 @@ import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dm
 import "./dmSidebar.css";
 
 const log = createLogger("DmSidebar");
+const SEARCH_DELAY_MS = 300;
 
 function Avatar({ user, size = 32 }: { user?: LayoutUser | null; size?: number }) {
   const name = user?.displayName || user?.username || "";
@@ -36,7 +37,7 @@ function offerDrag(e: React.DragEvent, userId: string) {
   e.dataTransfer.effectAllowed = "copyMove";
 }
 
-function ConversationRow({ c, narrow, onDeleted }: { c: LayoutConversation; narrow: boolean; onDeleted: (id: string) => void }) {
+function ConversationRow({ c, narrow }: { c: LayoutConversation; narrow: boolean }) {
   const { t } = useLingui();
   const navigate = useNavigate();
   const { pathname } = useLocation();
@@ -65,7 +66,6 @@ function ConversationRow({ c, narrow, onDeleted }: { c: LayoutConversation; narr
       return;
     }
     showSuccessToast(t`Conversation removed`);
-    onDeleted(c.userId);
     if (active) void navigate("/");
   };
 
@@ -153,8 +153,9 @@ function SearchResults({ query, result, busy }: { query: string; result: DmSearc
   );
 }
 
+// The list is the conversation store's (new messages reorder it); this only pages it in.
 function useConversationPages() {
-  const [list, setList] = useState<LayoutConversation[]>([]);
+  const list = useSyncExternalStore(layoutHooks.subscribeSocial, () => layoutHooks.getConversations());
   const [hasMore, setHasMore] = useState(true);
   const [loading, setLoading] = useState(false);
   const [first, setFirst] = useState(true);
@@ -164,11 +165,7 @@ function useConversationPages() {
     busy.current = true;
     setLoading(true);
     try {
-      const page = await layoutHooks.loadConversations(list.length, PAGE_SIZE);
-      setList((l) => {
-        const seen = new Set(l.map((c) => c.userId));
-        return [...l, ...page.conversations.filter((c) => !seen.has(c.userId))];
-      });
+      const page = await layoutHooks.loadConversations(first ? 0 : layoutHooks.getConversations().length, PAGE_SIZE);
       setHasMore(page.hasMore);
     } catch (e) {
       log.warn("Loading conversations failed:", e);
@@ -178,8 +175,8 @@ function useConversationPages() {
       setLoading(false);
       setFirst(false);
     }
-  }, [list.length]);
-  return { list, setList, hasMore, loading, first, loadMore };
+  }, [first]);
+  return { list, hasMore, loading, first, loadMore };
 }
 
 export function DmSidebar({ narrow }: { narrow: boolean }) {
@@ -203,17 +200,24 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
       setSearching(false);
       return;
     }
+    // One search after the typing pauses; a newer query drops the older answer.
     let live = true;
     setSearching(true);
-    layoutHooks
-      .searchConversations(q)
-      .then(
-        (r) => live && setResult(r),
-        () => live && setResult(null),
-      )
-      .finally(() => live && setSearching(false));
+    const timer = setTimeout(() => {
+      layoutHooks
+        .searchConversations(q)
+        .then(
+          (r) => live && setResult(r),
+          (e: unknown) => {
+            log.error("DM search error:", e);
+            if (live) setResult(null);
+          },
+        )
+        .finally(() => live && setSearching(false));
+    }, SEARCH_DELAY_MS);
     return () => {
       live = false;
+      clearTimeout(timer);
     };
   }, [query]);
 
@@ -263,7 +267,7 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
               <div className="dm-empty">{t`No conversations yet`}</div>
             ) : (
               pages.list.map((c) => (
-                <ConversationRow key={c.userId} c={c} narrow={narrow} onDeleted={(id) => pages.setList((l) => l.filter((x) => x.userId !== id))} />
+                <ConversationRow key={c.userId} c={c} narrow={narrow} />
               ))
             )}
           </>
