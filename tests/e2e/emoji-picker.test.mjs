@@ -30,6 +30,11 @@ describe('emoji picker in the real window', { timeout: 300_000 }, () => {
       timeoutMs: 30_000,
       what: '#general drawn',
     });
+    // The start-up splash fades out over the drawn page; presses reach the page once it is gone.
+    await waitFor(() => run.wd.inPage(() => getComputedStyle(document.getElementById('boot-splash') ?? document.body).display === 'none' || !document.getElementById('boot-splash')), {
+      timeoutMs: 20_000,
+      what: 'the splash gone',
+    });
   }, { timeout: 120_000 });
 
   after(async () => {
@@ -61,7 +66,7 @@ describe('emoji picker in the real window', { timeout: 300_000 }, () => {
 
   it('puts a picked emoji into the box', async () => {
     await type('.expression-picker .emoji-panel__search', 'fire');
-    await waitFor(() => run.wd.inPage(() => document.querySelector('.expression-picker .emoji-panel__item')?.getAttribute('aria-label') === ':fire:'), {
+    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.expression-picker .emoji-panel__item[aria-label=":fire:"]')), {
       timeoutMs: 10_000,
       what: 'the search result',
     });
