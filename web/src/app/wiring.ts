@@ -347,6 +347,14 @@ export function wireClient(): void {
       fetchMissing(otherServerIds(currentServerId));
       return otherServersEmojis(currentServerId);
     },
+    onCustomEmojiChange: (listener) => {
+      const offServers = emojiStore.subscribe((now, before) => now.byServer !== before.byServer && listener());
+      const offPersonal = personalEmojiStore.subscribe((now, before) => now.list !== before.list && listener());
+      return () => {
+        offServers();
+        offPersonal();
+      };
+    },
   });
   setMessageActionSlots({ openReactionPicker });
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });

@@ -7,6 +7,8 @@ import { authState, initialAuthFields } from "../../core/session/authState";
 import { resetDraftCache } from "../send/drafts";
 import type { Message } from "../store/types";
 import { ChatInput, type ChatInputProps } from "./ChatInput";
+import { composerHooks, setComposerHooks, type CustomEmoji } from "./composerHooks";
+import { emojiIndex } from "./suggestions";
 
 beforeAll(() => initI18n());
 afterEach(cleanup);
@@ -118,5 +120,28 @@ describe("the message box", () => {
     expect(screen.getByRole("listbox", { name: "Emoji suggestions" })).toBeInTheDocument();
     fireEvent.keyDown(box, { key: "Escape" });
     expect(screen.queryByRole("listbox")).toBeNull();
+  });
+
+  it("an emoji list that arrives while the suggestions are open shows without another key", async () => {
+    const saved = { ...composerHooks };
+    let personal: CustomEmoji[] = [];
+    const listeners = new Set<() => void>();
+    setComposerHooks({
+      personalEmoji: () => personal,
+      onCustomEmojiChange: (fn) => (listeners.add(fn), () => listeners.delete(fn)),
+    });
+    try {
+      const { type } = renderBox();
+      type(":partyparrot");
+      // The standard set loads too; let it settle inside the test.
+      await act(() => vi.waitFor(() => expect(emojiIndex()).not.toBeNull()));
+      const listed = () => screen.queryByRole("listbox", { name: "Emoji suggestions" })?.textContent ?? "";
+      expect(listed()).not.toContain("partyparrot");
+      personal = [{ id: "pe1", name: "partyparrot", url: "https://cdn.test/p.png" }];
+      act(() => listeners.forEach((fn) => fn()));
+      expect(listed()).toContain("partyparrot");
+    } finally {
+      setComposerHooks(saved);
+    }
   });
 });

@@ -115,6 +115,15 @@ export function useSuggestions(scope: SuggestionScope) {
   );
 
   useEffect(() => () => cancelSearch(), []);
+  // Custom emoji lists load on the first ask: an open emoji list takes them in when they arrive.
+  useEffect(
+    () =>
+      composerHooks.onCustomEmojiChange(() => {
+        const before = last.current?.before;
+        if (before !== undefined && detectTrigger(before)?.type === "emoji") update(before);
+      }),
+    [update],
+  );
 
   const move = useCallback((delta: number) => {
     setState((s) => (s.options.length ? { ...s, selectedIndex: (s.selectedIndex + delta + s.options.length) % s.options.length } : s));

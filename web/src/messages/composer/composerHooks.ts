@@ -17,6 +17,8 @@ export type ComposerHooks = {
   serverEmoji: (serverId: string) => CustomEmoji[];
   /** Custom emoji of the user's other servers (loaded on demand by their owner). */
   otherServerEmoji: (currentServerId: string | null) => CustomEmoji[];
+  /** Subscribes to changes of the lists above (one loaded on demand arrives); returns the unsubscribe. */
+  onCustomEmojiChange: (listener: () => void) => () => void;
   friends: () => FriendEntry[];
   /** Whether the server's administrators suppress @everyone and @here. */
   suppressesEveryone: (serverId: string) => boolean;
@@ -32,6 +34,7 @@ export const composerHooks: ComposerHooks = {
   personalEmoji: () => [],
   serverEmoji: () => [],
   otherServerEmoji: () => [],
+  onCustomEmojiChange: () => () => {},
   friends: () => [],
   suppressesEveryone: () => false,
   openGifPicker: () => {},
