@@ -165,7 +165,7 @@ try {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 30))));
   }
   const keys = await page.evaluate(() => window.__keys);
-  const lookups = await page.evaluate(() => window.__corvelTest.messages.emojiWindowRequests());
+  const lookups = await page.evaluate(() => window.__corvelTest.markup.emojiWindowRequests());
 
   const med = (xs) => pct(xs, 50);
   console.log("emoji picker in Chromium");
