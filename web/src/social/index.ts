@@ -67,3 +67,13 @@ export { conversationPreview } from "./conversationPreview";
 export { activeDmState, getActiveDmUserId, setActiveDmUserId, resetActiveDm, useActiveDmUserId, pathShowsDm } from "./activeDm";
 export * from "./relationshipQueries";
 export { useDMSearch, createDmSearch, fetchDmSearch, type DmSearchResults, type DmSearchView } from "./useDMSearch";
+export {
+  openProfileCard,
+  closeProfileCard,
+  useProfileCardRequest,
+  resetProfileCard,
+  profileCardState,
+  type ProfileCardRequest,
+  type CardUser,
+  type CardRect,
+} from "./profileCardState";
