@@ -4,7 +4,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import type { RouterContext } from "../core/gateway/eventRouter";
 import type { OwnerProcessors } from "../core/gateway/routingTable";
-import { applyDmConversationDeletion, friendState, markDmBlockedBy, clearDmBlockedBy, pendingNonces } from "./friendState";
+import { applyDmConversationDeletion, friendState, markDmBlockedBy, clearDmBlockedBy, pendingNonces, requestFields } from "./friendState";
 import type { BlockedUser, FriendRequest, Friendship, RequestDetails } from "./friendTypes";
 
 type Row = Record<string, unknown>;
@@ -35,13 +35,7 @@ function details(v: unknown): RequestDetails {
 
 function requestOf(p: Row): FriendRequest {
   return {
-    id: str(p.id) ?? "",
-    senderId: str(p.senderId) ?? "",
-    receiverId: str(p.receiverId) ?? "",
-    status: "pending",
-    message: str(p.message) ?? "",
-    createdAt: str(p.createdAt),
-    updatedAt: str(p.updatedAt),
+    ...requestFields(p, str(p.id)),
     ...(p.senderDetails ? { senderDetails: details(p.senderDetails) } : {}),
     ...(p.receiverDetails ? { receiverDetails: details(p.receiverDetails) } : {}),
   };

@@ -161,9 +161,10 @@ export function friendshipFromRow(row: Row, ownId: string): Friendship {
   };
 }
 
-function requestFromRow(row: Row, side: "sender" | "receiver"): FriendRequest {
-  const r: FriendRequest = {
-    id: str(row.requestId) ?? str(row.id) ?? "",
+/** A pending request's own fields, as lists and events carry them; callers add the people. */
+export function requestFields(row: Row, id: string | undefined): FriendRequest {
+  return {
+    id: id ?? "",
     senderId: str(row.senderId) ?? "",
     receiverId: str(row.receiverId) ?? "",
     status: "pending",
@@ -171,6 +172,10 @@ function requestFromRow(row: Row, side: "sender" | "receiver"): FriendRequest {
     createdAt: str(row.createdAt),
     updatedAt: str(row.updatedAt),
   };
+}
+
+function requestFromRow(row: Row, side: "sender" | "receiver"): FriendRequest {
+  const r = requestFields(row, str(row.requestId) ?? str(row.id));
   if (side === "sender") r.senderDetails = requestDetails(row, "sender");
   else r.receiverDetails = requestDetails(row, "receiver");
   return r;

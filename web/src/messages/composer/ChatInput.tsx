@@ -66,6 +66,13 @@ const MAX_BOX_PX = 320;
 const RESEND_WAIT_S = 60;
 const EVERYONE = /(^|[^\w])@(everyone|here)(?![\w])/i;
 
+/** Lines in the text, counted in place: this runs on every key. */
+function lineCount(text: string): number {
+  let n = 1;
+  for (let i = text.indexOf("\n"); i !== -1; i = text.indexOf("\n", i + 1)) n++;
+  return n;
+}
+
 const sameFile = (a: File, b: File) => a.name === b.name && a.size === b.size && a.lastModified === b.lastModified;
 const errorText = (e: unknown) => (e instanceof Error ? e.message : typeof e === "string" ? e : "");
 
@@ -178,7 +185,7 @@ export function ChatInput(props: ChatInputProps) {
     const b = box.current;
     if (!b) return;
     const was = measured.current;
-    const now = { length: text.length, lines: text.split("\n").length, width: b.clientWidth };
+    const now = { length: text.length, lines: lineCount(text), width: b.clientWidth };
     measured.current = now;
     const mayShrink = now.length === 0 || was.length === 0 || now.length < was.length || now.lines < was.lines || now.width !== was.width;
     if (!mayShrink && b.scrollHeight <= b.clientHeight) return;
