@@ -64,6 +64,7 @@ for b in $only; do
     emoji)
       if [[ -d $repo/web/e2e/.dist ]]; then bench 600 "$here/web/emoji.mjs"; else echo "emoji picker in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
     members)
+      bench 900 "$here/web/members-webkit.mjs" --corvel "$corvel"
       if [[ -d $repo/web/e2e/.dist ]]; then bench 900 "$here/web/members.mjs"; else echo "member list in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
     appimage)
       if [[ -x $image ]]; then

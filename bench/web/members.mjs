@@ -9,18 +9,23 @@
 // growth asks for rows 0 to the new end, so the whole 10,000 takes many minutes.
 import { loadavg } from "node:os";
 import { resolve } from "node:path";
+import { PLAZA, RATE, sendBurst, sendChanges } from "./memberCases.mjs";
 
 process.env.CORVEL_E2E_DIST ??= process.env.DIST ?? resolve(import.meta.dirname, "../../web/e2e/.dist");
 const { control, launchBrowser, navigateInPage, openPage, signIn, startPlatform, startStaticServer, until } = await import("../../web/e2e/harness.mjs");
 
 const SECONDS = Number(process.env.CORVEL_BENCH_PRESENCE_SECONDS ?? 60);
 const SCROLL_ROWS = Number(process.env.CORVEL_BENCH_SCROLL_ROWS ?? 2000);
-const RATE = 20;
-const PLAZA = "/servers/s_plaza/channels/c_plaza_general";
 const [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), startPlatform()]);
 const fakeTest = { name: "bench", after: () => {} };
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const members = (page) => page.evaluate(() => window.__corvelTest.members.state());
+// Only the sizes cross to the bench: copying thousands of rows on every poll would be the
+// bench's own load on the page.
+const members = (page) =>
+  page.evaluate(() => {
+    const s = window.__corvelTest.members.state();
+    return { rows: s.items.length, totalItems: s.totalItems };
+  });
 
 // Frames drawn and long tasks seen while `fn` runs.
 async function watchFrames(page, fn) {
@@ -55,28 +60,10 @@ async function watchFrames(page, fn) {
 const scriptMs = async (cdp) => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration").value * 1000;
 const heapMiB = async (cdp) => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "JSHeapUsedSize").value / 2 ** 20;
 
-// Online generated people toggle between statuses; every fourth goes offline and back.
-let n = 0;
-function nextChange() {
-  n += 1;
-  const i = 5 * (1 + ((n * 37) % 1999));
-  const id = `u_p${String(i).padStart(5, "0")}`;
-  const off = n % 4 === 0;
-  return off ? { userId: id, isOnline: n % 8 === 0 } : { userId: id, isOnline: true, statusType: ["online", "idle", "dnd"][n % 3] };
-}
-
 async function presencePhase(page, cdp, seconds) {
   const before = await scriptMs(cdp);
   const frames = await watchFrames(page, async () => {
-    for (let s = 0; s < seconds; s++) {
-      const started = Date.now();
-      for (let k = 0; k < RATE; k++) {
-        void control("/presence/set", nextChange());
-        await new Promise((r) => setTimeout(r, 1000 / RATE));
-      }
-      const left = 1000 - (Date.now() - started);
-      if (left > 0) await new Promise((r) => setTimeout(r, left));
-    }
+    await sendChanges(control, seconds);
     await new Promise((r) => setTimeout(r, 500));
   });
   const script = (await scriptMs(cdp)) - before;
@@ -121,7 +108,7 @@ for (let run = 0; run < 5; run++) {
 console.log(`  panel open to first rows: median ${median(opens).toFixed(0)} ms (min ${Math.min(...opens).toFixed(0)}, max ${Math.max(...opens).toFixed(0)})`);
 
 const { page, cdp } = await signedInAt(PLAZA);
-await until("the first window", async () => (await members(page)).items.length === 100, 20_000);
+await until("the first window", async () => (await members(page)).rows === 100, 20_000);
 const top = await presencePhase(page, cdp, SECONDS);
 console.log(`  list at its top: ${top.perChange.toFixed(3)} ms script per change (${(top.perChange / globalThis.reference).toFixed(2)}× the reference), ${top.dropped} frames dropped, ${top.longTasks} long tasks`);
 
@@ -129,22 +116,20 @@ console.log(`  list at its top: ${top.perChange.toFixed(3)} ms script per change
 const scroll = await watchFrames(page, async () => {
   for (;;) {
     const s = await members(page);
-    if (s.items.length >= Math.min(s.totalItems, SCROLL_ROWS)) break;
+    if (s.rows >= Math.min(s.totalItems, SCROLL_ROWS)) break;
     await page.$eval(".member-list-rows", (el) => (el.scrollTop = el.scrollHeight));
-    await until("the next rows", async () => (await members(page)).items.length > s.items.length, 20_000);
+    await until("the next rows", async () => (await members(page)).rows > s.rows, 20_000);
   }
 });
 const whole = await members(page);
-console.log(`  scrolling the window out to ${whole.items.length} rows: ${(scroll.ms / 1000).toFixed(1)} s, ${scroll.frames} frames (${scroll.dropped} dropped), ${scroll.longTasks} long tasks (${scroll.longMs.toFixed(0)} ms)`);
+console.log(`  scrolling the window out to ${whole.rows} rows: ${(scroll.ms / 1000).toFixed(1)} s, ${scroll.frames} frames (${scroll.dropped} dropped), ${scroll.longTasks} long tasks (${scroll.longMs.toFixed(0)} ms)`);
 
 const end = await presencePhase(page, cdp, SECONDS);
 console.log(`  list at its end: ${end.perChange.toFixed(3)} ms script per change (${(end.perChange / globalThis.reference).toFixed(2)}× the reference), ${end.dropped} frames dropped, ${end.longTasks} long tasks`);
 
 const before = await scriptMs(cdp);
 const burst = await watchFrames(page, async () => {
-  const sent = [];
-  for (let k = 0; k < 1000; k++) sent.push(control("/presence/set", nextChange()));
-  await Promise.all(sent);
+  await sendBurst(control);
   await new Promise((r) => setTimeout(r, 1000));
 });
 console.log(`  burst of 1,000 changes: ${((await scriptMs(cdp)) - before).toFixed(0)} ms script, ${burst.dropped} frames dropped, ${burst.longTasks} long tasks (${burst.longMs.toFixed(0)} ms)`);

@@ -143,9 +143,13 @@ function memberRow(ctx, server, m) {
 
 /** The whole grouped list: hoisted roles (online members), then online, then offline. */
 export function groupedList(ctx, server) {
-  const rows = server.members.map((m) => ({ row: memberRow(ctx, server, m), m }));
+  // Names are lowered once: the crowded server sorts thousands of rows on every request.
+  const rows = server.members.map((m) => {
+    const row = memberRow(ctx, server, m);
+    return { row, m, key: lower(row.name) };
+  });
   const hoisted = server.roles.filter((r) => r.hoist).sort((a, b) => b.position - a.position);
-  const byName = (a, b) => (lower(a.row.name) < lower(b.row.name) ? -1 : lower(a.row.name) > lower(b.row.name) ? 1 : 0);
+  const byName = (a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0);
   const groups = [];
   const items = [];
   const used = new Set();
