@@ -1,6 +1,6 @@
 // Test builds only: presence, profiles, notes and the member list, for the browser tests.
 import { serverStoreState } from "../servers";
-import { fetchUserProfile, getUserNote, presenceState, saveUserNote, MemberActions } from "../social";
+import { allPresence, fetchUserProfile, getUserNote, liveUpdateTimes, saveUserNote, MemberActions } from "../social";
 import { registerTestHook } from "./testHooks";
 
 function members() {
@@ -20,8 +20,8 @@ function members() {
 
 export function registerSocialTestHooks(): void {
   registerTestHook("presence", {
-    users: () => presenceState.getState().users,
-    updatedAt: () => presenceState.getState().updatedAt,
+    users: () => allPresence(),
+    updatedAt: liveUpdateTimes,
   });
   registerTestHook("members", { state: members, kick: MemberActions.kickMember });
   registerTestHook("profiles", { fetch: fetchUserProfile, note: getUserNote, saveNote: saveUserNote });

@@ -7,7 +7,7 @@ import { VList, type VListHandle } from "virtua";
 import { useServerStore } from "../servers";
 import { closeMemberPanel, FIRST_WINDOW, openMemberPanel, requestWindow } from "./memberActions";
 import { pictureUrl, UserAvatar } from "./UserAvatar";
-import { usePresenceStore, type Presence } from "./presenceState";
+import { usePresence, type Presence } from "./presenceState";
 import { API_BACKEND } from "../core/api/backends";
 import "./memberList.css";
 
@@ -68,7 +68,7 @@ function secondLine(item: Item, p: Presence | undefined): { icon: string | null;
 
 function MemberRow({ item }: { item: Item }) {
   const id = String(item.id);
-  const p = usePresenceStore((s) => s.users[id]);
+  const p = usePresence(id);
   const online = p ? p.isOnline === true && p.statusType !== "invisible" : item.isOnline === true;
   const line = secondLine(item, p);
   const tag = item.primaryTag && typeof item.primaryTag === "object" ? str((item.primaryTag as Item).tag) ?? str((item.primaryTag as Item).name) : str(item.primaryTag);

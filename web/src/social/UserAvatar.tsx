@@ -4,7 +4,7 @@ import { useLingui } from "@lingui/react";
 import { API_BACKEND } from "../core/api/backends";
 import { Avatar, type AvatarSize } from "../ui/Avatar";
 import { generatedAvatar } from "./generatedAvatar";
-import { resolveStatus, usePresenceStore } from "./presenceState";
+import { resolveStatus, usePresence } from "./presenceState";
 import { STATUS_LABELS } from "./statusLabels";
 
 export type AvatarUser = {
@@ -35,7 +35,7 @@ export const avatarSeed = (u: AvatarUser) => u.id || u.userId || u.senderName ||
 export function UserAvatar({ user, size = "md", showStatus = false }: { user: AvatarUser; size?: AvatarSize; showStatus?: boolean }) {
   const { i18n } = useLingui();
   const id = user.id || user.userId || null;
-  const entry = usePresenceStore((s) => (id ? s.users[id] : undefined));
+  const entry = usePresence(id);
   const status = showStatus ? resolveStatus(entry, user) : null;
   return (
     <Avatar

@@ -4,7 +4,7 @@ const apiFetch = vi.fn(() => Promise.resolve({}));
 vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => apiFetch(...(a as [])) }));
 
 const { startIdleDetection, stopIdleDetection, presenceSessionId } = await import("./idleDetection");
-const { presenceState, resetPresence } = await import("./presenceState");
+const { replacePresence, resetPresence } = await import("./presenceState");
 
 const S = 1000;
 let visibility: "visible" | "hidden" = "visible";
@@ -27,7 +27,7 @@ function play(steps: Step[], untilSeconds: number): string[] {
       visibility = what === "hide" ? "hidden" : "visible";
       document.dispatchEvent(new Event("visibilitychange"));
     } else if (what === "stop") stopIdleDetection();
-    else presenceState.setState({ users: { me: { isOnline: true, statusType: what } }, updatedAt: {} });
+    else replacePresence({ me: { isOnline: true, statusType: what } });
   }
   vi.advanceTimersByTime((untilSeconds - now) * S);
   return reports;

@@ -3,7 +3,7 @@
 import { apiFetch } from "../core/api/apiFetch";
 import { createLogger } from "../core/logger";
 import { authState } from "../core/session/authState";
-import { presenceState } from "./presenceState";
+import { presenceIn, presenceState } from "./presenceState";
 
 const log = createLogger("IdleDetection");
 
@@ -53,7 +53,7 @@ type Run = {
 let run: Run | null = null;
 
 function ownStatus(userId: string): string | undefined {
-  const entry = presenceState.getState().users[userId];
+  const entry = presenceIn(presenceState.getState(), userId);
   const own = entry?.statusType ?? authState.getState().user?.statusType;
   return typeof own === "string" ? own : undefined;
 }

@@ -3,6 +3,11 @@ export { socialProcessors } from "./events";
 export {
   presenceState,
   usePresenceStore,
+  usePresence,
+  presenceIn,
+  allPresence,
+  replacePresence,
+  liveUpdateTimes,
   updatePresence,
   setPresenceBatch,
   seedPresence,

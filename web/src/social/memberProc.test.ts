@@ -11,7 +11,7 @@ import {
   processServerMembersChunk,
   resetMemberProc,
 } from "./memberProc";
-import { presenceState, resetPresence } from "./presenceState";
+import { allPresence, replacePresence, resetPresence } from "./presenceState";
 
 type Row = Record<string, unknown>;
 const g = (id: string, count: number): Row => ({ type: "group", id, name: id, count });
@@ -95,11 +95,11 @@ describe("presence moves and counts", () => {
 
 describe("member list data", () => {
   it("stores the window and corrects presence from its rows, own user aside", () => {
-    presenceState.setState({ users: { Bob: { isOnline: false, statusType: "offline" } }, updatedAt: {} });
+    replacePresence({ Bob: { isOnline: false, statusType: "offline" } });
     load(WINDOW(), 3);
     const s = getServerState();
     expect([s.memberListTotalItems, s.totalMembers, s.onlineCount, s.isLoadingMemberList, s.memberListGroups.length]).toEqual([500, 500, 3, false, 3]);
-    expect(presenceState.getState().users.Bob).toMatchObject({ isOnline: true, statusType: "online" });
+    expect(allPresence().Bob).toMatchObject({ isOnline: true, statusType: "online" });
   });
 
   it.each([
@@ -193,6 +193,6 @@ describe("member updates and chunks", () => {
     expect(s.serverMembers.map((x) => x.id)).toEqual(["a", "b"]);
     expect(s.filteredMembers).toBe(s.serverMembers);
     expect([s.totalMembers, s.hasMoreMembers, s.isLoadingMembers]).toEqual([300, true, false]);
-    expect(presenceState.getState().users).toMatchObject({ a: { isOnline: true }, b: { isOnline: false } });
+    expect(allPresence()).toMatchObject({ a: { isOnline: true }, b: { isOnline: false } });
   });
 });

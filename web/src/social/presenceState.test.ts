@@ -4,6 +4,9 @@ const apiFetch = vi.fn();
 vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => apiFetch(...a) }));
 
 const {
+  allPresence,
+  replacePresence,
+  presenceIn,
   presenceState,
   resetPresence,
   resolveStatus,
@@ -18,7 +21,7 @@ const {
 } = await import("./presenceState");
 const { processPresenceUpdate } = await import("./presenceProc");
 
-const users = () => presenceState.getState().users;
+const users = () => allPresence();
 const MIN = 60_000;
 
 beforeEach(() => {
@@ -70,6 +73,19 @@ describe("live updates", () => {
     processPresenceUpdate(null);
     expect(users()).toEqual({});
   });
+
+  it("on a crowded map, a live update leaves every other entry's object and most of the map's parts as they were", () => {
+    const crowd = Object.fromEntries(Array.from({ length: 10_000 }, (_, i) => [`u_p${i}`, { isOnline: i % 5 === 0 }]));
+    seedPresence(Object.entries(crowd).map(([userId, p]) => ({ userId, ...p })));
+    const before = presenceState.getState();
+    const others = [1, 2, 3, 9_999].map((i) => presenceIn(before, `u_p${i}`));
+    updatePresence("u_p7", { isOnline: true, statusType: "dnd" });
+    const after = presenceState.getState();
+    expect(getPresence("u_p7")).toEqual({ isOnline: true, statusType: "dnd" });
+    [1, 2, 3, 9_999].forEach((i, k) => expect(presenceIn(after, `u_p${i}`)).toBe(others[k]));
+    expect(after.shards.filter((shard, i) => shard !== before.shards[i])).toHaveLength(1);
+    expect(Object.keys(users())).toHaveLength(10_000);
+  });
 });
 
 describe("seeds, batches and roster corrections", () => {
@@ -99,10 +115,7 @@ describe("seeds, batches and roster corrections", () => {
     ["same online-ness leaves the entry alone", { userId: "u2", isOnline: true, statusType: "dnd" }, "me", { statusType: "online", activityName: "Chess" }],
     ["invisible entry counts as offline", { userId: "u3", isOnline: true, statusType: "online" }, "me", { isOnline: true, statusType: "online" }],
   ])("%s", (_name, row, own, want) => {
-    presenceState.setState({
-      users: { me: { isOnline: true, statusType: "online" }, u2: { isOnline: true, statusType: "online", activityName: "Chess" }, u3: { isOnline: true, statusType: "invisible" } },
-      updatedAt: {},
-    });
+    replacePresence({ me: { isOnline: true, statusType: "online" }, u2: { isOnline: true, statusType: "online", activityName: "Chess" }, u3: { isOnline: true, statusType: "invisible" } });
     applyRosterPresence([row], own);
     expect(users()[row.userId]).toMatchObject(want);
   });
@@ -137,7 +150,7 @@ describe("snapshot resync", () => {
   const dms = { ok: { conversations: [{ otherUser: { id: "f1", status: "online" } }, { otherUser: { id: "d1", status: "idle", isOnline: true } }] } };
 
   it("builds a new map from conversations, friends over them and member rows, keeping own and touched entries", async () => {
-    presenceState.setState({ users: { me: { isOnline: true, statusType: "dnd" }, gone: { isOnline: true }, m1: { isOnline: false } }, updatedAt: {} });
+    replacePresence({ me: { isOnline: true, statusType: "dnd" }, gone: { isOnline: true }, m1: { isOnline: false } });
     setPresenceMemberRows(() => [{ type: "member", id: "m1", isOnline: true, statusType: "idle" }, { type: "member", id: "f2", isOnline: true }]);
     const p = answer(friends, dms);
     const run = resyncPresenceSnapshot("me");
@@ -156,7 +169,7 @@ describe("snapshot resync", () => {
   });
 
   it("a partial failure only merges what arrived", async () => {
-    presenceState.setState({ users: { gone: { isOnline: true }, f1: { isOnline: false, statusType: "offline", statusText: "hi" } }, updatedAt: {} });
+    replacePresence({ gone: { isOnline: true }, f1: { isOnline: false, statusType: "offline", statusText: "hi" } });
     const p = answer(friends, { fail: true });
     const run = resyncPresenceSnapshot("me");
     p.friends();

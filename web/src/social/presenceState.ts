@@ -43,16 +43,77 @@ export const ACTIVITY_FIELDS = [
 /** A roster row's live update is trusted over the roster for this long. */
 export const LIVE_GUARD_MS = 15_000;
 
+type Entries = Readonly<Record<string, Presence>>;
+
 export type PresenceStateFields = {
-  users: Record<string, Presence>;
-  /** When each user's last live update arrived (ms). */
-  updatedAt: Record<string, number>;
+  /**
+   * The map, split by a hash of the user id. A large server puts every member in it, and a
+   * live update then copies one shard instead of ten thousand entries.
+   */
+  shards: readonly Entries[];
 };
 
-export const presenceState = createStore<PresenceStateFields>()(() => ({ users: {}, updatedAt: {} }));
+const SHARDS = 64;
+const noShards = (): Entries[] => Array.from({ length: SHARDS }, () => ({}));
+
+function shardOf(userId: string): number {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < userId.length; i++) h = Math.imul(h ^ userId.charCodeAt(i), 0x01000193);
+  return (h >>> 0) % SHARDS;
+}
+
+export const presenceState = createStore<PresenceStateFields>()(() => ({ shards: noShards() }));
+
+/** One user's entry in a state of the store. */
+export function presenceIn(s: PresenceStateFields, userId: string): Presence | undefined {
+  return s.shards[shardOf(userId)][userId];
+}
+
+/** The whole map, flattened (tests and the test hooks; not for hot paths). */
+export function allPresence(s: PresenceStateFields = presenceState.getState()): Record<string, Presence> {
+  return Object.assign({}, ...s.shards) as Record<string, Presence>;
+}
+
+/** Writes entries, copying each touched shard once. */
+function writeEntries(entries: Iterable<[string, Presence]>): void {
+  const shards = [...presenceState.getState().shards];
+  const copied = new Set<number>();
+  for (const [id, entry] of entries) {
+    const i = shardOf(id);
+    if (!copied.has(i)) {
+      shards[i] = { ...shards[i] };
+      copied.add(i);
+    }
+    (shards[i] as Record<string, Presence>)[id] = entry;
+  }
+  if (copied.size) presenceState.setState({ shards });
+}
+
+function shardsFrom(users: Record<string, Presence>): Entries[] {
+  const shards = noShards() as Record<string, Presence>[];
+  for (const [id, entry] of Object.entries(users)) shards[shardOf(id)][id] = entry;
+  return shards;
+}
+
+/** Replaces the whole map and the live-update times (tests). */
+export function replacePresence(users: Record<string, Presence>, liveAt: Record<string, number> = {}): void {
+  presenceState.setState({ shards: shardsFrom(users) });
+  liveUpdateAt.clear();
+  for (const [id, at] of Object.entries(liveAt)) liveUpdateAt.set(id, at);
+}
+
+// When each user's last live update arrived (ms): only the roster guard reads it.
+const liveUpdateAt = new Map<string, number>();
+
+export const liveUpdateTimes = (): Record<string, number> => Object.fromEntries(liveUpdateAt);
 
 export function usePresenceStore<T>(selector: (s: PresenceStateFields) => T): T {
   return useStore(presenceState, selector);
+}
+
+/** One user's entry, re-rendering only when it changes. */
+export function usePresence(userId: string | null | undefined): Presence | undefined {
+  return useStore(presenceState, (s) => (userId ? presenceIn(s, userId) : undefined));
 }
 
 // Resync bookkeeping: the newest run wins; users updated live during a run keep their values.
@@ -74,9 +135,10 @@ function describeActivity(p: Presence): string {
 /** A live update: merged over the entry, its time recorded. */
 export function updatePresence(userId: string, fields: Record<string, unknown>): void {
   if (!userId) return;
-  const before = presenceState.getState().users[userId];
+  const before = presenceIn(presenceState.getState(), userId);
   const next = { ...before, ...fieldsOf(fields) };
-  presenceState.setState((s) => ({ users: { ...s.users, [userId]: next }, updatedAt: { ...s.updatedAt, [userId]: Date.now() } }));
+  liveUpdateAt.set(userId, Date.now());
+  writeEntries([[userId, next]]);
   touched?.add(userId);
   const was = before ? describeActivity(before) : "";
   const now = describeActivity(next);
@@ -100,46 +162,44 @@ function seedFields(seed: PresenceSeed): Presence {
 
 /** Seeds presence from lists (friends, members); only users not known yet are taken. */
 export function seedPresence(entries: readonly PresenceSeed[]): void {
-  const users = presenceState.getState().users;
-  const add: Record<string, Presence> = {};
-  for (const e of entries) if (e?.userId && !users[e.userId] && !add[e.userId]) add[e.userId] = seedFields(e);
-  if (Object.keys(add).length) presenceState.setState((s) => ({ users: { ...s.users, ...add } }));
+  const s = presenceState.getState();
+  const add = new Map<string, Presence>();
+  for (const e of entries) if (e?.userId && !presenceIn(s, e.userId) && !add.has(e.userId)) add.set(e.userId, seedFields(e));
+  writeEntries(add);
 }
 
 /** Merges each entry over the existing one. */
 export function setPresenceBatch(entries: readonly PresenceSeed[]): void {
   if (!entries.length) return;
-  presenceState.setState((s) => {
-    const users = { ...s.users };
-    for (const e of entries) if (e?.userId) users[e.userId] = { ...users[e.userId], ...seedFields(e) };
-    return { users };
-  });
+  const s = presenceState.getState();
+  const merged = new Map<string, Presence>();
+  for (const e of entries) if (e?.userId) merged.set(e.userId, { ...(merged.get(e.userId) ?? presenceIn(s, e.userId)), ...seedFields(e) });
+  writeEntries(merged);
 }
 
 const entryOnline = (p: Presence) => p.isOnline === true && p.statusType !== "invisible";
 
 /** Corrections from the member roster; fresh live updates and the own user are left alone. */
 export function applyRosterPresence(entries: readonly PresenceSeed[], ownId: string | null | undefined, now = Date.now()): void {
-  const { users, updatedAt } = presenceState.getState();
-  let next: Record<string, Presence> | null = null;
+  const s = presenceState.getState();
+  const next = new Map<string, Presence>();
   for (const e of entries) {
     if (!e?.userId || e.userId === ownId) continue;
     const row = seedFields(e);
-    const current = users[e.userId];
-    next ??= { ...users };
+    const current = next.get(e.userId) ?? presenceIn(s, e.userId);
     if (!current) {
-      next[e.userId] = row;
+      next.set(e.userId, row);
       continue;
     }
-    const at = updatedAt[e.userId];
+    const at = liveUpdateAt.get(e.userId);
     if (at !== undefined && now - at < LIVE_GUARD_MS) continue;
     const rowOnline = row.isOnline === true && row.statusType !== "invisible";
     if (entryOnline(current) === rowOnline) continue;
     const fix: Presence = { ...current, isOnline: row.isOnline, statusType: row.statusType };
     if (!rowOnline) for (const k of ACTIVITY_FIELDS) fix[k] = null;
-    next[e.userId] = fix;
+    next.set(e.userId, fix);
   }
-  if (next) presenceState.setState({ users: next });
+  writeEntries(next);
 }
 
 type MemberRow = Record<string, unknown>;
@@ -225,15 +285,19 @@ export async function resyncPresenceSnapshot(ownId: string | null): Promise<void
   toMap(convRows, map, false);
   toMap(friendRows, map, true);
   for (const e of presenceFromMemberRows(memberRows())) if (!map[e.userId]) map[e.userId] = seedFields(e);
-  const current = presenceState.getState().users;
-  for (const id of seen) if (current[id]) map[id] = current[id];
-  if (ownId && current[ownId]) map[ownId] = current[ownId];
-  presenceState.setState({ users: map });
+  const current = presenceState.getState();
+  for (const id of seen) {
+    const kept = presenceIn(current, id);
+    if (kept) map[id] = kept;
+  }
+  const own = ownId ? presenceIn(current, ownId) : undefined;
+  if (ownId && own) map[ownId] = own;
+  presenceState.setState({ shards: shardsFrom(map) });
 }
 
 /** The entry, or an offline stand-in. */
 export function getPresence(userId: string): Presence {
-  return presenceState.getState().users[userId] ?? { isOnline: false };
+  return presenceIn(presenceState.getState(), userId) ?? { isOnline: false };
 }
 
 export function isOnline(userId: string): boolean {
@@ -243,7 +307,8 @@ export function isOnline(userId: string): boolean {
 export function resetPresence(): void {
   generation += 1;
   touched = null;
-  presenceState.setState({ users: {}, updatedAt: {} }, false);
+  liveUpdateAt.clear();
+  presenceState.setState({ shards: noShards() }, false);
 }
 
 // --- Status resolution ---
@@ -271,6 +336,6 @@ export function resolveStatus(entry: Record_, user?: Record_, now = Date.now()):
 
 /** Status of a user from the map, else from their record. */
 export function userStatus(userId: string | null | undefined, user?: Record_, now = Date.now()) {
-  const entry = userId ? presenceState.getState().users[userId] : undefined;
+  const entry = userId ? presenceIn(presenceState.getState(), userId) : undefined;
   return resolveStatus(entry, user, now);
 }
