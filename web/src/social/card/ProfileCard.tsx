@@ -153,18 +153,22 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
       if (!target || card.current?.contains(target) || target.closest?.(ABOVE_CARD)) return;
       closeProfileCard();
     };
+    // Ahead of the page's own Escape shortcuts; an open menu or dialog, and the card's fields,
+    // take their Escape themselves.
     const key = (e: KeyboardEvent) => {
       if (e.key !== "Escape" || e.defaultPrevented) return;
       if (document.querySelector(".context-menu, .modal-backdrop")) return;
+      const target = e.target as Element | null;
+      if (target && card.current?.contains(target) && target.matches("input, textarea")) return;
       closeProfileCard();
     };
     document.addEventListener("mousedown", press, true);
     document.addEventListener("touchstart", press, true);
-    document.addEventListener("keydown", key);
+    window.addEventListener("keydown", key, true);
     return () => {
       document.removeEventListener("mousedown", press, true);
       document.removeEventListener("touchstart", press, true);
-      document.removeEventListener("keydown", key);
+      window.removeEventListener("keydown", key, true);
     };
   }, []);
 
