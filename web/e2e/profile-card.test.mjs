@@ -176,4 +176,60 @@ describe("user panel", () => {
     assert.deepEqual(put.body, { statusType: "dnd", statusText: "", statusEmoji: "" });
     await demo.page.waitForSelector('.user-panel-status:has-text("Do Not Disturb")');
   });
+
+  it("the call strip opens the call's channel and disconnects off it; a server mute makes Mute do nothing", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await page.goto(rig.origin);
+    await page.waitForFunction(() => window.__corvelTest?.callAdapter);
+    // A stand-in call in #general of Demo HQ, muted by the server.
+    await page.evaluate(() => {
+      let inCall = true;
+      window.__calls = { toggles: 0, roomDropped: false, events: [] };
+      for (const name of ["markChannelAsLeft", "clearSelectedChannel"]) addEventListener(name, (e) => window.__calls.events.push([name, e.detail]));
+      const place = { kind: "channel", serverId: "s_hq", channelId: "c_hq_general", channelName: "general", serverName: "Demo HQ" };
+      window.__corvelTest.callAdapter.set({
+        callView: () => (inCall ? { connection: "connected", place, latencyMs: 42 } : null),
+        callLocation: () => (inCall ? { serverId: "s_hq", channelId: "c_hq_general" } : null),
+        leaveCall: async () => {
+          inCall = false;
+        },
+        hasCurrentCall: () => inCall,
+        disconnectRoom: () => (window.__calls.roomDropped = true),
+        voiceState: () => ({ muted: false, deafened: false, serverMuted: true, serverDeafened: false, permissionMuted: false }),
+        toggleMute: () => window.__calls.toggles++,
+      });
+    });
+    await signIn(page);
+    await navigateInPage(page, "/dashboard");
+    const strip = page.locator(".user-panel .panel-call");
+    await strip.waitFor();
+    assert.equal(await strip.locator(".panel-call-text").textContent(), "Voice Connected#general / Demo HQ");
+
+    const mute = page.locator('.user-panel [aria-label="Mute"]');
+    assert.equal(await mute.getAttribute("data-tip"), "Server muted by admin");
+    await mute.click();
+    assert.equal(await page.evaluate(() => window.__calls.toggles), 0);
+
+    await strip.locator(".panel-call-text").click();
+    await page.waitForFunction(() => location.pathname === "/servers/s_hq/channels/c_hq_general");
+    await navigateInPage(page, "/dashboard");
+    await page.evaluate(() => {
+      const replace = history.replaceState.bind(history);
+      history.replaceState = (state, unused, url) => {
+        (window.__calls.replaced ??= []).push(String(url));
+        return replace(state, unused, url);
+      };
+    });
+    await page.click('.user-panel [aria-label="Disconnect"]');
+    // The server page may go on to a channel of its own choosing; the panel replaced the entry with the server.
+    await page.waitForFunction(() => window.__calls.replaced);
+    assert.equal(await page.evaluate(() => window.__calls.replaced[0]), "/servers/s_hq");
+    const calls = await page.evaluate(() => window.__calls);
+    assert.deepEqual(calls.events, [
+      ["markChannelAsLeft", { serverId: "s_hq", channelId: "c_hq_general" }],
+      ["clearSelectedChannel", { serverId: "s_hq", channelId: "c_hq_general" }],
+    ]);
+    assert.equal(calls.roomDropped, true);
+  });
 });
