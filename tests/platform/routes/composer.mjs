@@ -26,6 +26,7 @@ export function register(ctx) {
     member.nickname = raw || null;
     for (const m of server.members) {
       deliverToUser(ctx, m.userId, "SERVER_MEMBER_UPDATE", { serverId: server.id, userId: member.userId, event: "nickname_changed", nickname: member.nickname });
+      deliverToUser(ctx, m.userId, "SERVER_MEMBER_NICKNAME_UPDATE", { serverId: server.id, userId: member.userId, nickname: member.nickname });
     }
     return { success: true, nickname: member.nickname };
   });

@@ -115,7 +115,7 @@ function readUpload(req, throttle) {
   });
 }
 
-async function upload(ctx, req, rights) {
+export async function upload(ctx, req, rights) {
   const user = bearerUser(ctx, req);
   const refusal = !user ? unauthorized : rights(user) ?? (Number(req.headers["content-length"]) > MAX_UPLOAD_BYTES + 64 * 1024 ? tooLarge : null);
   if (refusal) {

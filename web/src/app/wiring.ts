@@ -64,6 +64,7 @@ import {
   type DmConversation,
   type FriendFields,
 } from "../social";
+import { openProfileCard, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerProfileDialogHost, UserInfoPanel } from "../social";
 import { authState } from "../core/session/authState";
 import { eventRouter } from "../core/gateway/eventRouter";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
@@ -71,7 +72,7 @@ import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
 import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
-import { setLayoutHooks, type LayoutConversation, type LayoutUser } from "./layout/layoutHooks";
+import { setLayoutHooks, setLayoutSlots, type LayoutConversation, type LayoutUser } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
 import { setChatOverlaySources, startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
 import {
@@ -104,6 +105,7 @@ import { registerPinTestHooks } from "./pinTestHooks";
 import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
 import { registerFriendTestHooks } from "./friendTestHooks";
+import { registerProfileTestHooks } from "./profileTestHooks";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
 // entry has whenForced false: a forced local sign-out keeps the unsent messages.
@@ -142,6 +144,10 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
     },
     whenForced: true,
   },
+  // The open card and dialog, and whose own profile the panel already read.
+  { name: "profile card", reset: resetProfileCard, whenForced: true },
+  { name: "server profile", reset: resetServerProfile, whenForced: true },
+  { name: "user panel", reset: resetUserPanel, whenForced: true },
 ];
 
 /** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
@@ -357,6 +363,11 @@ export function wireClient(): void {
     },
   });
   setMessageActionSlots({ openReactionPicker });
+  setMessageActionSlots({
+    showProfileCard: (userId, position, serverId) =>
+      openProfileCard({ user: { id: userId }, serverId, anchor: position.rect ?? null, pointer: position.rect ? null : { x: position.x, y: position.y } }),
+  });
+  setLayoutSlots({ ProfileCard: ProfileCardHost, UserPanel: UserInfoPanel, ServerProfileDialog: ServerProfileDialogHost });
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setMessageHooks({ updateConversationPreview: updateConversationLastMessage });
   setComposerHooks({
@@ -455,5 +466,6 @@ export function wireClient(): void {
     registerExpressionTestHooks();
     registerSocialTestHooks();
     registerFriendTestHooks();
+    registerProfileTestHooks();
   }
 }

@@ -9,6 +9,7 @@ import { closeMemberPanel, FIRST_WINDOW, openMemberPanel, requestWindow } from "
 import { pictureUrl, UserAvatar } from "./UserAvatar";
 import { usePresence, type Presence } from "./presenceState";
 import { API_BACKEND } from "../core/api/backends";
+import { openProfileCard } from "./profileCardState";
 import "./memberList.css";
 
 export const GROW_BY = 50;
@@ -66,14 +67,35 @@ function secondLine(item: Item, p: Presence | undefined): { icon: string | null;
   return null;
 }
 
-function MemberRow({ item }: { item: Item }) {
+function openCardAt(e: React.MouseEvent<HTMLElement> | React.KeyboardEvent<HTMLElement>, item: Item, serverId: string) {
+  const r = e.currentTarget.getBoundingClientRect();
+  // A row's name is its nickname when it has one; the card's display name comes from the profile then.
+  const { name, ...rest } = item;
+  const user = str(item.nickname) ? rest : { ...rest, name };
+  openProfileCard({ user: { ...user, id: String(item.id) }, serverId, anchor: { left: r.left, top: r.top, width: r.width, height: r.height } });
+}
+
+function MemberRow({ item, serverId }: { item: Item; serverId: string }) {
   const id = String(item.id);
   const p = usePresence(id);
   const online = p ? p.isOnline === true && p.statusType !== "invisible" : item.isOnline === true;
   const line = secondLine(item, p);
   const tag = item.primaryTag && typeof item.primaryTag === "object" ? str((item.primaryTag as Item).tag) ?? str((item.primaryTag as Item).name) : str(item.primaryTag);
   return (
-    <div className={`member-row${online ? "" : " member-row-offline"}`} data-member-id={id} data-online={online ? "true" : "false"}>
+    <div
+      className={`member-row${online ? "" : " member-row-offline"}`}
+      data-member-id={id}
+      data-online={online ? "true" : "false"}
+      role="button"
+      tabIndex={0}
+      onClick={(e) => openCardAt(e, item, serverId)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter" || e.key === " ") {
+          e.preventDefault();
+          openCardAt(e, item, serverId);
+        }
+      }}
+    >
       <UserAvatar user={item as never} size="sm" showStatus />
       <div className="member-row-text">
         <div className="member-row-name">
@@ -171,7 +193,7 @@ export function MemberList({ serverId }: { serverId: string }) {
     body = (
       <VList ref={list} className="member-list-rows" bufferSize={OVERSCAN_PX} onScroll={maybeGrow} data={items}>
         {(item) => {
-          return item.type === "group" ? <GroupHeader key={`g:${String(item.id)}`} item={item} /> : <MemberRow key={`m:${String(item.id)}`} item={item} />;
+          return item.type === "group" ? <GroupHeader key={`g:${String(item.id)}`} item={item} /> : <MemberRow key={`m:${String(item.id)}`} item={item} serverId={serverId} />;
         }}
       </VList>
     );

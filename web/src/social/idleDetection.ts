@@ -1,6 +1,7 @@
 // This tab's idle report: idle after a while without input (sooner when hidden), active again
 // on input. Silent while the user's own status is dnd or invisible.
 import { apiFetch } from "../core/api/apiFetch";
+import { API_BACKEND } from "../core/api/backends";
 import { createLogger } from "../core/logger";
 import { authState } from "../core/session/authState";
 import { presenceIn, presenceState } from "./presenceState";
@@ -65,7 +66,7 @@ const quiet = (r: Run) => {
 
 function report(r: Run, idle: boolean): void {
   r.lastReport = Date.now();
-  void apiFetch("/api/users/status/activity", { method: "PUT", body: { sessionId: presenceSessionId(), idle } }).catch((e: unknown) =>
+  void apiFetch(`${API_BACKEND}/api/users/status/activity`, { method: "PUT", body: { sessionId: presenceSessionId(), idle } }).catch((e: unknown) =>
     log.warn("Idle report failed:", e),
   );
 }

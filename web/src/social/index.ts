@@ -82,3 +82,7 @@ export {
   type CardUser,
   type CardRect,
 } from "./profileCardState";
+export { ProfileCardHost } from "./card/ProfileCard";
+export { UserInfoPanel, resetUserPanel } from "./panel/UserInfoPanel";
+export { ServerProfileDialog, ServerProfileDialogHost, type ServerProfileDialogProps } from "./serverProfile/ServerProfileDialog";
+export { openServerProfile, closeServerProfile, resetServerProfile, type ServerProfileRequest } from "./serverProfile/serverProfileState";

@@ -2,6 +2,7 @@
 // for SESSION_READY while the gateway is down, and the kick, ban and unban operations.
 import { t } from "@lingui/core/macro";
 import { apiFetch } from "../core/api/apiFetch";
+import { API_BACKEND } from "../core/api/backends";
 import type { MemberRange } from "../core/gateway/gatewayHooks";
 import { createLogger } from "../core/logger";
 import { getServerState, serverStoreState, type ServerStoreFields } from "../servers";
@@ -126,7 +127,7 @@ function dropMember(userId: string): void {
 export async function kickMember(serverId: string, userId: string): Promise<MemberAnswer> {
   if (!serverId || !userId) return { success: false, message: t`Missing server or member ID` };
   try {
-    await apiFetch("/remove_member", { method: "POST", body: { server_id: serverId, user_id: userId } });
+    await apiFetch(`${API_BACKEND}/remove_member`, { method: "POST", body: { server_id: serverId, user_id: userId } });
   } catch (e) {
     log.error("Error kicking member:", e);
     return { success: false, message: messageOf(e) };
@@ -137,14 +138,14 @@ export async function kickMember(serverId: string, userId: string): Promise<Memb
 
 export async function banUserFromServer(serverId: string, userId: string): Promise<MemberAnswer> {
   if (!serverId || !userId) return { success: false, message: t`Missing server or user ID` };
-  await apiFetch("/ban_member", { method: "POST", body: { server_id: serverId, user_id: userId } });
+  await apiFetch(`${API_BACKEND}/ban_member`, { method: "POST", body: { server_id: serverId, user_id: userId } });
   dropMember(userId);
   return { success: true, message: t`User banned successfully` };
 }
 
 export async function unbanUserFromServer(serverId: string, userId: string): Promise<MemberAnswer> {
   if (!serverId || !userId) return { success: false, message: t`Missing server or user ID` };
-  await apiFetch("/unban_member", { method: "POST", body: { server_id: serverId, user_id: userId } });
+  await apiFetch(`${API_BACKEND}/unban_member`, { method: "POST", body: { server_id: serverId, user_id: userId } });
   return { success: true, message: t`User unbanned successfully` };
 }
 

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { API_BACKEND } from "../core/api/backends";
 
 const apiFetch = vi.fn();
 vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => apiFetch(...a) }));
@@ -141,8 +142,8 @@ describe("snapshot resync", () => {
   function answer(friends: Answer, conversations: Answer) {
     const pending: Record<string, (v?: unknown) => void> = {};
     apiFetch.mockImplementation((url: string) => {
-      const a = url.startsWith("/friends") ? friends : conversations;
-      return new Promise((ok, fail) => (pending[url.startsWith("/friends") ? "friends" : "dms"] = () => ("fail" in a ? fail(new Error("down")) : ok(a.ok))));
+      const a = url.startsWith(`${API_BACKEND}/friends`) ? friends : conversations;
+      return new Promise((ok, fail) => (pending[url.startsWith(`${API_BACKEND}/friends`) ? "friends" : "dms"] = () => ("fail" in a ? fail(new Error("down")) : ok(a.ok))));
     });
     return pending;
   }
@@ -165,7 +166,7 @@ describe("snapshot resync", () => {
       d1: { isOnline: false, statusType: "offline" },
       m1: { isOnline: true, statusType: "idle" },
     });
-    expect(apiFetch.mock.calls.map((c) => c[0]).sort()).toEqual(["/api/dm/conversations?page=1&limit=50", "/friends/list?limit=500"]);
+    expect(apiFetch.mock.calls.map((c) => c[0]).sort()).toEqual([`${API_BACKEND}/api/dm/conversations?page=1&limit=50`, `${API_BACKEND}/friends/list?limit=500`]);
   });
 
   it("a partial failure only merges what arrived", async () => {

@@ -3,6 +3,7 @@
 import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import { apiFetch } from "../core/api/apiFetch";
+import { API_BACKEND } from "../core/api/backends";
 import { createLogger } from "../core/logger";
 
 const log = createLogger("Presence");
@@ -269,8 +270,8 @@ export async function resyncPresenceSnapshot(ownId: string | null): Promise<void
   const seen = new Set<string>();
   touched = seen;
   const [friends, conversations] = await Promise.allSettled([
-    apiFetch("/friends/list?limit=500"),
-    apiFetch("/api/dm/conversations?page=1&limit=50"),
+    apiFetch(`${API_BACKEND}/friends/list?limit=500`),
+    apiFetch(`${API_BACKEND}/api/dm/conversations?page=1&limit=50`),
   ]);
   if (mine !== generation) return;
   touched = null;

@@ -2,6 +2,7 @@
 import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import { apiFetch } from "../core/api/apiFetch";
+import { API_BACKEND } from "../core/api/backends";
 import { createLogger } from "../core/logger";
 
 const log = createLogger("UserNotes");
@@ -39,7 +40,7 @@ function setEntry(userId: string, note: string | null): void {
 export async function saveUserNote(userId: string, text: string): Promise<void> {
   const note = text.trim() || null;
   try {
-    await apiFetch(`/api/users/notes/${encodeURIComponent(userId)}`, { method: "PUT", body: { note } });
+    await apiFetch(`${API_BACKEND}/api/users/notes/${encodeURIComponent(userId)}`, { method: "PUT", body: { note } });
   } catch (e) {
     log.error("Failed to save user note:", e);
     throw e;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { render } from "@testing-library/react";
+import { API_BACKEND } from "../core/api/backends";
 
 const apiFetch = vi.fn();
 vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => apiFetch(...a) }));
@@ -53,9 +54,9 @@ describe("notes", () => {
   it("save the trimmed text, delete with null, and keep the map on failure", async () => {
     apiFetch.mockResolvedValue({});
     await saveUserNote("u/2", "  hello  ");
-    expect(apiFetch).toHaveBeenLastCalledWith("/api/users/notes/u%2F2", { method: "PUT", body: { note: "hello" } });
+    expect(apiFetch).toHaveBeenLastCalledWith(`${API_BACKEND}/api/users/notes/u%2F2`, { method: "PUT", body: { note: "hello" } });
     await saveUserNote("u/2", "   ");
-    expect(apiFetch).toHaveBeenLastCalledWith("/api/users/notes/u%2F2", { method: "PUT", body: { note: null } });
+    expect(apiFetch).toHaveBeenLastCalledWith(`${API_BACKEND}/api/users/notes/u%2F2`, { method: "PUT", body: { note: null } });
     expect(userNoteState.getState().notes).toEqual({});
     loadNotes({ u2: "keep" });
     vi.spyOn(console, "error").mockImplementation(() => {});

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { API_BACKEND } from "../core/api/backends";
 
 const apiFetch = vi.fn();
 vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => apiFetch(...a) }));
@@ -22,7 +23,7 @@ describe("profile cache", () => {
     await fetchUserProfile("u 1", "s/1");
     await fetchUserProfile("u 1");
     expect(a).toBe(b);
-    expect(apiFetch.mock.calls.map((c) => c[0])).toEqual(["/get_profile?userId=u%201&serverId=s%2F1", "/get_profile?userId=u%201"]);
+    expect(apiFetch.mock.calls.map((c) => c[0])).toEqual([`${API_BACKEND}/get_profile?userId=u%201&serverId=s%2F1`, `${API_BACKEND}/get_profile?userId=u%201`]);
     expect(isPlatformBanned("u 1")).toBe(true);
   });
 

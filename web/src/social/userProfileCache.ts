@@ -1,6 +1,7 @@
 // Profiles looked up for cards and lists, each kept for a minute; lookups for the same key
 // share one request.
 import { apiFetch } from "../core/api/apiFetch";
+import { API_BACKEND } from "../core/api/backends";
 import { setBanStatus } from "../core/session/platformBan";
 
 export const PROFILE_TTL_MS = 60_000;
@@ -65,7 +66,7 @@ export function fetchUserProfile(userId: string, serverId?: string | null): Prom
   if (running) return running;
   const mine = epoch;
   const query = `userId=${encodeURIComponent(userId)}${serverId ? `&serverId=${encodeURIComponent(serverId)}` : ""}`;
-  const lookup = apiFetch<Record<string, unknown>>(`/get_profile?${query}`)
+  const lookup = apiFetch<Record<string, unknown>>(`${API_BACKEND}/get_profile?${query}`)
     .then((answer) => {
       const profile = buildProfile(answer ?? {});
       if (typeof profile.isBanned === "boolean") setBanStatus(userId, profile.isBanned);

@@ -147,6 +147,7 @@ export function AppLayout({ children }: { children?: ReactNode }) {
       )}
       <ServerMenuHost items={(serverId, close) => <S.ServerMenuItems serverId={serverId} close={close} />} />
       <S.ServerProfileDialog />
+      <S.ProfileCard />
       <S.CallIndicator />
       <S.PointsToasts />
       {showBottomNav && <BottomNav />}

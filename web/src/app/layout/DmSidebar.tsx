@@ -8,7 +8,7 @@ import { createLogger } from "../../core/logger";
 import { openConfirmDialog, showErrorToast, showSuccessToast, showToast } from "../../ui/dialogs";
 import { MenuItem, openContextMenu } from "../../ui/overlays";
 import { initials, nameHue } from "../../ui/nameHue";
-import { layoutHooks, type DmSearchResult, type LayoutConversation, type LayoutUser } from "./layoutHooks";
+import { layoutHooks, layoutSlots, type DmSearchResult, type LayoutConversation, type LayoutUser } from "./layoutHooks";
 import { DRAG_DM } from "./tabStore";
 import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dmRows";
 import "./dmSidebar.css";
@@ -273,6 +273,7 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
           </>
         )}
       </div>
+      <layoutSlots.UserPanel />
     </nav>
   );
 }

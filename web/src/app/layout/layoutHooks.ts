@@ -104,6 +104,10 @@ export type LayoutSlots = {
   PointsToasts: ComponentType;
   /** The items of the server menu the rail opens. */
   ServerMenuItems: ComponentType<{ serverId: string; close: () => void }>;
+  /** The one open profile card. */
+  ProfileCard: ComponentType;
+  /** The signed-in user's strip at the foot of the direct-message sidebar. */
+  UserPanel: ComponentType;
 };
 
 const Empty = () => null;
@@ -121,6 +125,8 @@ export const layoutSlots: LayoutSlots = {
   CallIndicator: Empty,
   PointsToasts: Empty,
   ServerMenuItems: Empty,
+  ProfileCard: Empty,
+  UserPanel: Empty,
 };
 
 export function setLayoutSlots(parts: Partial<LayoutSlots>): void {

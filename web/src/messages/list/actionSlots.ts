@@ -3,7 +3,8 @@
 // fills them; an empty slot keeps its entry out of the bar and the menu.
 import type { Message } from "../store/types";
 
-export type CardPosition = { x: number; y: number };
+/** A point, and the box of the element it was taken from when there is one. */
+export type CardPosition = { x: number; y: number; rect?: { left: number; top: number; width: number; height: number } | null };
 
 export type MessageActionSlots = {
   /** Opens the emoji picker to react to the message. */
