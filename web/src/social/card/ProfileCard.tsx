@@ -17,7 +17,7 @@ import { saveDraft } from "../../messages";
 import { closeProfileCard, useProfileCardRequest, type CardUser, type ProfileCardRequest } from "../profileCardState";
 import { fetchUserProfile, invalidateProfile, type UserProfile } from "../userProfileCache";
 import { saveUserNote, useUserNote } from "../userNoteState";
-import { usePresenceStore, resolveStatus } from "../presenceState";
+import { resolveStatus, usePresence } from "../presenceState";
 import { STATUS_LABELS } from "../statusLabels";
 import { UserAvatar } from "../UserAvatar";
 import { useActiveDmUserId } from "../activeDm";
@@ -88,7 +88,7 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
   // What this card changed since it opened wins over both the caller and the profile.
   const [local, setLocal] = useState<Record<string, unknown>>({});
   const user: CardUser = { ...mergeCardUser(request.user, profile), ...local };
-  const presence = usePresenceStore((s) => s.users[id]);
+  const presence = usePresence(id);
   const status = resolveStatus(presence, user);
   const banned = useIsPlatformBanned(id);
   const note = useUserNote(id);

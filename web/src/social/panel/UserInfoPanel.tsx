@@ -10,7 +10,7 @@ import { showErrorToast } from "../../ui/dialogs";
 import { openModal } from "../../ui/overlays";
 import { callAdapter, type CallView } from "../../calls";
 import { fetchUserProfile } from "../userProfileCache";
-import { resolveStatus, usePresenceStore } from "../presenceState";
+import { resolveStatus, usePresence } from "../presenceState";
 import { STATUS_LABELS } from "../statusLabels";
 import { UserAvatar } from "../UserAvatar";
 import { str } from "../card/cardData";
@@ -151,7 +151,7 @@ export function UserInfoPanel() {
   const user = useAuthState((s) => s.user);
   const me = user?.id ?? null;
   const profile = useOwnProfile(me);
-  const presence = usePresenceStore((s) => (me ? s.users[me] : undefined));
+  const presence = usePresence(me);
   const { view, voice } = useCallAdapter();
   const [statusOpen, setStatusOpen] = useState(false);
   const [popup, setPopup] = useState<Popup>(null);

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { presenceState, resetPresence, updatePresence } from "../presenceState";
+import { presenceState, resetPresence, updatePresence, presenceIn } from "../presenceState";
 import { pickOwnStatus } from "./ownStatus";
 
 describe("pickOwnStatus", () => {
@@ -19,10 +19,10 @@ describe("pickOwnStatus", () => {
     const put = vi.fn(() => new Promise<unknown>((ok) => (answer = () => ok({}))));
     const done = pickOwnStatus("me", "invisible", put);
     expect(put).toHaveBeenCalledWith({ statusType: "invisible", statusText: "afk", statusEmoji: "🍵" });
-    expect(presenceState.getState().users.me.statusType).toBe("idle");
+    expect(presenceIn(presenceState.getState(), "me")?.statusType).toBe("idle");
     answer();
     expect(await done).toBe("saved");
-    expect(presenceState.getState().users.me).toMatchObject({ statusType: "invisible", isOnline: false, statusText: "afk", statusEmoji: "🍵" });
+    expect(presenceIn(presenceState.getState(), "me")).toMatchObject({ statusType: "invisible", isOnline: false, statusText: "afk", statusEmoji: "🍵" });
   });
 
   it("without an own entry the user counts as online, and empty texts go as empty strings", async () => {
@@ -31,12 +31,12 @@ describe("pickOwnStatus", () => {
     expect(await pickOwnStatus("me", "online", put)).toBe("unchanged");
     await pickOwnStatus("me", "dnd", put);
     expect(put).toHaveBeenCalledWith({ statusType: "dnd", statusText: "", statusEmoji: "" });
-    expect(presenceState.getState().users.me).toMatchObject({ statusType: "dnd", isOnline: true, statusText: null, statusEmoji: null });
+    expect(presenceIn(presenceState.getState(), "me")).toMatchObject({ statusType: "dnd", isOnline: true, statusText: null, statusEmoji: null });
   });
 
   it("a refused change leaves the own entry as it was", async () => {
-    const before = presenceState.getState().users.me;
+    const before = presenceIn(presenceState.getState(), "me");
     await expect(pickOwnStatus("me", "dnd", async () => Promise.reject(new Error("500")))).rejects.toThrow();
-    expect(presenceState.getState().users.me).toEqual(before);
+    expect(presenceIn(presenceState.getState(), "me")).toEqual(before);
   });
 });

@@ -1,5 +1,5 @@
 // The signed-in user's own status: picked from the panel's menu or set in "Set a status".
-import { presenceState, updatePresence } from "../presenceState";
+import { presenceState, updatePresence, presenceIn } from "../presenceState";
 import { putOwnStatus, type OwnStatus } from "../card/profileRequests";
 
 export const CHOOSABLE = ["online", "idle", "dnd", "invisible"] as const;
@@ -7,7 +7,7 @@ export type Choosable = (typeof CHOOSABLE)[number];
 export const MAX_STATUS_TEXT = 128;
 
 export function ownStatus(userId: string): OwnStatus {
-  const p = presenceState.getState().users[userId];
+  const p = presenceIn(presenceState.getState(), userId);
   const type = p?.statusType;
   return {
     statusType: type && (CHOOSABLE as readonly string[]).includes(type) ? type : "online",
