@@ -5,10 +5,10 @@
 import { mkdir, writeFile, readFile } from 'node:fs/promises';
 import { connect } from 'node:net';
 import { join } from 'node:path';
-import { DesktopEnv, freePort, launchDriven, line, parseArgs, run, sleep, waitFor, mib, ratio } from '../startup/common.mjs';
+import { DesktopEnv, descendants, freePort, launchDriven, line, parseArgs, run, sleep, waitFor, mib, ratio } from '../startup/common.mjs';
 
-const { corvel, seconds = '5', threads = '4' } = parseArgs();
-const CONNECTIONS = [1, 8, 64];
+const { corvel, seconds = '5', threads = '4', connections = '1,8,64', kinds = 'accepted,refused' } = parseArgs();
+const CONNECTIONS = connections.split(',').map(Number);
 const TOKEN = 'b'.repeat(64);
 
 // A report of typical size (about 460 bytes).
@@ -19,6 +19,29 @@ const report = (token) =>
     player: { steamid: '76561190000000000', name: 'player', team: 'CT', activity: 'playing', state: { health: 100, armor: 100, money: 4750 } },
     auth: { token },
   });
+
+// CPU seconds (user + system) of a process or thread, from its stat line.
+const cpuOf = async (path) => {
+  try {
+    const stat = await readFile(path, 'utf8');
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(f[11]) + Number(f[12])) / 100;
+  } catch {
+    return 0;
+  }
+};
+/** CPU so far of a process, its main thread and its descendants (the program's web
+ * processes, nginx's workers): per-report costs that a busy machine distorts far less than
+ * throughput. */
+async function cpu(pid) {
+  const pages = (await descendants(pid)).map((p) => cpuOf(`/proc/${p}/stat`));
+  return {
+    program: await cpuOf(`/proc/${pid}/stat`),
+    main: await cpuOf(`/proc/${pid}/task/${pid}/stat`),
+    pages: (await Promise.all(pages)).reduce((a, b) => a + b, 0),
+  };
+}
+const us = (seconds, n) => (n > 0 ? `${((seconds * 1e6) / n).toFixed(1)} µs` : 'n/a');
 
 const rssKiB = async (pid) => Number(/VmRSS:\s+(\d+)/.exec(await readFile(`/proc/${pid}/status`, 'utf8'))?.[1]);
 
@@ -157,17 +180,23 @@ try {
   for (const [kind, script, status] of [
     ['accepted', accepted, 200],
     ['refused', refused, 401],
-  ]) {
+  ].filter(([kind]) => kinds.split(',').includes(kind))) {
     for (const c of CONNECTIONS) {
       console.log(`\n${kind} reports (${status}), ${c} connection${c > 1 ? 's' : ''}:`);
       const before = await rssKiB(pid);
+      const n0 = await cpu(nginx.pid);
       const ref = await wrk(url(nginxPort), script, c);
+      const n1 = await cpu(nginx.pid);
       let peak = before;
       const sampler = setInterval(() => rssKiB(pid).then((k) => (peak = Math.max(peak, k)), () => {}), 100);
       await app.wd.inPage(startProbe);
+      const cpu0 = await cpu(pid);
       const got = await wrk(url(gsiPort), script, c);
       const probe = await app.wd.inPage(stopProbe);
       clearInterval(sampler);
+      // The pages may still be taking the last batch.
+      await sleep(500);
+      const cpu1 = await cpu(pid);
       const during = peak;
       await sleep(3000);
       const after = await rssKiB(pid);
@@ -181,6 +210,11 @@ try {
         'bridge call every 100 ms during the flood',
         `${probe.times.length} answered, ${probe.failed} failed, p50 ${f2(quantile(probe.times, 0.5))} ms, p99 ${f2(quantile(probe.times, 0.99))} ms, max ${f2(Math.max(...probe.times))} ms`,
       );
+      line(
+        'CPU per report: program (its main thread) / web processes',
+        `${us(cpu1.program - cpu0.program, got.requests)} (${us(cpu1.main - cpu0.main, got.requests)}) / ${us(cpu1.pages - cpu0.pages, got.requests)}`,
+      );
+      line('CPU per request: nginx (its workers)', us(n1.program + n1.pages - n0.program - n0.pages, ref.requests));
       line('program memory before / peak during / 3 s after', `${mib(before)} / ${mib(during)} / ${mib(after)}`);
     }
   }
