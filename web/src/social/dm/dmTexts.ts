@@ -30,7 +30,7 @@ export function lastSeenText(lastSeen: string | number | null | undefined, now =
     const diffDays = Math.floor(diff / DAY);
     when = t`${diffDays}d ago`;
   } else when = new Date(at).toLocaleDateString(i18n.locale || "en", { month: "short", day: "numeric" });
-  return t`Last seen ${when}`;
+  return t`Last seen ${String(when)}`;
 }
 
 /** How long the current activity has run. */
@@ -71,7 +71,7 @@ export function memberSinceText(registered: string | number | null | undefined, 
   ];
   const [unit, size] = units.find(([, size]) => Math.abs(diff) >= size) ?? ["second", 1000];
   const relative = new Intl.RelativeTimeFormat(i18n.locale || "en", { numeric: "auto" }).format(Math.round(diff / size), unit);
-  return t`Member since ${relative}`;
+  return t`Member since ${String(relative)}`;
 }
 
 export type CatalogGame = {
@@ -94,7 +94,7 @@ export function gameEntries(g: Pick<CatalogGame, "minPlayers" | "maxPlayers">): 
   const out: GameEntry[] = [];
   if ((max ?? 2) >= 2 && (min ?? 2) <= 2) {
     let label: string | null = null;
-    if (min !== null && max !== null) label = min === max ? plural(min, { one: "# player", other: "# players" }) : t`${min}–${max} players`;
+    if (min !== null && max !== null) label = min === max ? plural(Number(min), { one: "# player", other: "# players" }) : t`${String(min)}–${String(max)} players`;
     out.push({ solo: false, label });
   }
   if (min === 1) out.push({ solo: true, label: t`SOLO` });
