@@ -77,3 +77,6 @@ export {
   type CardUser,
   type CardRect,
 } from "./profileCardState";
+export { offerDmDrag } from "./dm/dmDrag";
+export { openReportUserDialog } from "./dm/ReportUserDialog";
+export { setDmPageHooks, type DmPageHooks } from "./dm/dmPageHooks";
