@@ -77,6 +77,17 @@ describe("direct-message page", () => {
     assert.equal(await box(page).count(), 0);
   });
 
+  it("a send the peer's privacy settings refuse shows the server's reason and keeps the composer", async (t) => {
+    await control("/reset", {});
+    await control("/social/dm-privacy", { userId: "u_max", friendsOnly: true });
+    const { page } = await openDm(t, "/dm/max", { reset: false });
+    await box(page).waitFor();
+    await sendText(page, "hello stranger");
+    await toastShown(page, "This user only accepts direct messages from friends.");
+    assert.equal(await page.locator(".dm-notice").count(), 0);
+    assert.equal(await box(page).count(), 1);
+  });
+
   it("reporting: disabled until a reason, at most 500 characters, then submitted", async (t) => {
     const { page } = await openDm(t, "/dm/alice");
     await page.locator(".dm-profile .dm-button", { hasText: "Report" }).click();
