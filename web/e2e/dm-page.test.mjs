@@ -60,6 +60,20 @@ describe("direct-message page", () => {
     await until("the highlight gone", async () => !(await page.evaluate(() => document.querySelector(".message-list-scroller").dataset.highlightedId)), 4000);
   });
 
+  it("a search result far back in history is fetched, highlighted and scrolled to", async (t) => {
+    const { page } = await openDm(t, "/dm/kai");
+    await page.waitForSelector('.message-row[data-message-id="d_kai_400"]');
+    await page.locator(".dm-header-search").click();
+    await page.locator(".message-search-panel .search-input").fill("line 7");
+    await page.locator(".message-search-panel button", { hasText: "Oldest" }).click();
+    const first = page.locator(".search-result").first();
+    await until("the oldest result", async () => (await first.getAttribute("data-message-id")) === "d_kai_7");
+    assert.equal(await page.locator('.message-row[data-message-id="d_kai_7"]').count(), 0, "not loaded before the jump");
+    await first.click();
+    await until("the found message highlighted", async () => (await page.evaluate(() => document.querySelector(".message-list-scroller")?.dataset.highlightedId)) === "d_kai_7");
+    await until("the found message in view", () => page.locator('.message-row[data-message-id="d_kai_7"]').isVisible());
+  });
+
   it("a peer who blocked the user: the notice takes the composer's place", async (t) => {
     await control("/reset", {});
     await control("/social/block", { by: "u_lea", user: "u_demo" });
