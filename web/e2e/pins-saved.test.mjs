@@ -88,7 +88,8 @@ describe("saved messages", () => {
 
     for (const [id, path] of [
       ["g_0200", "/servers/s_hq/channels/c_hq_general?msg=g_0200"],
-      ["d_1", "/dm/u_alice?msg=d_1"],
+      // The conversation page takes the jump out of its address once it is done.
+      ["d_1", "/dm/u_alice"],
     ]) {
       await navigateInPage(page, "/saved-messages");
       await page.locator(`[data-saved-id="${id}"] button`, { hasText: "Jump to message" }).click();

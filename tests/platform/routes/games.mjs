@@ -1,13 +1,25 @@
-// The games service's direct sessions: a game invite's "Join" starts one with the inviter.
+// The games service: its catalogue, and direct sessions (a game invite's "Join" or the
+// direct-message page's "Play a game" starts one with the peer).
 import { randomBytes } from "node:crypto";
 import { bearerUser, unauthorized } from "./auth.mjs";
 
 function state(ctx) {
-  ctx.model.games ??= { sessions: [], failNext: false };
+  ctx.model.games ??= { sessions: [], failNext: false, catalogDown: false };
   return ctx.model.games;
 }
 
+// One game only for one, one for up to four.
+export const CATALOG = [
+  { id: "g_sudoku", name: "Sudoku Sprint", shortDescription: "Race the clock alone", iconUrl: "", minPlayers: 1, maxPlayers: 1 },
+  { id: "g_quads", name: "Quad Clash", shortDescription: "Four corners, one winner", iconUrl: "", minPlayers: 1, maxPlayers: 4 },
+];
+
 export function register(ctx) {
+  ctx.app.get("/games/catalog", ({ req }) => {
+    if (!bearerUser(ctx, req)) return unauthorized;
+    if (state(ctx).catalogDown) return { status: 503, body: { success: false, message: "The games service is unavailable" } };
+    return { success: true, games: CATALOG };
+  });
   ctx.app.post("/games/sessions", ({ req, body }) => {
     const user = bearerUser(ctx, req);
     if (!user) return unauthorized;
@@ -33,6 +45,11 @@ export function control(ctx) {
   return {
     "GET /games/sessions": () => state(ctx).sessions,
     // The next session request fails, as an outage would.
+    // { down }: the catalogue answers with an outage while down.
+    "POST /games/catalog": (body) => {
+      state(ctx).catalogDown = !!body?.down;
+      return { success: true };
+    },
     "POST /games/fail-next": () => {
       state(ctx).failNext = true;
       return { success: true };

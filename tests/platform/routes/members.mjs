@@ -69,7 +69,10 @@ export function register(ctx) {
   app.get("/get_profile", ({ req, query }) => {
     const caller = bearerUser(ctx, req);
     if (!caller) return unauthorized;
-    const userId = query.get("userId") ?? "";
+    // A DM address may name the person by username, in any case.
+    const byName = query.get("username")?.toLowerCase();
+    const named = byName ? ctx.world.users.find((u) => u.username.toLowerCase() === byName) : null;
+    const userId = named?.id ?? query.get("userId") ?? "";
     const person = personOf(ctx, userId);
     if (!person) return { status: 404, body: { success: false, error: "USER_NOT_FOUND", message: "No such user" } };
     const p = presenceOf(ctx, userId);

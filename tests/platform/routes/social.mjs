@@ -237,7 +237,23 @@ export function register(ctx) {
     deliverToUser(ctx, user.id, "DM_CONVERSATION_DELETE", { otherUserId: params.id });
     return { success: true };
   }));
+
+  // Reports about a person go to the safety team; they are only recorded here.
+  app.post("/api/reports/user", signedIn(({ user, b }) => {
+    const target = typeof b.targetUserId === "string" ? b.targetUserId : "";
+    const category = typeof b.category === "string" ? b.category : "";
+    const description = typeof b.description === "string" ? b.description : "";
+    if (!target || !category) return refuse(400, "A person and a reason are required");
+    if (!REPORT_CATEGORIES.has(category)) return refuse(400, "Unknown report reason");
+    if (description.length > REPORT_DESCRIPTION_MAX) return refuse(400, "The description is too long");
+    if (!userOf(target)) return refuse(404, "User not found");
+    (ctx.model.userReports ??= []).push({ by: user.id, targetUserId: target, category, description, at: new Date().toISOString() });
+    return { success: true, message: "Report submitted" };
+  }));
 }
+
+const REPORT_CATEGORIES = new Set(["harassment", "spam", "inappropriate_profile", "underage", "impersonation", "threats", "nsfw_abuse", "other"]);
+const REPORT_DESCRIPTION_MAX = 500;
 
 export function control(ctx) {
   return {
@@ -246,6 +262,15 @@ export function control(ctx) {
       const set = socialState(ctx).friendsOnlyDms;
       if (body?.friendsOnly) set.add(String(body.userId));
       else set.delete(String(body?.userId));
+      return { ok: true };
+    },
+    "GET /social/reports": () => ctx.model.userReports ?? [],
+    // { by, user }: a block made earlier, without telling anyone now.
+    "POST /social/block": (body) => {
+      const s = socialState(ctx);
+      const { by, user } = body ?? {};
+      s.friendships = s.friendships.filter((f) => !((f.a === by && f.b === user) || (f.a === user && f.b === by)));
+      if (!s.blocks.some((b) => b.by === by && b.user === user)) s.blocks.push({ by, user, at: new Date().toISOString() });
       return { ok: true };
     },
     "GET /social/model": (_b, url) => {

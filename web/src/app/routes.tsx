@@ -45,7 +45,7 @@ const later = (name: string | null, id: string) => screen(name, empty, { screen:
 // Until the settings screen exists, its route shows the themes tab.
 const Themes = () => import("../settings/ThemesTab") as unknown as ReturnType<Loader>;
 const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.ServerChannelPane })) as unknown as ReturnType<Loader>;
-const DirectPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.DirectMessagePane })) as unknown as ReturnType<Loader>;
+const DirectMessage = () => import("../social/dm/DirectMessage") as unknown as ReturnType<Loader>;
 const MemberPanel = () => import("../social/MemberList").then((m) => ({ default: m.ServerMemberPanel })) as unknown as ReturnType<Loader>;
 // Until the server page hosts it, the member panel sits beside the channel pane.
 const withMembers = (pane: ReactNode) => (
@@ -139,7 +139,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/event_join", element: later("Event", "event") },
   { path: "/settings/*", element: screen("Settings", Themes) },
   { path: "/profile/:userId", element: later("Profile", "profile") },
-  { path: "/dm/:dmId", element: screen(null, DirectPane) },
+  { path: "/dm/:dmId", element: screen(null, DirectMessage) },
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
   { path: "/app-discovery", element: later("App Discovery", "app-discovery") },

@@ -61,6 +61,7 @@ import {
   resetFriendState,
   setFriendHooks,
   updateConversationLastMessage,
+  markDmBlockedBy,
   type DmConversation,
   type FriendFields,
 } from "../social";
@@ -370,6 +371,7 @@ export function wireClient(): void {
   setLayoutSlots({ ProfileCard: ProfileCardHost, UserPanel: UserInfoPanel, ServerProfileDialog: ServerProfileDialogHost });
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setMessageHooks({ updateConversationPreview: updateConversationLastMessage });
+  setMessageHooks({ blockedByReceiver: markDmBlockedBy });
   setComposerHooks({
     friends: () => getFriendState().friends.map((f) => ({ id: f.otherUserId, username: f.details.username ?? "", name: f.details.name ?? null, avatarUrl: f.details.avatarUrl ?? null })),
   });

@@ -1,5 +1,5 @@
 // Steps of message processing whose stores belong to later areas: forum thread state, the
-// conversation list's preview, the user profile cache and the pin list. The main page's
+// conversation list's preview, the user profile cache, the pin list and the friend store's blocks. The main page's
 // wiring fills them; until then they do nothing.
 import type { Message } from "./store/types";
 
@@ -12,6 +12,8 @@ export type MessageHooks = {
   lookupProfile: (userId: string) => { name?: string | null; avatarUrl?: string | null } | null;
   /** Messages removed from a channel leave its pin list too. */
   removePins: (channelId: string, messageIds: readonly string[]) => void;
+  /** A direct send the peer refused because they blocked the sender. */
+  blockedByReceiver: (peerId: string) => void;
 };
 
 const none = () => {};
@@ -21,6 +23,7 @@ export const messageHooks: MessageHooks = {
   updateConversationPreview: none,
   lookupProfile: () => null,
   removePins: none,
+  blockedByReceiver: none,
 };
 
 export function setMessageHooks(hooks: Partial<MessageHooks>): void {

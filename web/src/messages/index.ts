@@ -58,11 +58,12 @@ export {
   type PlainTextResolvers,
 } from "./markup";
 export { MessageBody, type MessageBodyProps } from "./body";
-export { VirtualMessageList, type VirtualMessageListProps } from "./list/VirtualMessageList";
+export { VirtualMessageList, type VirtualMessageListProps, type ListBannerState } from "./list/VirtualMessageList";
 export { ListContext, useListContext, type ConversationRef, type MessageHandlers, type ListContextValue } from "./list/listContext";
 export type { ListItem, MessageGroupData } from "./list/types";
 export { requestScrollToMessage, SCROLL_TO_MESSAGE_EVENT, type ScrollToMessageDetail } from "./list/jump";
 export { useMessageHandlers, type MessageHandlerOptions } from "./list/useMessageHandlers";
+export { useBatchReactions } from "./list/useBatchReactions";
 export { ChatInput, type ChatInputProps } from "./composer/ChatInput";
 export { ConversationPane, type ConversationPaneProps } from "./pane/ConversationPane";
 export { useDropZone, type DropZone } from "./composer/useDropZone";

@@ -86,3 +86,6 @@ export { ProfileCardHost } from "./card/ProfileCard";
 export { UserInfoPanel, resetUserPanel } from "./panel/UserInfoPanel";
 export { ServerProfileDialog, ServerProfileDialogHost, type ServerProfileDialogProps } from "./serverProfile/ServerProfileDialog";
 export { openServerProfile, closeServerProfile, resetServerProfile, type ServerProfileRequest } from "./serverProfile/serverProfileState";
+export { offerDmDrag } from "./dm/dmDrag";
+export { openReportUserDialog } from "./dm/ReportUserDialog";
+export { setDmPageHooks, type DmPageHooks } from "./dm/dmPageHooks";

@@ -9,7 +9,7 @@ import { openConfirmDialog, showErrorToast, showSuccessToast, showToast } from "
 import { MenuItem, openContextMenu } from "../../ui/overlays";
 import { initials, nameHue } from "../../ui/nameHue";
 import { layoutHooks, layoutSlots, type DmSearchResult, type LayoutConversation, type LayoutUser } from "./layoutHooks";
-import { DRAG_DM } from "./tabStore";
+import { offerDmDrag } from "../../social";
 import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dmRows";
 import "./dmSidebar.css";
 
@@ -31,11 +31,6 @@ function useSocial() {
   return useSyncExternalStore(layoutHooks.subscribeCounts, layoutHooks.getCounts);
 }
 
-function offerDrag(e: React.DragEvent, userId: string) {
-  e.dataTransfer.setData(DRAG_DM, JSON.stringify({ userId }));
-  e.dataTransfer.setData("text/plain", `corvel-dm:${userId}`);
-  e.dataTransfer.effectAllowed = "copyMove";
-}
 
 function ConversationRow({ c, narrow }: { c: LayoutConversation; narrow: boolean }) {
   const { t } = useLingui();
@@ -97,7 +92,7 @@ function ConversationRow({ c, narrow }: { c: LayoutConversation; narrow: boolean
       className={`dm-row${active ? " dm-row-active" : ""}${badge ? " dm-row-unread" : ""}`}
       data-user-id={c.userId}
       draggable
-      onDragStart={(e) => offerDrag(e, c.userId)}
+      onDragStart={(e) => offerDmDrag(e, c.userId)}
       onMouseEnter={() => layoutHooks.preloadConversationScreen()}
       onContextMenu={menu}
       onClick={(e) => {

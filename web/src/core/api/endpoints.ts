@@ -308,6 +308,8 @@ export const API_ENDPOINTS = {
   DECORATIONS: `${B}/api/decorations`,
   KEYBINDS: `${B}/api/keybinds`,
   PLATFORM_REPORT_USER: `${B}/api/reports/user`,
+  GAMES_CATALOG: `${B}/games/catalog`,
+  GAMES_SESSIONS: `${B}/games/sessions`,
 
   // Onboarding and discovery
   ONBOARDING_SERVERS: `${B}/api/onboarding/servers`,

@@ -51,6 +51,12 @@ export type VirtualMessageListProps = {
   handlers: MessageHandlers;
   /** Banners drawn over the list (the channel view's unread and older-messages bars). */
   banners?: (state: ListBannerState) => ReactNode;
+  /** What the top of a fully loaded history shows instead of the plain start line. */
+  start?: ReactNode;
+  /** Opens the profile card of a clicked name or avatar instead of the default card. */
+  openProfileCard?: (userId: string, anchor?: Element | null) => void;
+  /** Called once a `?msg=` link was followed, with whether its message was found. */
+  onLinkedJump?: (messageId: string, found: boolean) => void;
 };
 
 // Markers the reader has finished with (read to the bottom, or marked read). A new visit
@@ -70,13 +76,16 @@ function useEntryMarker(conversation: ConversationRef): EntryMarker | null {
   return useMemo(() => (id && current === id ? (unreadEntryMarkers()[id] ?? null) : null), [id, current]);
 }
 
-export function VirtualMessageList({ conversation, handlers, banners }: VirtualMessageListProps) {
+export function VirtualMessageList({ conversation, handlers, banners, start, openProfileCard: openCard, onLinkedJump }: VirtualMessageListProps) {
   const { t } = useLingui();
   const { key, isDM } = conversation;
   const messages = useMessages(key);
   const loading = useLoadingState(key);
   const currentUserId = useAuthState((s) => s.user?.id ?? null);
-  const { openProfileCard } = useProfileCard(conversation.serverId);
+  const defaultCard = useProfileCard(conversation.serverId).openProfileCard;
+  const openProfileCard = openCard ?? defaultCard;
+  const linkedJumpDone = useRef(onLinkedJump);
+  linkedJumpDone.current = onLinkedJump;
   const scrollerRef = useRef<HTMLDivElement | null>(null);
   const contentRef = useRef<HTMLDivElement | null>(null);
 
@@ -194,14 +203,14 @@ export function VirtualMessageList({ conversation, handlers, banners }: VirtualM
     void (async () => {
       let fetched = false;
       for (let i = 0; i < LINK_TRIES && alive.current; i++) {
-        if (jumpTo(linked)) return;
+        if (jumpTo(linked)) return linkedJumpDone.current?.(linked, true);
         if (!fetched) {
           fetched = true;
           await jumpToMessageFetch(key, linked, isDM);
         }
         await new Promise((r) => setTimeout(r, LINK_RETRY_MS));
       }
-      if (alive.current) jumpTo(linked);
+      if (alive.current) linkedJumpDone.current?.(linked, jumpTo(linked));
     })();
   }, [linked, loading.ready, key, isDM, jumpTo]);
 
@@ -240,7 +249,7 @@ export function VirtualMessageList({ conversation, handlers, banners }: VirtualM
           <div className="message-list-scroller" ref={scrollerRef} onScroll={scroll.onScroll} data-conversation={key} data-highlighted-id={highlightedId ?? undefined}>
             <div className="message-list-content" ref={contentRef}>
               {items.map((item) => (
-                <Item key={item.key} item={item} conversation={conversation} ready={loading.ready} hasMore={loading.hasMore} loadingNewer={loading.isLoadingNewer} topRef={scroll.topSentinelRef} bottomRef={scroll.bottomSentinelRef} />
+                <Item key={item.key} item={item} conversation={conversation} start={start} ready={loading.ready} hasMore={loading.hasMore} loadingNewer={loading.isLoadingNewer} topRef={scroll.topSentinelRef} bottomRef={scroll.bottomSentinelRef} />
               ))}
             </div>
           </div>
@@ -253,6 +262,7 @@ export function VirtualMessageList({ conversation, handlers, banners }: VirtualM
 
 type ItemProps = {
   item: ListItem;
+  start?: ReactNode;
   conversation: ConversationRef;
   ready: boolean;
   hasMore: boolean;
@@ -261,14 +271,14 @@ type ItemProps = {
   bottomRef: (el: HTMLElement | null) => void;
 };
 
-function Item({ item, conversation, ready, hasMore, loadingNewer, topRef, bottomRef }: ItemProps) {
+function Item({ item, conversation, start, ready, hasMore, loadingNewer, topRef, bottomRef }: ItemProps) {
   const { t } = useLingui();
   const common = { "data-item-key": item.key, "data-item-type": item.type };
   switch (item.type) {
     case "load-more":
       return (
         <div {...common} ref={topRef} className="message-list-item message-list-start">
-          {!ready || hasMore ? <PlaceholderRows count={6} offset={TOP_OFFSET} /> : <ListStart conversation={conversation} />}
+          {!ready || hasMore ? <PlaceholderRows count={6} offset={TOP_OFFSET} /> : (start ?? <ListStart conversation={conversation} />)}
         </div>
       );
     case "load-more-newer":

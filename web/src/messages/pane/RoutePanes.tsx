@@ -1,4 +1,4 @@
-// The server channel and direct-message routes' panes.
+// The server channel route's pane.
 import { useEffect, useMemo } from "react";
 import { useParams } from "react-router";
 import { fetchChannels, getServerState, setCurrentChannel, setCurrentServer, useServerStore } from "../../servers";
@@ -37,15 +37,3 @@ export function ServerChannelPane() {
   if (!channelId) return null;
   return <ConversationPane conversation={conversation} />;
 }
-
-export function DirectMessagePane() {
-  const { dmId = "" } = useParams();
-  useEffect(() => {
-    setActiveChannel(dmId, true);
-    return () => clearActiveChannel();
-  }, [dmId]);
-  const conversation = useMemo<ConversationRef>(() => ({ key: dmId, isDM: true, channelId: null, serverId: null, peerId: dmId }), [dmId]);
-  if (!dmId) return null;
-  return <ConversationPane conversation={conversation} />;
-}
-

@@ -72,3 +72,22 @@ describe("message operations", () => {
     expect(await removeMessageAttachment("m4", "https://f/b.png", "c1")).toEqual({ success: false, wouldEmptyMessage: true, error: "Would empty the message" });
   });
 });
+
+describe("a refusal by a peer who blocked the sender", () => {
+  it("reaches the block hook for a direct conversation only", async () => {
+    const { messageHooks, setMessageHooks } = await import("../hooks");
+    const before = messageHooks.blockedByReceiver;
+    const marked: string[] = [];
+    setMessageHooks({ blockedByReceiver: (peer) => marked.push(peer) });
+    try {
+      scriptFetch(() => json(403, { success: false, message: "This user has blocked you.", type: "blocked_by_receiver" }));
+      ensureBuffer("u_peer", true);
+      const dm = await sendMessage({ content: "hi", isDirect: true, receiverId: "u_peer" });
+      expect(dm).toMatchObject({ success: false, type: "blocked_by_receiver" });
+      await sendMessage({ content: "hi", channelId: "c1" });
+      expect(marked).toEqual(["u_peer"]);
+    } finally {
+      setMessageHooks({ blockedByReceiver: before });
+    }
+  });
+});

@@ -54,6 +54,8 @@ const bodyOf = (e: unknown): Body => (e instanceof ApiError && e.body && typeof 
 const hasId = (b: Body): boolean => !!b && (typeof b.id === "string" || typeof b.id === "number");
 
 function markFailed(key: string, id: string, failure: { error: string; type?: string | null; reason?: string | null }): void {
+  // The conversation's composer gives way to the blocked notice.
+  if (failure.type === "blocked_by_receiver" && getBuffer(key)?.isDM) messageHooks.blockedByReceiver(key);
   updateRealtimeMessage(key, id, {
     _status: "failed",
     _errorMessage: failure.error,
