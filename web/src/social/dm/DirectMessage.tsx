@@ -25,7 +25,7 @@ import { showErrorToast } from "../../ui/dialogs";
 import { useIsMobile } from "../../ui/viewport";
 import { getDmBlockState, useFriendStore } from "../friendState";
 import { openProfileCard, type CardUser } from "../profileCardState";
-import { resolveStatus, usePresenceStore } from "../presenceState";
+import { resolveStatus, usePresence } from "../presenceState";
 import { useBlockedUsersQuery, useConversationsQuery, useFriendsQuery, useRelationshipStatus } from "../relationshipQueries";
 import { STATUS_LABELS } from "../statusLabels";
 import { UserAvatar } from "../UserAvatar";
@@ -311,7 +311,7 @@ type HeaderProps = {
 function DmHeader(p: HeaderProps) {
   const { t, i18n } = useLingui();
   const r = p.recipient;
-  const presence = usePresenceStore((s) => s.users[p.peerId]);
+  const presence = usePresence(p.peerId);
   const shown = resolveStatus(presence, r ?? undefined);
   const statusText = (typeof presence?.statusText === "string" && presence.statusText) || i18n._(STATUS_LABELS[shown]);
   const differs = !!r?.username && r.username.toLowerCase() !== r.name.toLowerCase();

@@ -18,7 +18,7 @@ import {
   unblockUser,
 } from "../friendState";
 import type { OpResult, RelationshipStatus } from "../friendTypes";
-import { resolveStatus, usePresenceStore } from "../presenceState";
+import { resolveStatus, usePresence } from "../presenceState";
 import { relationshipKeys } from "../relationshipQueries";
 import { STATUS_LABELS } from "../statusLabels";
 import { pictureUrl, UserAvatar } from "../UserAvatar";
@@ -129,7 +129,7 @@ export function DmProfilePanel({ recipient: r, status, blockedByThem, onReport, 
   const act = useRelationshipAction(r.id);
   const developer = useDeveloperMode();
   const now = useNow(30_000);
-  const presence = usePresenceStore((s) => s.users[r.id]);
+  const presence = usePresence(r.id);
   const shown = resolveStatus(presence, r);
   const live = { ...r, ...presence } as Row;
   const friends = useQuery({ queryKey: ["dm", "mutualFriends", r.id], queryFn: () => getMutualFriends(r.id), staleTime: 60_000 });
