@@ -77,3 +77,5 @@ export {
   type CardUser,
   type CardRect,
 } from "./profileCardState";
+export { FriendsPanel, type FriendsPanelProps } from "./home/FriendsPanel";
+export { setHomeSources, homeSources, DM_SERVER_KEY, type HomeSources, type HomeVoiceState, type HomeVoiceStates } from "./home/homeSources";
