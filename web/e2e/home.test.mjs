@@ -136,3 +136,22 @@ test("the chats menu stays inside the window and deletes a conversation at once"
   }, URLS.rest);
   assert.ok(!listed.includes("u_eve") && listed.includes("u_finn"));
 });
+
+test("without friends the view offers people from shared servers and the user's own name", async (t) => {
+  await control("/reset", {});
+  const { page } = await rig.open(t);
+  await page.goto(rig.origin);
+  await signIn(page, ["dan@corvel.test", "dan-plays-5", ""]);
+  await navigateInPage(page, "/dashboard?view=friends");
+  await page.waitForSelector(".fv-suggestions .fv-row");
+  assert.equal(await page.locator(".fv-no-friends h3").innerText(), "Nobody here yet");
+  // Dan shares the guild with these three and is friends with none of them.
+  assert.deepEqual(await idsIn(page, ".fv-suggestions .fv-row"), ["u_alice", "u_bob", "u_demo"]);
+  assert.equal(await page.locator('.fv-suggestions .fv-row[data-user-id="u_alice"] .fv-row-line').innerText(), "1 server in common");
+  assert.equal(await page.locator(".fv-username-value").innerText(), "@dan");
+
+  const alice = page.locator('.fv-suggestions .fv-row[data-user-id="u_alice"]');
+  await alice.getByRole("button", { name: "Add" }).click();
+  await until("the request mark", async () => (await alice.locator(".fv-sent-mark").innerText().catch(() => "")) === "Request sent");
+  assert.ok((await control("/social/model?user=u_dan")).requests.some((r) => r.from === "u_dan" && r.to === "u_alice"));
+});

@@ -166,7 +166,6 @@ export const API_ENDPOINTS = {
   FRIENDS_REQUESTS_CANCEL: `${B}/friends/requests/cancel`,
   FRIENDS_SENT_REQUESTS: `${B}/friends/sent-requests`,
   FRIENDS_SEARCH: `${B}/friends/search`,
-  FRIENDS_SUGGESTIONS: `${B}/friends/suggestions`,
   FRIENDS_STATUS: `${B}/friends/status`,
   FRIENDS_MUTUAL: `${B}/friends/mutual`,
   FRIENDS_MUTUAL_SERVERS: `${B}/friends/mutual-servers`,
