@@ -118,7 +118,7 @@ test("the chats menu stays inside the window and deletes a conversation at once"
   await eve.waitFor();
   const box = await eve.boundingBox();
   // Near the window's right edge: the menu moves left to stay inside.
-  await page.mouse.click(box.x + box.width - 4, box.y + box.height / 2, { button: "right" });
+  await eve.click({ button: "right", position: { x: box.width - 4, y: box.height / 2 } });
   const menu = page.locator(".chat-menu");
   await menu.waitFor();
   const m = await menu.boundingBox();
