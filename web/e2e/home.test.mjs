@@ -6,8 +6,9 @@ import { control, navigateInPage, setUpRig, signIn, toastShown, until, URLS } fr
 
 const rig = setUpRig({ platform: true });
 
-async function openAt(t, path, { narrow = false } = {}) {
+async function openAt(t, path, { narrow = false, scenario } = {}) {
   await control("/reset", {});
+  if (scenario) await control("/scenario", scenario);
   const opened = await rig.open(t);
   const { page } = opened;
   if (narrow) await page.setViewportSize({ width: 420, height: 760 });
@@ -154,4 +155,17 @@ test("without friends the view offers people from shared servers and the user's 
   await alice.getByRole("button", { name: "Add" }).click();
   await until("the request mark", async () => (await alice.locator(".fv-sent-mark").innerText().catch(() => "")) === "Request sent");
   assert.ok((await control("/social/model?user=u_dan")).requests.some((r) => r.from === "u_dan" && r.to === "u_alice"));
+});
+
+test("a list that cannot load shows the alert line for four seconds and keeps the other tabs", async (t) => {
+  const scenario = { route: "/friends/blocked", status: 500, body: { success: false }, times: 50 };
+  const { page } = await openAt(t, "/dashboard?view=friends&tab=all", { scenario });
+  await page.waitForSelector('.fv-row[data-user-id="u_alice"]');
+  const alert = page.locator(".fv-alert");
+  await alert.waitFor({ timeout: 20_000 });
+  assert.equal(await alert.innerText(), "Couldn't load your friends list. Try refreshing.");
+  const shownAt = Date.now();
+  await alert.waitFor({ state: "detached", timeout: 8000 });
+  assert.ok(Date.now() - shownAt > 3000, "the line stays about four seconds");
+  assert.ok(await page.locator('.fv-row[data-user-id="u_alice"]').isVisible());
 });

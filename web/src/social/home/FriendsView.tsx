@@ -367,6 +367,9 @@ function SearchTab({ alert, sent, markSent }: { alert: Alert; sent: Record<strin
   const [searching, setSearching] = useState(false);
   const [busy, run] = useBusy();
   const seq = useRef(0);
+  // One controller for the tab's life keeps the last search; it reads the current texts.
+  const failed = useRef(() => alert(t`Search failed`));
+  failed.current = () => alert(t`Search failed`);
   const search = useMemo(
     () =>
       createFriendSearch((q) => {
@@ -375,12 +378,10 @@ function SearchTab({ alert, sent, markSent }: { alert: Alert; sent: Record<strin
         void searchUsers(q).then((r) => {
           if (mine !== seq.current) return;
           setSearching(false);
-          if (!r.success) return alert(t`Search failed`);
+          if (!r.success) return failed.current();
           setResult({ term: q, users: (r.users as Found[]) ?? [] });
         });
       }),
-    // The alert and texts are stable for the tab's life; one controller keeps the last search.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
   useEffect(() => () => search.dispose(), [search]);
@@ -530,8 +531,11 @@ export function FriendsView() {
 
   // Each new load failure shows the line again.
   const failedAt = Math.max(...Object.values(queries).map((q) => q.errorUpdatedAt));
+  const shownFailure = useRef(0);
   useEffect(() => {
-    if (failedAt > 0) alert(t`Couldn't load your friends list. Try refreshing.`);
+    if (failedAt <= shownFailure.current) return;
+    shownFailure.current = failedAt;
+    alert(t`Couldn't load your friends list. Try refreshing.`);
   }, [failedAt, alert, t]);
 
   const current = tab === "search" ? null : queries[tab];
