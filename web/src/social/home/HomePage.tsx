@@ -6,7 +6,7 @@ import { Trans, useLingui } from "@lingui/react/macro";
 import { useAuthState } from "../../core/session/authState";
 import { useServerStore } from "../../servers";
 import { useFriendStore } from "../friendState";
-import { UserAvatar } from "../UserAvatar";
+import { pictureUrl, UserAvatar } from "../UserAvatar";
 import { FriendsPanel, namelessSenders, PENDING_TAB } from "./FriendsPanel";
 import { useFriendNames, useLookedUpNames } from "./friendRows";
 import { capCount, dmPath, greeting, joinNames, liveRoomPeople, pickLiveRoom, topServers, type LiveRoom, type TopServer } from "./homeModel";
@@ -15,6 +15,12 @@ import { friendsHereText, inVoiceText, peopleInVoiceText, requestsText, unreadCo
 
 const channelPath = (serverId: string, channelId: string) => `/servers/${encodeURIComponent(serverId)}/channels/${encodeURIComponent(channelId)}`;
 const serverPath = (serverId: string) => `/servers/${encodeURIComponent(serverId)}`;
+
+/** A server's picture as a background: only http(s) addresses, quoted for CSS. */
+function artStyle(raw: string | null | undefined): React.CSSProperties | undefined {
+  const url = pictureUrl(raw);
+  return url ? { backgroundImage: `url("${url.replace(/["\\]/g, encodeURIComponent)}")` } : undefined;
+}
 
 function Summary() {
   const navigate = useNavigate();
@@ -67,7 +73,7 @@ function LiveHero({ room, serverName, channelName, banner, nameOf }: { room: Liv
   }
   const faces = (room.friendIds.length ? room.friendIds : room.userIds).slice(0, 4);
   return (
-    <section className="home-hero home-hero-live" data-hero="live" style={banner ? { backgroundImage: `url(${JSON.stringify(banner)})` } : undefined}>
+    <section className="home-hero home-hero-live" data-hero="live" style={artStyle(banner)}>
       <span className="home-live-tag">{t`LIVE`}</span>
       <span className="home-hero-kicker">{serverName}</span>
       <h2 className="home-hero-title">{channelName || t`Voice channel`}</h2>
@@ -99,7 +105,7 @@ function ServerHero({ top }: { top: TopServer }) {
   const navigate = useNavigate();
   const channel = top.topChannel;
   return (
-    <section className="home-hero" data-hero="server" style={top.art ? { backgroundImage: `url(${JSON.stringify(top.art)})` } : undefined}>
+    <section className="home-hero" data-hero="server" style={artStyle(top.art)}>
       <span className="home-hero-kicker">{top.unread > 0 ? t`Most active` : t`Your server`}</span>
       <h2 className="home-hero-title">{top.name}</h2>
       <p className="home-hero-line">
@@ -147,8 +153,8 @@ function JumpRow({ s }: { s: TopServer }) {
   const channel = s.topChannel;
   return (
     <button type="button" className="home-jump-row" data-server-id={s.id} onClick={() => void navigate(channel ? channelPath(s.id, channel.id) : serverPath(s.id))}>
-      <span className="home-jump-art" style={s.art ? { backgroundImage: `url(${JSON.stringify(s.art)})` } : undefined} aria-hidden="true">
-        {s.art ? null : s.name.slice(0, 1)}
+      <span className="home-jump-art" style={artStyle(s.art)} aria-hidden="true">
+        {artStyle(s.art) ? null : s.name.slice(0, 1)}
       </span>
       <span className="home-jump-text">
         <span className="home-jump-name">{s.name}</span>
