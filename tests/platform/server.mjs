@@ -34,6 +34,7 @@ import * as members from "./routes/members.mjs";
 import { plazaPeople, plazaServer } from "./fixtures/plaza.mjs";
 import * as social from "./routes/social.mjs";
 import * as profiles from "./routes/profiles.mjs";
+import * as friendSuggestions from "./routes/friendSuggestions.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -216,7 +217,7 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social]) area.register(ctx);
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social, friendSuggestions]) area.register(ctx);
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
 profiles.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));

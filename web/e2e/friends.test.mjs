@@ -2,7 +2,7 @@
 // (the friends views come later) against the test platform.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig, signIn, until, URLS } from "./harness.mjs";
+import { control, navigateInPage, setUpRig, signIn, until, URLS } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const API = URLS.rest;
@@ -13,6 +13,9 @@ async function person(t, account) {
   const { page } = await rig.open(t);
   await page.goto(rig.origin);
   await signIn(page, account);
+  // Away from the home page, whose friends queries would refetch the server's lists over the
+  // events these tests make up.
+  await navigateInPage(page, "/saved-messages");
   await page.waitForFunction(() => window.__corvelTest?.friends);
   const call = (name, ...args) => page.evaluate(([n, a]) => window.__corvelTest.friends[n](...a), [name, args]);
   const state = () => call("state");

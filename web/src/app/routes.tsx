@@ -55,6 +55,7 @@ const withMembers = (pane: ReactNode) => (
   </div>
 );
 const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) => ({ default: m.ServerLanding })) as unknown as ReturnType<Loader>;
+const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
@@ -134,7 +135,7 @@ export const SIGNED_IN_BARE_ROUTES: RouteObject[] = [
 export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/login", element: screen("Login", Login) },
   { path: "/register", element: <Navigate to="/dashboard" replace /> },
-  { path: "/dashboard", element: later("Dashboard", "dashboard") },
+  { path: "/dashboard", element: screen("Dashboard", Dashboard) },
   { path: "/invite/:inviteCode", element: later("Invite", "invite") },
   { path: "/event_join", element: later("Event", "event") },
   { path: "/settings/*", element: screen("Settings", Themes) },

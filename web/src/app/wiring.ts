@@ -107,6 +107,7 @@ import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
 import { registerFriendTestHooks } from "./friendTestHooks";
 import { registerProfileTestHooks } from "./profileTestHooks";
+import { setHomeSources } from "../social";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
 // entry has whenForced false: a forced local sign-out keeps the unsent messages.
@@ -390,6 +391,8 @@ export function wireClient(): void {
     },
     queryClient: () => eventRouter.getContext().queryClient,
   });
+  // The full-screen conversation list loads the conversation page ahead of a tap.
+  setHomeSources({ preloadDmPage: () => void import("../messages/pane/RoutePanes").catch(() => {}) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.

@@ -89,3 +89,5 @@ export { openServerProfile, closeServerProfile, resetServerProfile, type ServerP
 export { offerDmDrag } from "./dm/dmDrag";
 export { openReportUserDialog } from "./dm/ReportUserDialog";
 export { setDmPageHooks, type DmPageHooks } from "./dm/dmPageHooks";
+export { FriendsPanel, type FriendsPanelProps } from "./home/FriendsPanel";
+export { setHomeSources, homeSources, DM_SERVER_KEY, type HomeSources, type HomeVoiceState, type HomeVoiceStates } from "./home/homeSources";

@@ -30,10 +30,10 @@ describe("people and message search", () => {
     s.clear();
     await vi.advanceTimersByTimeAsync(1000);
     expect(fetcher).toHaveBeenCalledTimes(2);
-    expect(views.at(-1)).toEqual({ query: "", isSearching: false, users: [], conversations: [] });
+    expect(views.at(-1)).toEqual({ query: "", isSearching: false, failed: false, users: [], conversations: [] });
   });
 
-  it("a failed search keeps the query and empties the results", async () => {
+  it("a failed search keeps the query, empties the results and says it failed until the next search", async () => {
     const views: DmSearchView[] = [];
     const s = createDmSearch((v) => views.push(v), async () => {
       throw new Error("down");
@@ -41,6 +41,8 @@ describe("people and message search", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     s.set("x");
     await vi.advanceTimersByTimeAsync(300);
-    expect(views.at(-1)).toEqual({ query: "x", isSearching: false, users: [], conversations: [] });
+    expect(views.at(-1)).toEqual({ query: "x", isSearching: false, failed: true, users: [], conversations: [] });
+    s.set("xy");
+    expect(views.at(-1)).toMatchObject({ query: "xy", isSearching: true, failed: false });
   });
 });

@@ -15,7 +15,7 @@ export type DmSearchUser = { userId: string; name?: string; username?: string; a
 export type DmSearchMatch = { messageId: string; contentPreview: string; timestamp?: string };
 export type DmSearchConversation = { userId: string; name?: string; username?: string; avatarUrl?: string; messageCount: number; matchingMessages: DmSearchMatch[] };
 export type DmSearchResults = { users: DmSearchUser[]; conversations: DmSearchConversation[] };
-export type DmSearchView = DmSearchResults & { query: string; isSearching: boolean };
+export type DmSearchView = DmSearchResults & { query: string; isSearching: boolean; failed: boolean };
 
 const EMPTY: DmSearchResults = { users: [], conversations: [] };
 
@@ -31,7 +31,7 @@ export async function fetchDmSearch(q: string): Promise<DmSearchResults> {
 export function createDmSearch(onChange: (v: DmSearchView) => void, fetcher: (q: string) => Promise<DmSearchResults> = fetchDmSearch) {
   let seq = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
-  let view: DmSearchView = { query: "", isSearching: false, ...EMPTY };
+  let view: DmSearchView = { query: "", isSearching: false, failed: false, ...EMPTY };
   const emit = (patch: Partial<DmSearchView>) => onChange((view = { ...view, ...patch }));
   const cancel = () => {
     if (timer) clearTimeout(timer);
@@ -42,31 +42,31 @@ export function createDmSearch(onChange: (v: DmSearchView) => void, fetcher: (q:
     set(raw: string) {
       const query = raw.trim();
       cancel();
-      if (!query) return emit({ query, isSearching: false, ...EMPTY });
-      emit({ query, isSearching: true });
+      if (!query) return emit({ query, isSearching: false, failed: false, ...EMPTY });
+      emit({ query, isSearching: true, failed: false });
       const mine = seq;
       timer = setTimeout(() => {
         timer = null;
         fetcher(query).then(
-          (r) => mine === seq && emit({ isSearching: false, ...r }),
+          (r) => mine === seq && emit({ isSearching: false, failed: false, ...r }),
           (e: unknown) => {
             if (mine !== seq) return;
             log.error("DM search error:", e);
-            emit({ isSearching: false, ...EMPTY });
+            emit({ isSearching: false, failed: true, ...EMPTY });
           },
         );
       }, DM_SEARCH_DELAY_MS);
     },
     clear() {
       cancel();
-      emit({ query: "", isSearching: false, ...EMPTY });
+      emit({ query: "", isSearching: false, failed: false, ...EMPTY });
     },
     dispose: cancel,
   };
 }
 
 export function useDMSearch(fetcher?: (q: string) => Promise<DmSearchResults>) {
-  const [view, setView] = useState<DmSearchView>({ query: "", isSearching: false, ...EMPTY });
+  const [view, setView] = useState<DmSearchView>({ query: "", isSearching: false, failed: false, ...EMPTY });
   const search = useMemo(() => createDmSearch(setView, fetcher), [fetcher]);
   useEffect(() => () => search.dispose(), [search]);
   return { ...view, setQuery: search.set, clear: search.clear };
