@@ -19,7 +19,7 @@ import {
   useFriendStore,
 } from "../friendState";
 import type { Friendship } from "../friendTypes";
-import { resolveStatus, usePresenceStore } from "../presenceState";
+import { resolveStatus, usePresenceStore, presenceIn, usePresence } from "../presenceState";
 import { relationshipKeys, useBlockedUsersQuery, useFriendsQuery, usePendingRequestsQuery, useSentRequestsQuery } from "../relationshipQueries";
 import { STATUS_LABELS } from "../statusLabels";
 import { UserAvatar } from "../UserAvatar";
@@ -96,7 +96,7 @@ function useRefresh() {
 function FriendRowAll({ f }: { f: Friendship }) {
   const { t, i18n } = useLingui();
   const navigate = useNavigate();
-  const p = usePresenceStore((s) => s.users[f.otherUserId]);
+  const p = usePresence(f.otherUserId);
   const name = f.details.name || t`Unknown User`;
   const status = resolveStatus(p, f.details as Record<string, unknown>);
   const line = (p?.statusText as string | undefined) || (p?.activityName as string | undefined) || i18n._(STATUS_LABELS[status]);
@@ -209,11 +209,11 @@ function NoFriends({ alert, sent, markSent }: { alert: Alert; sent: Record<strin
 function AllTab({ alert, sent, markSent }: { alert: Alert; sent: Record<string, true>; markSent: (id: string) => void }) {
   const { t } = useLingui();
   const friends = useFriendStore((s) => s.friends);
-  const presence = usePresenceStore((s) => s.users);
+  const presence = usePresenceStore((s) => s);
   if (friends.length === 0) return <NoFriends alert={alert} sent={sent} markSent={markSent} />;
   const online: Friendship[] = [];
   const offline: Friendship[] = [];
-  for (const f of friends) (resolveStatus(presence[f.otherUserId], f.details as Record<string, unknown>) === "offline" ? offline : online).push(f);
+  for (const f of friends) (resolveStatus(presenceIn(presence, f.otherUserId), f.details as Record<string, unknown>) === "offline" ? offline : online).push(f);
   return (
     <>
       {online.length > 0 && (

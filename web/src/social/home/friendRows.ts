@@ -21,7 +21,7 @@ export function voicePlaces(voice: HomeVoiceStates): Map<string, { serverId: str
 
 export function buildFriendRows(
   friends: readonly Friendship[],
-  presence: Readonly<Record<string, Presence | undefined>>,
+  presence: (userId: string) => Presence | undefined,
   lookedUp: Readonly<Record<string, string | undefined>>,
   voice: HomeVoiceStates,
   servers: readonly Named[],
@@ -31,7 +31,7 @@ export function buildFriendRows(
   const places = voicePlaces(voice);
   return friends.map((f) => {
     const d = f.details;
-    const p = presence[f.otherUserId];
+    const p = presence(f.otherUserId);
     const place = places.get(f.otherUserId);
     const activity = p?.activityName || p?.statusText || d.customStatus || d.statusText || "";
     const channelName = place ? (channels[place.serverId]?.find((c) => c.id === place.channelId)?.name ?? null) : null;

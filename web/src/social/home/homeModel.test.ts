@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { i18n } from "@lingui/core";
 import type { Friendship } from "../friendTypes";
+import type { Presence } from "../presenceState";
 import { buildFriendRows } from "./friendRows";
 import {
   capCount,
@@ -96,6 +97,7 @@ describe("top servers", () => {
 });
 
 describe("friends panel rows", () => {
+  const presenceOf = (map: Record<string, Presence>) => (id: string) => map[id];
   const friend = (id: string, details: Friendship["details"]): Friendship => ({ id: `fs_${id}`, userId: id, friendId: id, otherUserId: id, status: "friends", details });
 
   it("names, statuses, activities and voice places come from details, presence, lookups and voice states", () => {
@@ -107,12 +109,12 @@ describe("friends panel rows", () => {
         friend("d", {}),
         friend("e", { name: "Eve" }),
       ],
-      {
+      presenceOf({
         a: { statusType: "online", isOnline: true, activityName: "Rocket League" },
         b: { statusType: "idle", isOnline: true },
         c: { statusType: "invisible", isOnline: false },
         e: { statusType: "dnd", isOnline: true },
-      },
+      }),
       { c: "Cara" },
       { s1: { v1: { e: vs("e", { selfMute: true }) } } },
       [{ id: "s1", name: "HQ" }],
