@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
-import { signInThroughPage } from './lib/page.mjs';
+import { signInThroughPage, splashGone } from './lib/page.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 
 describe('emoji picker in the real window', { timeout: 300_000 }, () => {
@@ -30,11 +30,7 @@ describe('emoji picker in the real window', { timeout: 300_000 }, () => {
       timeoutMs: 30_000,
       what: '#general drawn',
     });
-    // The start-up splash fades out over the drawn page; presses reach the page once it is gone.
-    await waitFor(() => run.wd.inPage(() => getComputedStyle(document.getElementById('boot-splash') ?? document.body).display === 'none' || !document.getElementById('boot-splash')), {
-      timeoutMs: 20_000,
-      what: 'the splash gone',
-    });
+    await splashGone(run);
   }, { timeout: 120_000 });
 
   after(async () => {

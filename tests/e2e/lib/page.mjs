@@ -79,3 +79,11 @@ export function requestClose(driven) {
     })
     .catch(() => {});
 }
+
+/** Waits until the start-up splash, which fades out over the drawn page, is gone: presses reach the page only then. */
+export function splashGone(driven) {
+  return waitFor(() => driven.wd.inPage(() => !document.getElementById('boot-splash') || getComputedStyle(document.getElementById('boot-splash')).display === 'none'), {
+    timeoutMs: 20_000,
+    what: 'the splash gone',
+  });
+}
