@@ -7,8 +7,23 @@ export function userName(u: LayoutUser | null | undefined): string | null {
   return u?.displayName || u?.username || null;
 }
 
-export function knownUser(userId: string): LayoutUser | null {
-  return layoutHooks.getFriends().find((f) => f.id === userId) ?? layoutHooks.getConversations().find((c) => c.userId === userId)?.user ?? fetched.get(userId) ?? null;
+/**
+ * A conversation's address holds the user's id or, from the sidebar and the friends lists,
+ * their username (any case), so both name the same known person.
+ */
+export function knownUser(idOrName: string): LayoutUser | null {
+  const name = idOrName.toLowerCase();
+  const named = (u: LayoutUser | null | undefined) => !!u?.username && u.username.toLowerCase() === name;
+  const friends = layoutHooks.getFriends();
+  const conversations = layoutHooks.getConversations();
+  return (
+    friends.find((f) => f.id === idOrName) ??
+    conversations.find((c) => c.userId === idOrName)?.user ??
+    fetched.get(idOrName) ??
+    friends.find(named) ??
+    conversations.find((c) => named(c.user))?.user ??
+    null
+  );
 }
 
 const fetched = new Map<string, LayoutUser>();
