@@ -122,6 +122,45 @@ function CallStrip({ view }: { view: CallView }) {
   );
 }
 
+type SliderSpec = { button: string; label: string; name: string; value: number; onChange: (v: number) => void };
+
+/** Mute or deafen, with its volume slider while in a call; a locked toggle does nothing. */
+function VoiceControl(p: {
+  glyph: string;
+  on: boolean;
+  locked: boolean;
+  labels: [off: string, on: string];
+  lockedHint: string | null;
+  onToggle: () => void;
+  slider: SliderSpec | null;
+  open: boolean;
+  onOpen: () => void;
+}) {
+  const label = p.on ? p.labels[1] : p.labels[0];
+  return (
+    <>
+      <button
+        type="button"
+        className={`panel-button${p.on ? " panel-danger" : ""}`}
+        aria-pressed={p.on}
+        aria-label={label}
+        data-tip={p.lockedHint ?? label}
+        onClick={() => !p.locked && p.onToggle()}
+      >
+        {p.glyph}
+      </button>
+      {p.slider && (
+        <span className="panel-popup-anchor">
+          <button type="button" className="panel-button" aria-label={p.slider.button} aria-expanded={p.open} onClick={p.onOpen}>
+            ▴
+          </button>
+          {p.open && <VolumeSlider label={p.slider.label} name={p.slider.name} value={p.slider.value} onChange={p.slider.onChange} />}
+        </span>
+      )}
+    </>
+  );
+}
+
 function VolumeSlider({ label, name, value, onChange }: { label: string; name: string; value: number; onChange: (v: number) => void }) {
   const [v, setV] = useState(value);
   return (
@@ -212,42 +251,28 @@ export function UserInfoPanel() {
           />
         )}
         <div ref={buttons} className="user-panel-buttons">
-          <button
-            type="button"
-            className={`panel-button${voice.muted ? " panel-danger" : ""}`}
-            aria-pressed={voice.muted}
-            aria-label={voice.muted ? t`Unmute` : t`Mute`}
-            data-tip={voice.serverMuted ? t`Server muted by admin` : voice.muted ? t`Unmute` : t`Mute`}
-            onClick={() => !mutedLocked && callAdapter.toggleMute()}
-          >
-            🎙
-          </button>
-          {inCall && (
-            <span className="panel-popup-anchor">
-              <button type="button" className="panel-button" aria-label={t`Mic volume`} aria-expanded={popup === "mic"} onClick={() => toggle("mic")}>
-                ▴
-              </button>
-              {popup === "mic" && <VolumeSlider label={t`Microphone volume`} name={t`Mic`} value={callAdapter.micVolume()} onChange={callAdapter.setMicVolume} />}
-            </span>
-          )}
-          <button
-            type="button"
-            className={`panel-button${voice.deafened ? " panel-danger" : ""}`}
-            aria-pressed={voice.deafened}
-            aria-label={voice.deafened ? t`Undeafen` : t`Deafen`}
-            data-tip={voice.serverDeafened ? t`Server deafened by admin` : voice.deafened ? t`Undeafen` : t`Deafen`}
-            onClick={() => !deafLocked && callAdapter.toggleDeafen()}
-          >
-            🎧
-          </button>
-          {inCall && (
-            <span className="panel-popup-anchor">
-              <button type="button" className="panel-button" aria-label={t`Speaker volume`} aria-expanded={popup === "speaker"} onClick={() => toggle("speaker")}>
-                ▴
-              </button>
-              {popup === "speaker" && <VolumeSlider label={t`Speaker volume`} name={t`Speaker`} value={callAdapter.speakerVolume()} onChange={callAdapter.setSpeakerVolume} />}
-            </span>
-          )}
+          <VoiceControl
+            glyph="🎙"
+            on={voice.muted}
+            locked={mutedLocked}
+            labels={[t`Mute`, t`Unmute`]}
+            lockedHint={voice.serverMuted ? t`Server muted by admin` : null}
+            onToggle={() => callAdapter.toggleMute()}
+            slider={inCall ? { button: t`Mic volume`, label: t`Microphone volume`, name: t`Mic`, value: callAdapter.micVolume(), onChange: callAdapter.setMicVolume } : null}
+            open={popup === "mic"}
+            onOpen={() => toggle("mic")}
+          />
+          <VoiceControl
+            glyph="🎧"
+            on={voice.deafened}
+            locked={deafLocked}
+            labels={[t`Deafen`, t`Undeafen`]}
+            lockedHint={voice.serverDeafened ? t`Server deafened by admin` : null}
+            onToggle={() => callAdapter.toggleDeafen()}
+            slider={inCall ? { button: t`Speaker volume`, label: t`Speaker volume`, name: t`Speaker`, value: callAdapter.speakerVolume(), onChange: callAdapter.setSpeakerVolume } : null}
+            open={popup === "speaker"}
+            onOpen={() => toggle("speaker")}
+          />
           <span className="panel-popup-anchor">
             <button type="button" className="panel-button" aria-label={t`Theme`} data-tip={t`Theme`} aria-expanded={popup === "theme"} onClick={() => toggle("theme")}>
               <ThemeIcon />
