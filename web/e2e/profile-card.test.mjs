@@ -22,9 +22,17 @@ async function signedIn(t, account, path) {
 const requests = async (route, method) => (await control(`/requests?route=${encodeURIComponent(route)}`)).filter((r) => !method || r.method === method);
 const toast = (page, text) => page.waitForSelector(`[data-sonner-toast]:has-text("${text}")`);
 
+// The menu closes on any scroll, and the member list beside the card may scroll itself as
+// rows arrive: a menu gone before the press is opened again.
 async function menuEntry(page, userId, label) {
-  await page.click(`${card(userId)} [aria-label="More options"]`);
-  await page.click(`.context-menu [role=menuitem]:has-text("${label}")`);
+  for (let attempt = 1; ; attempt++) {
+    await page.click(`${card(userId)} button[aria-label="More options"]`);
+    try {
+      return await page.click(`.context-menu [role=menuitem]:has-text("${label}")`, { timeout: 5000 });
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
 }
 
 describe("profile card", () => {
