@@ -3,8 +3,9 @@
 // builds are configured with these addresses, the platform listens on them, and every harness
 // and bench reaches them through this module.
 //
-// CORVEL_E2E_PLATFORM_PORT moves the platform's block. A build must be made for the moved
-// addresses: scripts/configure and the browser tests' build read them here too.
+// CORVEL_E2E_PLATFORM_PORT moves the platform's block and CORVEL_E2E_UPDATE_PORT the update
+// server's port, so that two checkouts can test side by side. A build must be made for the
+// moved addresses: scripts/configure and the browser tests' build read them here too.
 //
 // Shell scripts: `node tests/platform/ports.mjs --shell` prints the build settings as
 // NAME=value lines.
@@ -12,16 +13,16 @@ import { realpathSync } from "node:fs";
 
 export const HOST = "127.0.0.1";
 
-function blockStart() {
-  const text = process.env.CORVEL_E2E_PLATFORM_PORT ?? "4600";
+function portSetting(name, fallback, room) {
+  const text = process.env[name] ?? fallback;
   const port = Number(text);
-  if (!/^\d+$/.test(text) || port < 1024 || port + 9 > 65535) {
-    throw new Error(`CORVEL_E2E_PLATFORM_PORT must be a port from 1024 that leaves room for nine more: ${text}`);
+  if (!/^\d+$/.test(text) || port < 1024 || port + room > 65535) {
+    throw new Error(`${name} must be a port from 1024 that leaves room for ${room} more: ${text}`);
   }
   return port;
 }
 
-const start = blockStart();
+const start = portSetting("CORVEL_E2E_PLATFORM_PORT", "4600", 9);
 
 export const PORTS = {
   rest: start, // REST, and the control API under /__control
@@ -32,7 +33,7 @@ export const PORTS = {
   empty: start + 5,
   tls: start + 6, // https for the named test hosts
   control: start + 9,
-  update: 4610, // the local update server that test builds ask for updates
+  update: portSetting("CORVEL_E2E_UPDATE_PORT", "4610", 0), // the local update server that test builds ask for updates
 };
 
 /** Every port of the platform's block, the free one included. */

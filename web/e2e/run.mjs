@@ -16,7 +16,11 @@ if (!process.env.CORVEL_E2E_DIST) {
   run("npx", ["lingui", "extract", "--clean"], { stdio: ["ignore", "ignore", "inherit"] });
   run("npx", ["vite", "build", "--logLevel", "warn"]);
 }
-const tests = readdirSync(import.meta.dirname).filter((f) => f.endsWith(".test.mjs")).map((f) => `e2e/${f}`);
+// Arguments pick files by a part of their names: `node e2e/run.mjs servers dm-page`.
+const picks = process.argv.slice(2);
+const tests = readdirSync(import.meta.dirname)
+  .filter((f) => f.endsWith(".test.mjs") && (picks.length === 0 || picks.some((p) => f.includes(p))))
+  .map((f) => `e2e/${f}`);
 const reporters = process.env.CORVEL_JUNIT
   ? ["--test-reporter=spec", "--test-reporter-destination=stdout", "--test-reporter=junit", `--test-reporter-destination=${process.env.CORVEL_JUNIT}`]
   : [];
