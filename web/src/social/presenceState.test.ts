@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, renderHook } from "@testing-library/react";
 import { API_BACKEND } from "../core/api/backends";
 
 const apiFetch = vi.fn();
@@ -19,6 +20,7 @@ const {
   presenceFromMemberRows,
   getPresence,
   updatePresence,
+  usePresenceOf,
 } = await import("./presenceState");
 const { processPresenceUpdate } = await import("./presenceProc");
 
@@ -86,6 +88,27 @@ describe("live updates", () => {
     [1, 2, 3, 9_999].forEach((i, k) => expect(presenceIn(after, `u_p${i}`)).toBe(others[k]));
     expect(after.shards.filter((shard, i) => shard !== before.shards[i])).toHaveLength(1);
     expect(Object.keys(users())).toHaveLength(10_000);
+  });
+});
+
+describe("a view of a few users", () => {
+  it("redraws when one of its users changes, not when somebody else does", () => {
+    seedPresence([{ userId: "f1", isOnline: true }, { userId: "f2", isOnline: false }, { userId: "x", isOnline: true }]);
+    const ids = ["f1", "f2", "nobody"];
+    let renders = 0;
+    const { result } = renderHook(() => {
+      renders++;
+      return usePresenceOf(ids);
+    });
+    const first = renders;
+    act(() => updatePresence("x", { statusType: "dnd" }));
+    act(() => updatePresence("stranger", { isOnline: true }));
+    expect(renders).toBe(first);
+    act(() => updatePresence("f2", { isOnline: true, statusType: "idle" }));
+    expect(renders).toBe(first + 1);
+    expect(result.current("f2")).toMatchObject({ isOnline: true, statusType: "idle" });
+    expect(result.current("f1")).toMatchObject({ isOnline: true });
+    expect(result.current("nobody")).toBeUndefined();
   });
 });
 

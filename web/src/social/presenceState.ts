@@ -1,7 +1,9 @@
 // Who is online and what they do: one entry per user, fed by live events, list seeds,
 // batches, roster corrections and a snapshot after each gateway authentication.
+import { useMemo } from "react";
 import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
 import { apiFetch } from "../core/api/apiFetch";
 import { API_BACKEND } from "../core/api/backends";
 import { createLogger } from "../core/logger";
@@ -113,6 +115,18 @@ export function usePresenceStore<T>(selector: (s: PresenceStateFields) => T): T 
 }
 
 /** One user's entry, re-rendering only when it changes. */
+/**
+ * The entries of these users only, as a lookup: a view of a few people redraws when one of
+ * theirs changes, not on every presence change of a crowded server.
+ */
+export function usePresenceOf(userIds: readonly string[]): (userId: string) => Presence | undefined {
+  const entries = useStore(presenceState, useShallow((s) => userIds.map((id) => presenceIn(s, id))));
+  return useMemo(() => {
+    const byId = new Map(userIds.map((id, i) => [id, entries[i]]));
+    return (userId: string) => byId.get(userId);
+  }, [userIds, entries]);
+}
+
 export function usePresence(userId: string | null | undefined): Presence | undefined {
   return useStore(presenceState, (s) => (userId ? presenceIn(s, userId) : undefined));
 }

@@ -6,7 +6,7 @@ import { useLingui } from "@lingui/react/macro";
 import { useServerStore } from "../../servers";
 import { useFriendStore } from "../friendState";
 import type { FriendRequest, Friendship } from "../friendTypes";
-import { usePresenceStore, presenceIn } from "../presenceState";
+import { usePresenceOf } from "../presenceState";
 import { usePendingRequestsQuery, useFriendsQuery } from "../relationshipQueries";
 import { UserAvatar } from "../UserAvatar";
 import { buildFriendRows, useFriendNames, useLookedUpNames } from "./friendRows";
@@ -102,7 +102,8 @@ export function FriendsPanel({ variant = "home", friendNames, requestNames: give
   const navigate = useNavigate();
   const friends: Friendship[] = useFriendStore((s) => s.friends);
   const requests = useFriendStore((s) => s.pendingRequests);
-  const presence = usePresenceStore((s) => s);
+  const friendIds = useMemo(() => friends.map((f) => f.otherUserId), [friends]);
+  const presenceOf = usePresenceOf(friendIds);
   const voice = useVoiceStates();
   const servers = useServerStore((s) => s.servers);
   const channels = useServerStore((s) => s.serverChannels);
@@ -113,7 +114,7 @@ export function FriendsPanel({ variant = "home", friendNames, requestNames: give
   const senders = givenRequestNames ?? ownRequestNames;
   const [filter, setFilter] = useState("");
 
-  const rows = useMemo(() => buildFriendRows(friends, (id) => presenceIn(presence, id), names, voice, servers, channels), [friends, presence, names, voice, servers, channels]);
+  const rows = useMemo(() => buildFriendRows(friends, presenceOf, names, voice, servers, channels), [friends, presenceOf, names, voice, servers, channels]);
   const visible = rows.filter((r) => matchesFilter(r, filter));
   const groups = groupFriendRows(visible);
   const onlineCount = rows.filter((r) => r.status !== "offline").length;

@@ -19,7 +19,7 @@ import {
   useFriendStore,
 } from "../friendState";
 import type { Friendship } from "../friendTypes";
-import { resolveStatus, usePresenceStore, presenceIn, usePresence } from "../presenceState";
+import { resolveStatus, usePresence, usePresenceOf } from "../presenceState";
 import { relationshipKeys, useBlockedUsersQuery, useFriendsQuery, usePendingRequestsQuery, useSentRequestsQuery } from "../relationshipQueries";
 import { STATUS_LABELS } from "../statusLabels";
 import { UserAvatar } from "../UserAvatar";
@@ -209,11 +209,12 @@ function NoFriends({ alert, sent, markSent }: { alert: Alert; sent: Record<strin
 function AllTab({ alert, sent, markSent }: { alert: Alert; sent: Record<string, true>; markSent: (id: string) => void }) {
   const { t } = useLingui();
   const friends = useFriendStore((s) => s.friends);
-  const presence = usePresenceStore((s) => s);
+  const friendIds = useMemo(() => friends.map((f) => f.otherUserId), [friends]);
+  const presenceOf = usePresenceOf(friendIds);
   if (friends.length === 0) return <NoFriends alert={alert} sent={sent} markSent={markSent} />;
   const online: Friendship[] = [];
   const offline: Friendship[] = [];
-  for (const f of friends) (resolveStatus(presenceIn(presence, f.otherUserId), f.details as Record<string, unknown>) === "offline" ? offline : online).push(f);
+  for (const f of friends) (resolveStatus(presenceOf(f.otherUserId), f.details as Record<string, unknown>) === "offline" ? offline : online).push(f);
   return (
     <>
       {online.length > 0 && (
