@@ -6,9 +6,9 @@ const B = "https://api.corvel.app";
 type Fn = (...a: string[]) => string;
 
 describe("endpoint table", () => {
-  it("has 270 keys on the active backend, also as the default export", () => {
+  it("has 271 keys on the active backend, also as the default export", () => {
     expect(API_BACKEND).toBe(B);
-    expect(Object.keys(API_ENDPOINTS)).toHaveLength(270);
+    expect(Object.keys(API_ENDPOINTS)).toHaveLength(271);
     expect(API_DEFAULT).toBe(API_ENDPOINTS);
     for (const [key, v] of Object.entries(API_ENDPOINTS)) {
       const url = typeof v === "function" ? (v as Fn)("a", "b", "c") : v;

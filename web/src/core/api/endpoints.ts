@@ -163,6 +163,7 @@ export const API_ENDPOINTS = {
   FRIENDS_REQUESTS: `${B}/friends/requests`,
   FRIENDS_REQUESTS_ACCEPT: `${B}/friends/requests/accept`,
   FRIENDS_REQUESTS_REJECT: `${B}/friends/requests/reject`,
+  FRIENDS_SUGGESTIONS: `${B}/friends/suggestions`,
   FRIENDS_REQUESTS_CANCEL: `${B}/friends/requests/cancel`,
   FRIENDS_SENT_REQUESTS: `${B}/friends/sent-requests`,
   FRIENDS_SEARCH: `${B}/friends/search`,

@@ -5,7 +5,7 @@ import { useNavigate, useSearchParams } from "react-router";
 import { useQuery, useQueryClient, type UseQueryResult } from "@tanstack/react-query";
 import { useLingui } from "@lingui/react/macro";
 import { apiFetch } from "../../core/api/apiFetch";
-import { API_BACKEND } from "../../core/api/backends";
+import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { withQuery } from "../../core/api/paths";
 import { useAuthState } from "../../core/session/authState";
 import { showSuccessToast } from "../../ui/dialogs";
@@ -121,7 +121,7 @@ function useSuggestions(enabled: boolean) {
     enabled,
     staleTime: 60_000,
     queryFn: async () => {
-      const a = await apiFetch<{ suggestions?: unknown }>(withQuery(`${API_BACKEND}/friends/suggestions`, { limit: 6 }));
+      const a = await apiFetch<{ suggestions?: unknown }>(withQuery(API_ENDPOINTS.FRIENDS_SUGGESTIONS, { limit: 6 }));
       return Array.isArray(a?.suggestions) ? (a.suggestions as Suggestion[]).filter((s) => s && typeof s.userId === "string") : [];
     },
   });
