@@ -113,6 +113,13 @@ test("showDmList on a narrow window opens the full-screen list and leaves the ad
   await page.waitForSelector(".chats .chat-row");
 });
 
+test("conversation previews show a last message's markup as plain text", async (t) => {
+  const { page } = await openAt(t, "/dashboard", { narrow: true });
+  const preview = page.locator('.chats .chat-row[data-user-id="u_lea"] .chat-row-preview');
+  await preview.waitFor();
+  assert.equal(await preview.innerText(), "Sounds good, see you at 8!");
+});
+
 test("the chats menu stays inside the window and deletes a conversation at once", async (t) => {
   const { page } = await openAt(t, "/dashboard", { narrow: true });
   const eve = page.locator('.chats .chat-row[data-user-id="u_eve"]');

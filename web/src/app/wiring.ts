@@ -33,6 +33,7 @@ import {
   setMessageActionSlots,
   setMessageHooks,
   startAutoAck,
+  toPlainText,
   UnreadActions,
   type Message,
 } from "../messages";
@@ -188,7 +189,7 @@ const switcherFriends = lastOf((friends: FriendFields["friends"]) =>
 const layoutConversation = (c: DmConversation): LayoutConversation => ({
   userId: c.otherUserId,
   user: { id: c.otherUserId, username: c.otherUser.username ?? null, displayName: c.otherUser.name, avatarUrl: c.otherUser.avatarUrl ?? null, status: c.otherUser.statusType ?? null },
-  lastMessage: c.lastMessageContent ? { content: c.lastMessageContent, authorId: c.lastMessageAuthorId ?? "", createdAt: c.lastMessageAt ?? "" } : null,
+  lastMessage: c.lastMessageContent ? { content: toPlainText(c.lastMessageContent), authorId: c.lastMessageAuthorId ?? "", createdAt: c.lastMessageAt ?? "" } : null,
 });
 const overlayConversations = lastOf((list: FriendFields["conversations"]) =>
   list.map((c) => ({ otherUserId: c.otherUserId, name: c.otherUser.name, username: c.otherUser.username ?? null, avatarUrl: c.otherUser.avatarUrl ?? null, lastMessageContent: c.lastMessageContent ?? null })),

@@ -5,6 +5,7 @@ import { Link, useNavigate } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { showErrorToast, showSuccessToast } from "../../ui/dialogs";
 import { openModal, placeMenu, useMenuDismiss } from "../../ui/overlays";
+import { toPlainText } from "../../messages";
 import { useServerStore } from "../../servers";
 import { getActiveDmUserId } from "../activeDm";
 import { deleteDmConversation, useFriendStore } from "../friendState";
@@ -38,7 +39,7 @@ function ConversationRow({ c, emptyPreview, onOpen, onMenu }: { c: DmConversatio
           <span className="chat-row-time">{chatTime(c.lastMessageAt, i18n.locale)}</span>
         </span>
         <span className="chat-row-bottom">
-          <span className="chat-row-preview">{c.lastMessageContent?.trim() || emptyPreview}</span>
+          <span className="chat-row-preview">{(c.lastMessageContent && toPlainText(c.lastMessageContent)) || emptyPreview}</span>
           {unread > 0 && <span className="count-badge chat-row-badge">{capCount(unread, 9)}</span>}
         </span>
       </span>
