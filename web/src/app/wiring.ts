@@ -107,6 +107,7 @@ import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
 import { registerFriendTestHooks } from "./friendTestHooks";
 import { registerProfileTestHooks } from "./profileTestHooks";
+import { registerChannelToolsTestHooks } from "./channelToolsTestHooks";
 import { setHomeSources } from "../social";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -472,5 +473,6 @@ export function wireClient(): void {
     registerSocialTestHooks();
     registerFriendTestHooks();
     registerProfileTestHooks();
+    registerChannelToolsTestHooks();
   }
 }
