@@ -82,6 +82,15 @@ describe("overwrite editor", () => {
     await until("only alice listed", async () => (await dialog.locator(".overwrite-target").count()) === 1);
     const searches = (await requestsTo("/api/servers/s_hq/members", "GET")).map((r) => r.query);
     assert.deepEqual(searches, [{ page: "1", limit: "20", search: "" }, { page: "1", limit: "20", search: "ali" }]);
+    await dialog.locator('.overwrite-target[data-user-id="u_alice"]').click();
+    await dialog.getByText("Member override: Al").waitFor();
+    await dialog.locator('.overwrite-row[data-permission="ADD_REACTIONS"] [data-choice="allow"]').click();
+    await dialog.getByRole("button", { name: "Save changes" }).click();
+    await toastShown(page, "Channel permissions saved");
+    const [save] = await requestsTo("/channels/c_hq_games/permissions", "POST");
+    assert.deepEqual(save.body.permission_overrides, [{ target_id: "u_alice", target_type: "user", allow: 4096, deny: 0 }]);
+    await tools(page, "openChannelPermissions", { serverId: "s_hq", channelId: "c_hq_games" });
+    await dialog.getByRole("tab", { name: "Members" }).click();
     await dialog.getByPlaceholder("Search members").fill("nobody-here");
     await dialog.getByText("No members match that.").waitFor();
   });
