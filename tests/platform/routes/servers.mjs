@@ -6,6 +6,7 @@ import { randomBytes } from "node:crypto";
 import { bearerUser } from "./auth.mjs";
 import { deliverToUser, isOnline } from "../gateway/realtime.mjs";
 import { BIT, EVERYONE, bits, can, isAdminOf, mayModerate, rightsOf } from "./serverRules.mjs";
+import { categorySync } from "./channelTools.mjs";
 
 const SEEDED_AT = "2026-11-01T12:00:00.000Z";
 const id = (prefix) => `${prefix}_${randomBytes(5).toString("hex")}`;
@@ -214,7 +215,7 @@ const toMembers = (ctx, server, event, payload) => {
   for (const m of server.members) deliverToUser(ctx, m.userId, event, payload);
 };
 
-function permissionUpdate(ctx, server, { reason, channelOverwrites, affectedUserId } = {}) {
+export function permissionUpdate(ctx, server, { reason, channelOverwrites, affectedUserId } = {}) {
   const affected = affectedUserId && server.members.find((m) => m.userId === affectedUserId);
   for (const m of server.members) {
     deliverToUser(ctx, m.userId, "PERMISSION_UPDATE", {
@@ -527,7 +528,7 @@ export function register(ctx) {
     return { success: true, permission_overrides: channel.overwrites.map(toWire) };
   };
   const mayEditOverwrites = (server, userId, channel) => can(server, userId, "MANAGE_CHANNELS", channel.id) || can(server, userId, "MANAGE_ROLES");
-  app.get("/channels/:channelId/permissions", inChannel(({ channel }) => ({ success: true, permission_overrides: channel.overwrites.map(toWire) })));
+  app.get("/channels/:channelId/permissions", inChannel(({ server, channel }) => ({ success: true, permission_overrides: channel.overwrites.map(toWire), ...categorySync(ctx, server, channel) })));
   app.post("/channels/:channelId/permissions", inChannel(({ user, server, channel, body }) => {
     if (!mayEditOverwrites(server, user.id, channel)) return refuse(NO_RIGHT);
     if (!Array.isArray(body?.permission_overrides)) return invalid("permission_overrides must be a list");

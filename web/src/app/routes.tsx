@@ -60,6 +60,7 @@ const Saved = () => import("../messages/search/SavedMessages") as unknown as Ret
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
+const TestServerTools = () => import("./TestServerToolsPage") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
 const Register = () => import("../auth/pages/Register") as unknown as ReturnType<Loader>;
 const ForgotPassword = () => import("../auth/pages/ForgotPassword") as unknown as ReturnType<Loader>;
@@ -161,6 +162,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
+  ...(TEST_HOOKS ? [{ path: "/__test/server-tools/:serverId", element: screen(null, TestServerTools) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
 ];
 

@@ -108,6 +108,7 @@ import { registerSocialTestHooks } from "./socialTestHooks";
 import { registerTestHook } from "./testHooks";
 import { registerFriendTestHooks } from "./friendTestHooks";
 import { registerProfileTestHooks } from "./profileTestHooks";
+import { registerChannelToolsTestHooks } from "./channelToolsTestHooks";
 import { setHomeSources } from "../social";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
@@ -473,5 +474,6 @@ export function wireClient(): void {
     registerSocialTestHooks();
     registerFriendTestHooks();
     registerProfileTestHooks();
+    registerChannelToolsTestHooks();
   }
 }
