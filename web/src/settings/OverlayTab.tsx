@@ -9,10 +9,10 @@ import { CORNER_LABELS, chosenCorner, cornerAfterKey } from "./overlayCorners";
 
 const commands = () => import("../host/commands");
 
-function applyEnabled(enabled: boolean): void {
+async function applyEnabled(enabled: boolean): Promise<void> {
   setOverlayEnabled(enabled);
-  if (!enabled && isDesktopHost()) void commands().then((c) => c.hideOverlay().catch(() => {}));
-  if (enabled) void startChatOverlay();
+  if (!enabled && isDesktopHost()) await (await commands()).hideOverlay().catch(() => {});
+  if (enabled) await startChatOverlay();
   else stopChatOverlay();
 }
 
@@ -66,7 +66,7 @@ export default function OverlayTab() {
   const [enabled, setEnabled] = useState(isOverlayEnabled);
   const onChange = (v: boolean) => {
     setEnabled(v);
-    applyEnabled(v);
+    void applyEnabled(v);
   };
   const key = "`";
   return (

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { useState } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { apiFetch } from "../core/api/apiFetch";
@@ -16,6 +17,11 @@ const fetchMock = vi.mocked(apiFetch);
 
 // Contents stand in for tabs whose owners are elsewhere; the screen picks them by id.
 for (const id of ["account", "password", "sessions", "desktop"]) setTabContent(id, () => <p>content of {id}</p>);
+// A dialog that Escape closes at once, as the modal frame does.
+setTabContent("with-dialog", function WithDialog() {
+  const [open, setOpen] = useState(true);
+  return open ? <div role="dialog" tabIndex={-1} onKeyDown={(e) => e.key === "Escape" && setOpen(false)} /> : <p>dialog closed</p>;
+});
 
 let nav: ReturnType<typeof useNavigate>;
 function Where() {
@@ -155,6 +161,14 @@ describe("closing", () => {
     fireEvent.change(box, { target: { value: "" } });
     fireEvent.keyDown(box, { key: "Escape" });
     expect(where()).toBe("/dashboard");
+  });
+
+  it("Escape that closes a dialog leaves the screen open", async () => {
+    open("/settings?tab=with-dialog");
+    await act(async () => {});
+    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+    expect(screen.getByText("dialog closed")).toBeTruthy();
+    expect(where()).toBe("/settings");
   });
 
   it("Escape stays with unsaved account edits; the button leaves all the same", async () => {

@@ -65,11 +65,22 @@ export default function Settings() {
   const close = useCallback(() => navigate("/dashboard"), [navigate]);
 
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (escapeClosesSettings(e, settingsGuards.getState())) close();
+    // The page is judged before any handler runs (a dialog that Escape closes is gone by
+    // the time the key reaches the window), and whether one handled it at the end.
+    let closes = false;
+    const before = (e: KeyboardEvent) => {
+      closes = escapeClosesSettings(e, settingsGuards.getState());
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    const after = (e: KeyboardEvent) => {
+      if (closes && !e.defaultPrevented) close();
+      closes = false;
+    };
+    window.addEventListener("keydown", before, true);
+    window.addEventListener("keydown", after);
+    return () => {
+      window.removeEventListener("keydown", before, true);
+      window.removeEventListener("keydown", after);
+    };
   }, [close]);
 
   const signOut = async () => {
