@@ -35,7 +35,7 @@ describe('a palette in the real program', { timeout: 240_000 }, () => {
       try {
         await first.waitLoaded();
         await signInThroughPage(first, DEMO);
-        await first.wd.navigate('app://localhost/settings');
+        await first.wd.navigate('app://localhost/settings?tab=themes');
         await waitFor(() => first.wd.inPage(pick, 'Nord'), { timeoutMs: 20_000, what: 'the palette picker' });
         seen.picked = await waitFor(async () => {
           const l = await first.wd.inPage(look);

@@ -36,6 +36,7 @@ import * as social from "./routes/social.mjs";
 import * as profiles from "./routes/profiles.mjs";
 import * as friendSuggestions from "./routes/friendSuggestions.mjs";
 import * as channelTools from "./routes/channelTools.mjs";
+import * as notificationPrefs from "./routes/notificationPrefs.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -223,6 +224,8 @@ for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serv
 profiles.register(ctx);
 channelTools.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));
+notificationPrefs.register(ctx);
+Object.assign(controlRoutes, notificationPrefs.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

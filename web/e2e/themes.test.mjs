@@ -39,7 +39,7 @@ async function themesTab(t) {
   await control("/reset", {});
   const opened = await rig.open(t);
   await signIn(opened.page);
-  await opened.page.goto(`${rig.origin}/settings`);
+  await opened.page.goto(`${rig.origin}/settings?tab=themes`);
   await opened.page.getByRole("heading", { name: "Palette" }).waitFor();
   return opened;
 }

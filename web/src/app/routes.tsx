@@ -42,8 +42,7 @@ function screen(name: string | null, load: Loader, props: Record<string, unknown
 const empty = () => import("./EmptyScreen") as unknown as ReturnType<Loader>;
 const later = (name: string | null, id: string) => screen(name, empty, { screen: id });
 
-// Until the settings screen exists, its route shows the themes tab.
-const Themes = () => import("../settings/ThemesTab") as unknown as ReturnType<Loader>;
+const Settings = () => import("../settings/Settings") as unknown as ReturnType<Loader>;
 const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.ServerChannelPane })) as unknown as ReturnType<Loader>;
 const DirectMessage = () => import("../social/dm/DirectMessage") as unknown as ReturnType<Loader>;
 const MemberPanel = () => import("../social/MemberList").then((m) => ({ default: m.ServerMemberPanel })) as unknown as ReturnType<Loader>;
@@ -139,7 +138,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/dashboard", element: screen("Dashboard", Dashboard) },
   { path: "/invite/:inviteCode", element: later("Invite", "invite") },
   { path: "/event_join", element: later("Event", "event") },
-  { path: "/settings/*", element: screen("Settings", Themes) },
+  { path: "/settings/*", element: screen("Settings", Settings) },
   { path: "/profile/:userId", element: later("Profile", "profile") },
   { path: "/dm/:dmId", element: screen(null, DirectMessage) },
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },

@@ -92,6 +92,7 @@ import {
 } from "../messages/emoji";
 import { registerExpressionTestHooks } from "./expressionTestHooks";
 import { resetQueue } from "../messages/send/messageQueue";
+import { resetNotificationPrefs } from "../notifications";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
@@ -140,6 +141,7 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "presence", reset: resetPresence, whenForced: true },
   { name: "profile cache", reset: clearProfileCache, whenForced: true },
   { name: "notes", reset: resetNotes, whenForced: true },
+  { name: "notification preferences", reset: resetNotificationPrefs, whenForced: true },
   {
     name: "member list",
     reset: () => {

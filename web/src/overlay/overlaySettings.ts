@@ -28,3 +28,20 @@ export function readOverlayPosition(): string {
     return DEFAULT_OVERLAY_CORNER;
   }
 }
+
+/** Writes "true" or "false"; a storage that refuses leaves the overlays as they were. */
+export function setOverlayEnabled(enabled: boolean): void {
+  try {
+    localStorage.setItem(OVERLAY_ENABLED_KEY, String(enabled));
+  } catch {
+    // Not kept.
+  }
+}
+
+export function setOverlayPosition(corner: OverlayCorner): void {
+  try {
+    localStorage.setItem(OVERLAY_POSITION_KEY, corner);
+  } catch {
+    // Not kept: the host is still told the corner.
+  }
+}

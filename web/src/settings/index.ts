@@ -1,1 +1,2 @@
 export { default as ThemesTab } from "./ThemesTab";
+export { setSettingsHooks, type SettingsHooks } from "./settingsHooks";

@@ -9,6 +9,11 @@ export const TAB_CONTENTS: Record<string, TabContent> = {
   password: lazy(() => import("./security/PasswordTab")),
   sessions: lazy(() => import("./security/SessionsTab")),
   "delete-account": lazy(() => import("./security/DeleteAccountTab")),
+  dms: lazy(() => import("./DmsTab")),
+  timezone: lazy(() => import("./TimezoneTab")),
+  desktop: lazy(() => import("./DesktopTab")),
+  overlay: lazy(() => import("./OverlayTab")),
+  developer: lazy(() => import("./DeveloperTab")),
 };
 
 export function setTabContent(id: string, content: TabContent): void {

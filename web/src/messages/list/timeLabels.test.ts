@@ -1,4 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { dropTimeFormatCache, setTimeFormat } from "../../core/timeFormat";
 import { initI18n } from "../../i18n";
 import { formatDateLabel, formatDayLabel, formatFullTimestamp, formatGutterTime, formatMessageTime, readTimeFormat, TIME_FORMAT_KEY, type TimeFormat } from "./timeLabels";
 
@@ -6,7 +7,10 @@ const now = new Date(2026, 11, 16, 18, 0);
 const afternoon = (y: number, mo: number, d: number) => new Date(y, mo, d, 15, 4);
 
 beforeAll(() => initI18n());
-afterEach(() => localStorage.removeItem(TIME_FORMAT_KEY));
+afterEach(() => {
+  localStorage.removeItem(TIME_FORMAT_KEY);
+  dropTimeFormatCache();
+});
 
 describe("day separators", () => {
   it.each([
@@ -48,11 +52,21 @@ describe("times per corvel-time-format", () => {
     expect(clean(formatGutterTime(when, format))).toBe(gutter);
   });
 
-  it("follows the stored setting when none is given", () => {
+  it("follows the stored setting when none is given, and a change from then on", () => {
     const when = afternoon(2026, 11, 16);
     localStorage.setItem(TIME_FORMAT_KEY, "24h");
     expect(formatMessageTime(when)).toBe("15:04");
+    setTimeFormat("12h");
+    expect(localStorage.getItem(TIME_FORMAT_KEY)).toBe("12h");
+    expect(clean(formatMessageTime(when))).toBe("3:04 PM");
+  });
+
+  it("another window's change reaches the kept choice", () => {
+    const when = afternoon(2026, 11, 16);
+    setTimeFormat("24h");
+    expect(formatMessageTime(when)).toBe("15:04");
     localStorage.setItem(TIME_FORMAT_KEY, "12h");
+    window.dispatchEvent(new StorageEvent("storage", { key: TIME_FORMAT_KEY }));
     expect(clean(formatMessageTime(when))).toBe("3:04 PM");
   });
 

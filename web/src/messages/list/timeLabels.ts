@@ -1,19 +1,10 @@
 // Day separators, message times and full timestamps. Day and month names are always in
 // English form; the hour cycle follows the user's 12/24-hour setting.
 import { t } from "@lingui/core/macro";
+import { getTimeFormat, type TimeFormat } from "../../core/timeFormat";
 import { i18n } from "../../i18n";
 
-export const TIME_FORMAT_KEY = "corvel-time-format";
-export type TimeFormat = "auto" | "12h" | "24h";
-
-export function readTimeFormat(): TimeFormat {
-  try {
-    const v = localStorage.getItem(TIME_FORMAT_KEY);
-    return v === "12h" || v === "24h" ? v : "auto";
-  } catch {
-    return "auto";
-  }
-}
+export { TIME_FORMAT_KEY, readTimeFormat, type TimeFormat } from "../../core/timeFormat";
 
 type When = Date | string | number;
 
@@ -41,13 +32,13 @@ function timeFormatter(format: TimeFormat): Intl.DateTimeFormat {
 }
 
 /** A message's time of day, e.g. "3:04 PM" or "15:04". */
-export function formatMessageTime(when: When, format: TimeFormat = readTimeFormat()): string {
+export function formatMessageTime(when: When, format: TimeFormat = getTimeFormat()): string {
   const d = toDate(when);
   return d ? timeFormatter(format).format(d) : "";
 }
 
 /** The time in a following row's gutter: the same time without the AM/PM marker. */
-export function formatGutterTime(when: When, format: TimeFormat = readTimeFormat()): string {
+export function formatGutterTime(when: When, format: TimeFormat = getTimeFormat()): string {
   const d = toDate(when);
   if (!d) return "";
   const parts = timeFormatter(format).formatToParts(d);
@@ -84,7 +75,7 @@ export function formatDateLabel(when: When, now: Date = new Date()): string {
 }
 
 /** A time's full form for tooltips: "Today at 3:04 PM", "Jan 5 at 3:04 PM", "Jan 5, 2025 at 3:04 PM". */
-export function formatFullTimestamp(when: When, format: TimeFormat = readTimeFormat(), now: Date = new Date()): string {
+export function formatFullTimestamp(when: When, format: TimeFormat = getTimeFormat(), now: Date = new Date()): string {
   const d = toDate(when);
   if (!d) return "";
   const time = formatMessageTime(d, format);
