@@ -58,6 +58,7 @@ const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) =>
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
+const TestSettings = () => import("./TestSettingsPage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
@@ -160,6 +161,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
+  ...(TEST_HOOKS ? [{ path: "/__test/settings/:tab", element: screen(null, TestSettings) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
 ];
