@@ -72,7 +72,7 @@ function ChangePassword() {
   );
 
   return (
-    <SettingsSection heading={t`Change Password`}>
+    <SettingsSection>
       <form className="security-password-form" onSubmit={(e) => void submit(e)} noValidate>
         {field("currentPassword", t`Current Password`, t`Enter your current password`, "current-password")}
         {field("newPassword", t`New Password`, t`Enter your new password`, "new-password")}

@@ -93,7 +93,7 @@ export function TwoFactorSection() {
   const low = remaining !== null && remaining <= LOW_RECOVERY_CODES;
 
   return (
-    <SettingsSection heading={t`Two-Factor Authentication`}>
+    <SettingsSection>
       <SettingsRow
         title={
           <>
