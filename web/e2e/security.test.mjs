@@ -101,6 +101,17 @@ describe("sessions", () => {
     assert.equal(await page.evaluate(() => window.__corvelTest.session.state().isAuthenticated), true);
   });
 
+  it("another account's session cannot be signed out", async () => {
+    await control("/reset", {});
+    const alice = await login("alice@example.com", "correct-horse-9");
+    const demo = await login(DEMO[0], DEMO[1]);
+    const res = await fetch(`${URLS.rest}/api/auth/sessions/${alice.sessionId}`, { method: "DELETE", headers: { Authorization: `Bearer ${demo.accessToken}` } });
+    assert.equal(res.status, 404);
+    assert.equal((await control("/auth/sessions"))[alice.sessionId].revoked, false);
+    const listed = await rest("/api/auth/sessions", undefined, demo.accessToken);
+    assert.deepEqual(listed.sessions.map((s) => s.sessionId), [demo.sessionId]);
+  });
+
   it("Logout All revokes every session and ends on the sign-in page", async (t) => {
     await control("/reset", {});
     await control("/auth/sessions/add", { userId: "u_demo", sessions: [{ userAgent: "Agent" }] });
