@@ -6,6 +6,7 @@
 #include "../addons/addons.hpp"
 #include "app_impl.hpp"
 #include "bridge_rules.hpp"
+#include "navigation_rules.hpp"
 #include "shell/trace.hpp"
 
 namespace shell {
@@ -64,16 +65,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyD
       webkit_policy_decision_ignore(d);
       return TRUE;
     }
-    // A followed link or a sent form that would leave our pages opens in the browser instead.
+    // A followed link or a sent form that would leave our pages opens in the browser instead,
+    // except a file one of our pages made, which is saved into the download folder.
     const auto kind = webkit_navigation_action_get_navigation_type(nav);
-    if (uri && !is_app_uri(uri) &&
-        (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-         kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-         kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)) {
-      const std::string target = uri;
-      webkit_policy_decision_ignore(d);
-      open_external_link(target);
-      return TRUE;
+    if (uri && (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)) {
+      const std::string_view dev = g_app ? std::string_view(g_app->ctx_.dev_server) : "";
+      switch (followed_link_verdict(uri, dev)) {
+        case LinkVerdict::follow:
+          break;
+        case LinkVerdict::download:
+          webkit_policy_decision_download(d);
+          return TRUE;
+        case LinkVerdict::open_outside: {
+          const std::string target = uri;
+          webkit_policy_decision_ignore(d);
+          open_external_link(target);
+          return TRUE;
+        }
+      }
     }
   }
   return FALSE;
@@ -144,9 +155,7 @@ void on_view_close(WebKitWebView*, gpointer data) {
 }  // namespace
 
 bool is_app_uri(std::string_view uri) {
-  if (uri.starts_with(std::string(kAppOrigin) + "/")) return true;
-  const auto& dev = g_app ? g_app->ctx_.dev_server : std::string();
-  return !dev.empty() && uri.starts_with(dev + "/");
+  return is_app_address(uri, g_app ? std::string_view(g_app->ctx_.dev_server) : std::string_view());
 }
 
 bool WindowImpl::page_is_local() const {

@@ -37,6 +37,7 @@ import * as profiles from "./routes/profiles.mjs";
 import * as friendSuggestions from "./routes/friendSuggestions.mjs";
 import * as channelTools from "./routes/channelTools.mjs";
 import * as notificationPrefs from "./routes/notificationPrefs.mjs";
+import * as security from "./routes/security.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -226,6 +227,8 @@ channelTools.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));
 notificationPrefs.register(ctx);
 Object.assign(controlRoutes, notificationPrefs.control(ctx));
+security.register(ctx);
+Object.assign(controlRoutes, security.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -18,6 +18,7 @@ const DEFAULTS = {
   lockAfter: 5,
   // false: a new account gets no session and must verify its address first.
   registerSignsIn: true,
+  signInCountry: "",
   resetTtlSec: 1800,
   verifyTtlSec: 86400,
 };
@@ -72,10 +73,16 @@ function issue(ctx, user, sessionId, aal = "aal1") {
   return { success: true, accessToken, refreshToken, sessionId, profile: { avatarUrl: user.avatarUrl } };
 }
 
-function newSession(ctx, user, aal) {
+// A sign-in records where it came from; the platform has no address lookup, so the country
+// is the `signInCountry` setting.
+function newSession(ctx, user, aal, req) {
   const st = state(ctx);
   const sessionId = `s_${randomBytes(6).toString("hex")}`;
-  st.sessions[sessionId] = { userId: user.id, revoked: false };
+  const at = new Date().toISOString();
+  st.sessions[sessionId] = {
+    userId: user.id, revoked: false, userAgent: req?.headers["user-agent"] ?? "", ipAddress: req?.socket.remoteAddress ?? "",
+    country: st.config.signInCountry, createdAt: at, lastActiveAt: at,
+  };
   return issue(ctx, user, sessionId, aal);
 }
 
@@ -116,7 +123,8 @@ function takeToken(ctx, token, kind) {
   return { userId: entry.userId };
 }
 
-function secondFactor(st, user, code) {
+/** Whether `code` is the account's current authenticator code or one of its backup codes (used up). */
+export function secondFactor(st, user, code) {
   if (user.totpSecret && checkTotp(user.totpSecret, String(code))) return true;
   const i = user.backupCodes.indexOf(normCode(code));
   if (i < 0 || !/^[0-9A-F]{16}$/.test(normCode(code))) return false;
@@ -144,7 +152,7 @@ export function register(ctx) {
   const { app } = ctx;
   tokenKey(ctx);
 
-  app.post("/api/auth/login", ({ body }) => {
+  app.post("/api/auth/login", ({ req, body }) => {
     const st = state(ctx);
     const email = String(body?.email ?? "").trim().toLowerCase();
     if ((st.failures[email] ?? 0) >= st.config.lockAfter) {
@@ -160,15 +168,15 @@ export function register(ctx) {
     if (mode === "EMAIL_NOT_VERIFIED" || (user.mustVerify && !user.emailVerified)) {
       return fail(403, "EMAIL_NOT_VERIFIED", "Verify your email first.");
     }
-    if (mode === "ACCOUNT_PENDING_DELETION") {
-      return { status: 403, body: { success: false, error: mode, restoreToken: `restore_${user.id}`, hardDeleteAt: "2027-01-01T00:00:00.000Z" } };
+    if (mode === "ACCOUNT_PENDING_DELETION" || user.pendingDeletion) {
+      return { status: 403, body: { success: false, error: "ACCOUNT_PENDING_DELETION", restoreToken: `restore_${user.id}`, hardDeleteAt: "2027-01-01T00:00:00.000Z" } };
     }
     if (mode === "requires2FA" || user.totpSecret) {
       if (!body.totpCode) return { success: false, requires2FA: true, userId: user.id };
       if (!secondFactor(st, user, body.totpCode)) return fail(401, "INVALID_TOTP", "Invalid two-factor code");
-      return newSession(ctx, user, "aal2");
+      return newSession(ctx, user, "aal2", req);
     }
-    return newSession(ctx, user);
+    return newSession(ctx, user, undefined, req);
   });
 
   app.post("/api/auth/refresh", ({ body }) => {
@@ -182,6 +190,7 @@ export function register(ctx) {
         : fail(409, "REFRESH_TOKEN_RACE", "Refresh token rotated by another request");
     }
     entry.used = true;
+    if (st.sessions[entry.sessionId]) st.sessions[entry.sessionId].lastActiveAt = new Date().toISOString();
     return issue(ctx, st.users.find((u) => u.id === entry.userId), entry.sessionId);
   });
 
@@ -196,7 +205,7 @@ export function register(ctx) {
 
   app.get("/check_email", ({ query }) => ({ success: true, ...emailVerdict(ctx, query.get("email")) }));
 
-  app.post("/api/auth/register", ({ body }) => {
+  app.post("/api/auth/register", ({ req, body }) => {
     const st = state(ctx);
     const problem = captchaProblem(st, body?.captchaToken);
     if (problem) return problem;
@@ -210,7 +219,7 @@ export function register(ctx) {
     st.users.push(user);
     sendMail(ctx, user, "verify");
     if (!st.config.registerSignsIn) return { success: true, message: "Account created! Check your email to verify your address, then sign in." };
-    return { ...newSession(ctx, user), emailVerified: false };
+    return { ...newSession(ctx, user, undefined, req), emailVerified: false };
   });
 
   app.post("/api/auth/resend-verification", ({ body }) => {
@@ -248,18 +257,11 @@ export function register(ctx) {
     return { success: true, message: "Password reset" };
   });
 
-  app.post("/api/users/me/restore", ({ body }) => {
+  app.post("/api/users/me/restore", ({ req, body }) => {
     const user = state(ctx).users.find((u) => `restore_${u.id}` === body?.restoreToken);
     if (!user) return fail(400, "INVALID_RESTORE_TOKEN", "Invalid restore token");
-    return newSession(ctx, user);
-  });
-
-  app.post("/api/users/me/delete", ({ req, body }) => {
-    const user = bearerUser(ctx, req);
-    if (!user) return unauthorized;
-    if (body?.currentPassword !== user.password) return fail(403, "INVALID_PASSWORD", "Wrong password");
-    for (const s of Object.values(state(ctx).sessions)) if (s.userId === user.id) s.revoked = true;
-    return { success: true, hardDeleteAt: "2027-01-01T00:00:00.000Z", graceDays: 14 };
+    user.pendingDeletion = false;
+    return newSession(ctx, user, undefined, req);
   });
 
   app.get("/api/auth/status", ({ req }) => {

@@ -189,6 +189,11 @@ export function timedOutUntil(ctx, serverId, userId) {
   return at > Date.now() ? at : 0;
 }
 
+/** The servers the user owns, as an account deletion lists them. */
+export function ownedServers(ctx, userId) {
+  return state(ctx).servers.filter((s) => s.ownerId === userId).map((s) => ({ id: s.id, name: s.name, icon: s.icon }));
+}
+
 /** The server record of an id, or null. */
 export function serverRecord(ctx, serverId) {
   return state(ctx).servers.find((s) => s.id === serverId) ?? null;

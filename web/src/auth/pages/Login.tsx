@@ -67,9 +67,17 @@ export default function Login() {
         text: t`Corvel is for people aged 13 and over, so your account has been disabled. If you entered the wrong year, contact support.`,
       });
     }
-    if (success) void navigate(location.pathname + location.search + location.hash, { replace: true, state: null });
     // Arrival only.
   }, []);
+
+  // A message can also come after the page is up: a sign-out elsewhere may have sent the
+  // signed-out screens here a moment before the message's own navigation.
+  useEffect(() => {
+    const m = (location.state as { successMessage?: unknown } | null)?.successMessage;
+    if (typeof m !== "string" || !m) return;
+    setNotice({ tone: "success", text: m });
+    void navigate(location.pathname + location.search + location.hash, { replace: true, state: null });
+  }, [location.key]);
 
   if (isAuthenticated) return <Navigate to={target} replace />;
 
