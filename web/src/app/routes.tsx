@@ -55,6 +55,8 @@ const withMembers = (pane: ReactNode) => (
   </div>
 );
 const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) => ({ default: m.ServerLanding })) as unknown as ReturnType<Loader>;
+const Profile = () => import("../social/profilePage/ProfilePage") as unknown as ReturnType<Loader>;
+const TestAccount = () => import("../settings/account/AccountTab") as unknown as ReturnType<Loader>;
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
@@ -139,7 +141,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/invite/:inviteCode", element: later("Invite", "invite") },
   { path: "/event_join", element: later("Event", "event") },
   { path: "/settings/*", element: screen("Settings", Themes) },
-  { path: "/profile/:userId", element: later("Profile", "profile") },
+  { path: "/profile/:userId", element: screen("Profile", Profile) },
   { path: "/dm/:dmId", element: screen(null, DirectMessage) },
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
@@ -160,6 +162,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
+  ...(TEST_HOOKS ? [{ path: "/__test/settings/account", element: screen(null, TestAccount) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
 ];
@@ -174,7 +177,7 @@ export const SIGNED_OUT_ROUTES: RouteObject[] = [
   { path: "/oauth2/authorize", element: guarded(later("OAuth Authorization", "oauth-authorize")) },
   { path: "/invite/:inviteCode", element: guarded(later("Invite", "invite")) },
   { path: "/event_join", element: later("Event", "event") },
-  { path: "/profile/:userId", element: later("Profile", "profile") },
+  { path: "/profile/:userId", element: screen("Profile", Profile) },
   { path: "/servers/:serverId/*", element: <ServerPreviewRedirect /> },
   { path: "*", element: <Navigate to="/login" replace /> },
 ];
