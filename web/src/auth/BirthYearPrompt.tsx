@@ -99,12 +99,7 @@ function BirthYearDialog({ onNotNow }: { onNotNow: () => void }) {
             <h2>
               <Trans>Are you under 13?</Trans>
             </h2>
-            <p>
-              <Trans>
-                Born in <strong>{year}</strong> means you're under 13. Corvel is for people aged 13 and over, so confirming this year will{" "}
-                <strong>disable your account</strong>.
-              </Trans>
-            </p>
+            <UnderageYearText year={year} />
             <div className="welcome-actions">
               <button type="button" className="button" disabled={saving} onClick={() => setConfirming(null)}>
                 <Trans>Change year</Trans>
@@ -118,5 +113,17 @@ function BirthYearDialog({ onNotNow }: { onNotNow: () => void }) {
       </div>
     </div>,
     document.body,
+  );
+}
+
+/** What confirming an under-13 birth year does. */
+export function UnderageYearText({ year }: { year: number }) {
+  return (
+    <p>
+      <Trans>
+        Born in <strong>{year}</strong> means you're under 13. Corvel is for people aged 13 and over, so confirming this year will{" "}
+        <strong>disable your account</strong>.
+      </Trans>
+    </p>
   );
 }

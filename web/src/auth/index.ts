@@ -3,3 +3,4 @@ export { BannedNotice, ServerTagPill, type ServerTag } from "./BannedNotice";
 export { startSignInPage } from "./signInPage";
 export type { PendingVerificationProps } from "./pages/PendingVerification";
 export { checkBirthYear, birthYearInput } from "./welcome";
+export { UnderageYearText } from "./BirthYearPrompt";

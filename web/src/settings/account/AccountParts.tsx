@@ -1,13 +1,13 @@
 // The account form's groups that keep to themselves: birthday, year of birth, links, colours,
 // avatar decoration and the worn server tag.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { Trans, useLingui } from "@lingui/react/macro";
+import { useLingui } from "@lingui/react/macro";
 import { apiErrorMessage } from "../../core/api/apiError";
 import { authState, useAuthState } from "../../core/session/authState";
 import { updateUserProfile } from "../../core/session/authActions";
 import { isUnderageRefusal, signOutUnderage } from "../../core/session/revocation";
 import { Modal, showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { checkBirthYear, birthYearInput } from "../../auth";
+import { birthYearInput, checkBirthYear, UnderageYearText } from "../../auth";
 import { pictureUrl, safeProfileColor } from "../../social";
 import { kitClass, SettingsField, SettingsRow, SettingsSelect, SettingsSwitch } from "../settingsKit";
 import { birthdayParts, birthYearChoices, buildBirthday, daysInMonth, FALLBACK_COLOR, LIMITS, LINK_PLATFORMS, type SocialLink } from "./accountForm";
@@ -153,12 +153,7 @@ export function YearOfBirthField({ saved, onSaved }: { saved: number | null; onS
               </>
             }
           >
-            <p>
-              <Trans>
-                Born in <strong>{year}</strong> means you're under 13. Corvel is for people aged 13 and over, so confirming this year will{" "}
-                <strong>disable your account</strong>.
-              </Trans>
-            </p>
+            {year !== null && <UnderageYearText year={year} />}
           </Modal>
         </>
       )}
