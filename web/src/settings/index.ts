@@ -1,1 +1,2 @@
 export { default as ThemesTab } from "./ThemesTab";
+export { setDecorationCatalogue, type Decoration } from "./account/decorationCatalogue";

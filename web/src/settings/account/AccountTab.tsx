@@ -261,8 +261,8 @@ export default function AccountTab() {
       const failure = emailChangeFailure(message, code);
       if (failure.kind === "password") showErrorToast(t`Incorrect password. Please try again.`);
       else if (failure.kind === "email") {
-        const reason = failure.message || t`Please check if the email is already in use.`;
-        showErrorToast(t`Email update failed: ${reason}`);
+        const why = { text: failure.message || t`Please check if the email is already in use.` };
+        showErrorToast(t`Email update failed: ${why.text}`);
       } else showErrorToast(t`Failed to update email. Please try again.`);
     }
   };

@@ -150,7 +150,6 @@ export default function ProfilePage() {
   const user = loaded.user;
   const id = user.id;
   const name = str(user.name) || str(user.username);
-  const displayName = name;
   const banner = pictureUrl(user.bannerUrl);
   const effect = pictureUrl(user.profileEffectUrl);
   const decoration = pictureUrl(user.avatarDecorationUrl);
@@ -182,8 +181,17 @@ export default function ProfilePage() {
     const ms = typeof a.duration === "number" ? a.duration : null;
     if (ms !== null) {
       const p = playedOf(ms / 60_000);
-      const durationText =
-        p.kind === "underMinute" ? "< 1m" : p.kind === "minutes" ? t`${p.m}m` : p.kind === "hours" ? t`${p.h}h` : t`${p.h}h ${p.m}m`;
+      let durationText = "< 1m";
+      if (p.kind === "minutes") {
+        const mins = p.m;
+        durationText = t`${mins}m`;
+      } else if (p.kind === "hours") {
+        const h = p.h;
+        durationText = t`${h}h`;
+      } else if (p.kind === "hoursMinutes") {
+        const { h, m } = p;
+        durationText = t`${h}h ${m}m`;
+      }
       return t`Played ${durationText}`;
     }
     const e = elapsedOf(a.startedAt, now);
@@ -248,15 +256,16 @@ export default function ProfilePage() {
     }
   };
 
+  const who = { name };
   const relationLine =
     relation === "friends"
-      ? t`You and ${displayName} are friends`
+      ? t`You and ${who.name} are friends`
       : relation === "pending"
-        ? t`${displayName} sent you a friend request`
+        ? t`${who.name} sent you a friend request`
         : relation === "sent"
-          ? t`Friend request sent to ${displayName}`
+          ? t`Friend request sent to ${who.name}`
           : relation === "blocked"
-            ? t`You have blocked ${displayName}`
+            ? t`You have blocked ${who.name}`
             : null;
   const showMutuals = relation !== null && relation !== undefined && relation !== "self" && relation !== "blocked";
   const birthdayText = birthday
