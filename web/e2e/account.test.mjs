@@ -120,9 +120,13 @@ describe("my account", () => {
     assert.equal(await unsaved(page).count(), 0);
   });
 
-  it("shrinks a large cropped avatar to a JPEG within 256 pixels before the upload", async (t) => {
+  it("refuses an avatar above 2 MB and shrinks a large cropped one to a JPEG within 256 pixels before the upload", async (t) => {
     await control("/reset", {});
     const { page } = await openAccount(t);
+    // Above 2 MB the picture is refused before the cropper.
+    await page.locator("[data-picker=avatar]").setInputFiles({ name: "huge.png", mimeType: "image/png", buffer: Buffer.alloc(2 * 1024 * 1024 + 1) });
+    await page.getByText("Image size should be less than 2MB").waitFor();
+    assert.equal(await dialog(page, "Crop your picture").count(), 0);
     const picture = noisePng(1600);
     assert.ok(picture.length < 2 * 1024 * 1024, `fixture is ${picture.length} bytes`);
     await page.locator("[data-picker=avatar]").setInputFiles({ name: "me.png", mimeType: "image/png", buffer: picture });
