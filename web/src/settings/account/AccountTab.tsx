@@ -124,7 +124,6 @@ export default function AccountTab() {
       live = false;
     };
     // The form loads once per signed-in user; texts follow the language on their own.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [userId]);
 
   const dirty = isDirty({ baseline, form, links, pendingFiles: !!(avatar || banner || effect), sessionEmail });
