@@ -49,7 +49,7 @@ describe('recovery codes saved from the real window', { timeout: 240_000 }, () =
       try {
         await run.waitLoaded();
         await signInThroughPage(run, DEMO);
-        await run.wd.navigate('app://localhost/__test/settings/password');
+        await run.wd.navigate('app://localhost/settings?tab=password');
         await waitFor(() => run.wd.inPage(press, 'Enable 2FA'), { timeoutMs: 20_000, what: 'the Enable 2FA button' });
         const secret = await waitFor(() => run.wd.inPage(() => document.querySelector('[data-testid="totp-secret"]')?.textContent.trim()), {
           timeoutMs: 15_000,
@@ -92,7 +92,7 @@ describe('recovery codes saved from the real window', { timeout: 240_000 }, () =
   });
 
   it('stays on the page with the codes and hands nothing to the browser', () => {
-    assert.equal(seen.url, 'app://localhost/__test/settings/password');
+    assert.equal(seen.url, 'app://localhost/settings?tab=password');
     assert.equal(seen.dialogOpen, true);
     assert.equal(seen.opened, '');
   });

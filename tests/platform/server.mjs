@@ -38,6 +38,7 @@ import * as friendSuggestions from "./routes/friendSuggestions.mjs";
 import * as channelTools from "./routes/channelTools.mjs";
 import * as notificationPrefs from "./routes/notificationPrefs.mjs";
 import * as security from "./routes/security.mjs";
+import * as account from "./routes/account.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -229,6 +230,8 @@ notificationPrefs.register(ctx);
 Object.assign(controlRoutes, notificationPrefs.control(ctx));
 security.register(ctx);
 Object.assign(controlRoutes, security.control(ctx));
+account.register(ctx);
+Object.assign(controlRoutes, account.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -10,7 +10,7 @@ const rig = setUpRig({ platform: true });
 const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
 
 // The one place that knows how a tab is opened.
-const openTab = (page, tab) => navigateInPage(page, `/__test/settings/${tab}`);
+const openTab = (page, tab) => navigateInPage(page, `/settings?tab=${tab}`);
 
 async function signedInAt(t, tab, account = DEMO) {
   const opened = await rig.open(t);

@@ -6,6 +6,7 @@ import { serverRecord } from "./servers.mjs";
 import { can } from "./serverRules.mjs";
 import { announce, personOf, presenceOf, state } from "../gateway/presence.mjs";
 import { deliverToUser } from "../gateway/realtime.mjs";
+import { profileExtras } from "./account.mjs";
 
 const fail = (status, message) => ({ status, body: { success: false, message } });
 const NO_RIGHT = "You do not have permission to do that";
@@ -68,7 +69,8 @@ export function register(ctx) {
 
   app.get("/get_profile", ({ req, query }) => {
     const caller = bearerUser(ctx, req);
-    if (!caller) return unauthorized;
+    // A profile page looks people up by username, also for visitors who are signed out.
+    if (!caller && !query.get("username")) return unauthorized;
     // A DM address may name the person by username, in any case.
     const byName = query.get("username")?.toLowerCase();
     const named = byName ? ctx.world.users.find((u) => u.username.toLowerCase() === byName) : null;
@@ -79,10 +81,12 @@ export function register(ctx) {
     const user = {
       id: person.id, name: person.displayName, username: person.username, avatarUrl: person.avatarUrl, isBot: person.isBot,
       bio: `bio of ${person.username}`, createdAt: "2026-01-15T10:00:00.000Z", ...p,
+      ...profileExtras(ctx, userId, { own: caller?.id === userId }), isBanned: !!ctx.model.auth?.config?.banned?.includes(userId),
+      ...(caller?.id === userId ? { emailVerified: caller.emailVerified !== false } : {}),
     };
     // Member fields only for a server both belong to.
     const server = query.get("serverId") ? serverRecord(ctx, query.get("serverId")) : null;
-    const member = server && server.members.some((m) => m.userId === caller.id) ? server.members.find((m) => m.userId === userId) : null;
+    const member = server && caller && server.members.some((m) => m.userId === caller.id) ? server.members.find((m) => m.userId === userId) : null;
     const serverMember = member
       ? {
           nickname: member.nickname ?? "", serverAvatar: member.avatarUrl ?? "", serverTag: member.serverTag ?? "", serverTagColor: member.serverTagColor ?? "",

@@ -201,12 +201,14 @@ export function register(ctx) {
   app.get("/friends/mutual/:userId", signedIn(({ user, params }) => {
     const mine = new Set(friendsOf(user.id).map((f) => (f.a === user.id ? f.b : f.a)));
     const theirs = friendsOf(params.userId).map((f) => (f.a === params.userId ? f.b : f.a)).filter((id) => mine.has(id));
-    return { success: true, mutual_friends: theirs.map((id) => publicProfile(ctx, userOf(id))) };
+    const mutual = theirs.map((id) => publicProfile(ctx, userOf(id)));
+    return { success: true, mutual_friends: mutual, mutualFriends: mutual };
   }));
 
   app.get("/friends/mutual-servers/:userId", signedIn(({ user, params }) => {
     const shared = ctx.world.servers.filter((s) => s.members.some((m) => m.userId === user.id) && s.members.some((m) => m.userId === params.userId));
-    return { success: true, mutual_servers: shared.map((s) => ({ id: s.id, name: s.name, icon: s.icon || null })) };
+    const servers = shared.map((s) => ({ id: s.id, name: s.name, icon: s.icon || null }));
+    return { success: true, mutual_servers: servers, mutualServers: servers };
   }));
 
   app.get("/api/dm/conversations", signedIn(({ user, query }) => {

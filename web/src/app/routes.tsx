@@ -54,10 +54,10 @@ const withMembers = (pane: ReactNode) => (
   </div>
 );
 const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) => ({ default: m.ServerLanding })) as unknown as ReturnType<Loader>;
+const Profile = () => import("../social/profilePage/ProfilePage") as unknown as ReturnType<Loader>;
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
-const TestSettings = () => import("./TestSettingsPage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
 const TestServerTools = () => import("./TestServerToolsPage") as unknown as ReturnType<Loader>;
@@ -140,7 +140,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/invite/:inviteCode", element: later("Invite", "invite") },
   { path: "/event_join", element: later("Event", "event") },
   { path: "/settings/*", element: screen("Settings", Settings) },
-  { path: "/profile/:userId", element: later("Profile", "profile") },
+  { path: "/profile/:userId", element: screen("Profile", Profile) },
   { path: "/dm/:dmId", element: screen(null, DirectMessage) },
   { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
@@ -161,7 +161,6 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
-  ...(TEST_HOOKS ? [{ path: "/__test/settings/:tab", element: screen(null, TestSettings) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/server-tools/:serverId", element: screen(null, TestServerTools) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
@@ -177,7 +176,7 @@ export const SIGNED_OUT_ROUTES: RouteObject[] = [
   { path: "/oauth2/authorize", element: guarded(later("OAuth Authorization", "oauth-authorize")) },
   { path: "/invite/:inviteCode", element: guarded(later("Invite", "invite")) },
   { path: "/event_join", element: later("Event", "event") },
-  { path: "/profile/:userId", element: later("Profile", "profile") },
+  { path: "/profile/:userId", element: screen("Profile", Profile) },
   { path: "/servers/:serverId/*", element: <ServerPreviewRedirect /> },
   { path: "*", element: <Navigate to="/login" replace /> },
 ];

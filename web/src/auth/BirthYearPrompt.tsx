@@ -3,11 +3,9 @@ import { useState, type FormEvent } from "react";
 import { createPortal } from "react-dom";
 import { Trans, useLingui } from "@lingui/react/macro";
 import { apiFetch } from "../core/api/apiFetch";
-import { ApiError } from "../core/api/apiError";
 import { API_ENDPOINTS } from "../core/api/endpoints";
 import { authState, useAuthState } from "../core/session/authState";
-import { UNDERAGE_SIGNOUT_KEY } from "../core/session/revocation";
-import { forceLocalLogout } from "../core/session/signOut";
+import { isUnderageRefusal, signOutUnderage } from "../core/session/revocation";
 import { birthYearInput, checkBirthYear } from "./welcome";
 import "./welcome.css";
 
@@ -32,14 +30,8 @@ function BirthYearDialog({ onNotNow }: { onNotNow: () => void }) {
       await apiFetch(API_ENDPOINTS.USER_BIRTH_YEAR, { method: "PUT", body: { birthYear: year } });
       authState.setState({ needsBirthYear: false });
     } catch (e) {
-      const type = e instanceof ApiError ? (e.body as { type?: unknown } | null | undefined)?.type : undefined;
-      if (e instanceof ApiError && e.status === 403 && type === "account_underage") {
-        try {
-          sessionStorage.setItem(UNDERAGE_SIGNOUT_KEY, "1");
-        } catch {
-          /* the sign-in page then shows no explanation */
-        }
-        forceLocalLogout("account_underage");
+      if (isUnderageRefusal(e)) {
+        signOutUnderage();
         return;
       }
       setConfirming(null);
@@ -107,12 +99,7 @@ function BirthYearDialog({ onNotNow }: { onNotNow: () => void }) {
             <h2>
               <Trans>Are you under 13?</Trans>
             </h2>
-            <p>
-              <Trans>
-                Born in <strong>{year}</strong> means you're under 13. Corvel is for people aged 13 and over, so confirming this year will{" "}
-                <strong>disable your account</strong>.
-              </Trans>
-            </p>
+            <UnderageYearText year={year} />
             <div className="welcome-actions">
               <button type="button" className="button" disabled={saving} onClick={() => setConfirming(null)}>
                 <Trans>Change year</Trans>
@@ -126,5 +113,17 @@ function BirthYearDialog({ onNotNow }: { onNotNow: () => void }) {
       </div>
     </div>,
     document.body,
+  );
+}
+
+/** What confirming an under-13 birth year does. */
+export function UnderageYearText({ year }: { year: number }) {
+  return (
+    <p>
+      <Trans>
+        Born in <strong>{year}</strong> means you're under 13. Corvel is for people aged 13 and over, so confirming this year will{" "}
+        <strong>disable your account</strong>.
+      </Trans>
+    </p>
   );
 }

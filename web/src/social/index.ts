@@ -91,3 +91,6 @@ export { openReportUserDialog } from "./dm/ReportUserDialog";
 export { setDmPageHooks, type DmPageHooks } from "./dm/dmPageHooks";
 export { FriendsPanel, type FriendsPanelProps } from "./home/FriendsPanel";
 export { setHomeSources, homeSources, DM_SERVER_KEY, type HomeSources, type HomeVoiceState, type HomeVoiceStates } from "./home/homeSources";
+export { safeProfileColor, bannerFill, safeLinkUrl } from "./profileLook";
+export { pictureUrl } from "./UserAvatar";
+export { ProfileLinks, type ProfileLink } from "./ProfileLinks";

@@ -1,5 +1,6 @@
 // Processors of the gateway's revocation events (registered from ./events).
 import { createLogger } from "../logger";
+import { ApiError } from "../api/apiError";
 import { forceLocalLogout } from "./signOut";
 import { getSessionId } from "./tokens";
 
@@ -27,12 +28,25 @@ export function processSessionRevoked(payload: unknown): void {
 export function processForceLogout(payload: unknown): void {
   const reason = reasonOf(payload) ?? "account_banned";
   log.warn(`Received FORCE_LOGOUT (${reason})`);
-  if (reason === "account_underage") {
-    try {
-      sessionStorage.setItem(UNDERAGE_SIGNOUT_KEY, "1");
-    } catch {
-      /* the sign-in page then shows no explanation */
-    }
-  }
+  if (reason === "account_underage") markUnderageSignOut();
   forceLocalLogout(`server: ${reason}`);
+}
+
+function markUnderageSignOut(): void {
+  try {
+    sessionStorage.setItem(UNDERAGE_SIGNOUT_KEY, "1");
+  } catch {
+    /* the sign-in page then shows no explanation */
+  }
+}
+
+/** The platform's answer to a birth year under 13: the account is disabled. */
+export function isUnderageRefusal(e: unknown): boolean {
+  return e instanceof ApiError && e.status === 403 && (e.body as { type?: unknown } | null | undefined)?.type === "account_underage";
+}
+
+/** Signs out locally so that the sign-in page explains the disabled account. */
+export function signOutUnderage(): void {
+  markUnderageSignOut();
+  forceLocalLogout("account_underage");
 }
