@@ -4,7 +4,7 @@
 // seen by a friend in a second browser context.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { URLS, control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -118,6 +118,27 @@ describe("profile card", () => {
     await menuEntry(page, "u_cara", "Remove timeout");
     await toast(page, "Cara's timeout was removed");
     assert.equal((await control("/profiles/member?serverId=s_hq&userId=u_cara")).timeoutUntil, null);
+  });
+
+  it("shows another user's banner only as a picture, and their colours only when plain", async (t) => {
+    await control("/reset", {});
+    const hostile = "var(--x, url(http://127.0.0.1:1/track.png))";
+    const picture = `${URLS.rest}/b.png"), url(http://127.0.0.1:1/track.png`;
+    await control("/account/profile", { userId: "u_cara", fields: { primaryColor: hostile, secondaryColor: "#dc4a50" } });
+    await control("/account/profile", { userId: "u_alice", fields: { primaryColor: hostile, bannerUrl: picture } });
+    const { page } = await signedIn(t, undefined, HQ);
+
+    await page.click(".member-list [data-member-id=u_cara]");
+    await page.waitForSelector(`${card("u_cara")} .card-bio:has-text("bio of cara")`);
+    // The refused colour leaves the id's own hue.
+    assert.match(await page.locator(`${card("u_cara")} .card-banner`).getAttribute("style"), /^background-color: rgb\(\d+, \d+, \d+\);$/);
+    await page.keyboard.press("Escape");
+
+    await page.click(".member-list [data-member-id=u_alice]");
+    const img = page.locator(`${card("u_alice")} .card-banner img`);
+    await img.waitFor();
+    assert.equal(await img.getAttribute("src"), new URL(picture).href);
+    assert.equal((await page.locator(`${card("u_alice")} .card-banner`).getAttribute("style")) ?? "", "");
   });
 
   it("puts the typed text as the conversation's draft and opens it", async (t) => {

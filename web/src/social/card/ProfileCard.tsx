@@ -9,7 +9,6 @@ import { useIsPlatformBanned } from "../../core/session/platformBan";
 import { apiErrorMessage } from "../../core/api/apiError";
 import { createLogger } from "../../core/logger";
 import { useIsMobile } from "../../ui/viewport";
-import { nameHue } from "../../ui/nameHue";
 import { openConfirmDialog, openPromptDialog, showErrorToast, showSuccessToast } from "../../ui/dialogs";
 import { ExternalLink, MenuItem, openContextMenu, openModal } from "../../ui/overlays";
 import { isReorderableRole, PermissionStore, RoleStore, usePermissionState, useRoleStore, type Role } from "../../servers";
@@ -19,7 +18,8 @@ import { fetchUserProfile, invalidateProfile, type UserProfile } from "../userPr
 import { saveUserNote, useUserNote } from "../userNoteState";
 import { resolveStatus, usePresence } from "../presenceState";
 import { STATUS_LABELS } from "../statusLabels";
-import { UserAvatar } from "../UserAvatar";
+import { pictureUrl, UserAvatar } from "../UserAvatar";
+import { bannerFill } from "../profileLook";
 import { useActiveDmUserId } from "../activeDm";
 import {
   acceptFriendRequest,
@@ -400,14 +400,10 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
     );
   };
 
-  const banner = str(user.bannerUrl);
-  const primary = str(user.primaryColor);
-  const secondary = str(user.secondaryColor);
-  const bannerStyle = banner
-    ? { backgroundImage: `url("${banner.replace(/"/g, "%22")}")` }
-    : primary && secondary
-      ? { background: `linear-gradient(135deg, ${primary}, ${secondary})` }
-      : { background: primary ?? `hsl(${nameHue(id)} 45% 40%)` };
+  // Another user's picture and colours: the picture only as an image source, colours only
+  // when they are plain colours.
+  const banner = pictureUrl(user.bannerUrl);
+  const bannerStyle = banner ? undefined : bannerFill(id, user.primaryColor, user.secondaryColor);
   const customStatus = [str(presence?.statusEmoji) ?? str(user.statusEmoji), str(presence?.statusText) ?? str(user.statusText) ?? str(user.customStatus)].filter(Boolean).join(" ");
   const topRole = (user.roles as Role[] | undefined)?.slice().sort((a, b) => (b.position ?? 0) - (a.position ?? 0)).find((r) => r.color);
   const isOwner = user.isOwner === true || (!!seed && seed.ownerId === id);
@@ -487,6 +483,7 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
   return frame(
     <>
       <div className="card-banner" style={bannerStyle}>
+        {banner && <img className="card-banner-picture" src={banner} alt="" />}
         {customStatus && <div className="card-custom-status">{customStatus}</div>}
         <div className="card-header-buttons">
           {showFriendButton &&

@@ -5,7 +5,6 @@ import { useLingui } from "@lingui/react/macro";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useDeveloperMode } from "../../core/developerMode";
 import { showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { nameHue } from "../../ui/nameHue";
 import {
   acceptFriendRequest,
   blockUser,
@@ -22,6 +21,7 @@ import { resolveStatus, usePresence } from "../presenceState";
 import { relationshipKeys } from "../relationshipQueries";
 import { STATUS_LABELS } from "../statusLabels";
 import { pictureUrl, UserAvatar } from "../UserAvatar";
+import { bannerFill } from "../profileLook";
 import { durationText, elapsedText, lastSeenText, memberSinceText } from "./dmTexts";
 import type { Recipient } from "./useRecipientManager";
 
@@ -53,14 +53,11 @@ export function useRelationshipAction(peerId: string) {
 
 function Banner({ r }: { r: Recipient }) {
   const image = pictureUrl(r.bannerUrl);
-  const primary = str(r.primaryColor);
-  const secondary = str(r.secondaryColor);
-  const background = image
-    ? `center / cover no-repeat url("${image.replace(/"/g, "%22")}")`
-    : primary
-      ? `linear-gradient(135deg, ${primary}, ${secondary ?? primary})`
-      : `hsl(${nameHue(r.id)} 45% 40%)`;
-  return <div className="dm-profile-banner" style={{ background }} />;
+  return (
+    <div className="dm-profile-banner" style={image ? undefined : bannerFill(r.id, r.primaryColor, r.secondaryColor)}>
+      {image && <img src={image} alt="" />}
+    </div>
+  );
 }
 
 function activityLabel(type: string | null, t: ReturnType<typeof useLingui>["t"]): string {
