@@ -2,3 +2,4 @@ export { AuthHandoffGuard, signInPagePath } from "./AuthHandoffGuard";
 export { BannedNotice, ServerTagPill, type ServerTag } from "./BannedNotice";
 export { startSignInPage } from "./signInPage";
 export type { PendingVerificationProps } from "./pages/PendingVerification";
+export { AuthShell, type AuthShellProps } from "./AuthShell";
