@@ -58,6 +58,7 @@ const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) =>
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
+const TestScreening = () => import("./TestScreeningPage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
 const Invite = () => import("../servers/invite/InvitePage") as unknown as ReturnType<Loader>;
@@ -162,6 +163,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
+  ...(TEST_HOOKS ? [{ path: "/__test/screening/:serverId", element: screen(null, TestScreening) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
 ];

@@ -41,7 +41,7 @@ export { channelResolver, roleResolver, channelByIdOrName, resolverVersion, useR
 export { ServerList, openServerFromRail, clearsCurrentServer } from "./rail/ServerList";
 export { ServerMenuItems } from "./rail/ServerMenuItems";
 export { ServerModal } from "./rail/ServerModal";
-export { railOrder, startRailOrder, resetRailState, useRailLayout } from "./rail/railState";
+export { railOrder, railState, startRailOrder, resetRailState, useRailLayout } from "./rail/railState";
 export { setRailHooks, type RailConversation } from "./rail/railHooks";
 export { formatJoinError, inviteCodeFrom, inviteLink } from "./invite/inviteCodes";
 export { openInviteDialog, type InviteDialogRequest } from "./invite/inviteDialog";

@@ -65,7 +65,7 @@ export default function InvitePage() {
     queryKey: ["invite", inviteCode, signedIn],
     enabled: !!inviteCode,
     retry: false,
-    queryFn: async () => (await apiFetch<{ server?: InviteServer }>(withQuery(API_ENDPOINTS.GET_SERVER_BY_INVITE, { invite_code: inviteCode }))).server ?? null,
+    queryFn: async () => (await apiFetch<{ server?: InviteServer }>(withQuery(API_ENDPOINTS.GET_SERVER_BY_INVITE, { invite_code: inviteCode }), { auth: "optional" })).server ?? null,
   });
   const returnPath = `/invite/${inviteCode}`;
   const failure = !inviteCode
