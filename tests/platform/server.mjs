@@ -229,7 +229,7 @@ ctx.listen(gatewayHttp, PORTS.gateway);
 ctx.listen(controlServer, PORTS.control);
 await Promise.all(listening);
 console.log(`demo account: ${DEMO.email} / password: ${DEMO.password}`);
-console.log(`join a server that screens its members with the invite code ${SCREENING_INVITE} (Alice approves)`);
+console.log(`join a server that screens its members with the invite code ${SCREENING_INVITE} (Ivan, ivan@corvel.test / ivan-plays-3, approves)`);
 console.log("open a channel with Ctrl+K: #general (Demo HQ) talks and has pins, #archive holds 10,000 messages; /saved-messages lists the demo account's bookmarks");
 console.log("Demo HQ has 30 emoji and 5 stickers; GIF and sticker searches answer from a small library (try cat, dance, party)");
 if (live) console.log("Crowded Plaza's member list holds 10,000 people, 2,000 of them online");

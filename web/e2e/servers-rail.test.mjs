@@ -1,11 +1,11 @@
 // The server rail, joining by invite, the invite landing page, screening and discovery in
-// Chromium against the test platform, with Alice acting through REST.
+// Chromium against the test platform, with Ivan, who owns the screening server, acting through REST.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { URLS, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
-const ALICE = { email: "alice@example.com", password: "correct-horse-9" };
+const IVAN = { email: "ivan@corvel.test", password: "ivan-plays-3" };
 
 async function restAs(account) {
   const r = await fetch(`${URLS.rest}/api/auth/login`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(account) });
@@ -117,7 +117,7 @@ describe("invite landing page", () => {
 });
 
 describe("screening", () => {
-  it("a join that requires screening leads to the gate, and Alice's approval lifts pending_approval live", async (t) => {
+  it("a join that requires screening leads to the gate, and the owner's approval lifts pending_approval live", async (t) => {
     const { page } = await openDemo(t);
     await page.click(".rail-add");
     await page.getByRole("tab", { name: "Join" }).click();
@@ -138,10 +138,10 @@ describe("screening", () => {
     await page.getByText("Pending Approval").waitFor();
     assert.equal(await screening(page, "s_rules"), "pending_approval");
 
-    const alice = await restAs(ALICE);
-    const pending = await alice("/api/servers/s_rules/screening/pending");
+    const ivan = await restAs(IVAN);
+    const pending = await ivan("/api/servers/s_rules/screening/pending");
     assert.deepEqual(pending.body.pending.map((p) => p.userId), ["u_demo"]);
-    assert.equal((await alice("/api/servers/s_rules/screening/approve", { userId: "u_demo" })).status, 200);
+    assert.equal((await ivan("/api/servers/s_rules/screening/approve", { userId: "u_demo" })).status, 200);
     await page.locator('[data-test-screening="admitted"]').waitFor();
     assert.equal(await screening(page, "s_rules"), "accepted");
   });

@@ -19,6 +19,7 @@ import { railState, saveRail, useRailLayout } from "./railState";
 import { ServerModal } from "./ServerModal";
 import "./rail.css";
 
+const LONG_PRESS_MS = 600;
 const known = (id: string) => getServerState().servers.some((s) => s.id === id);
 
 /** Opens a server from the rail or the drawer. */
@@ -83,6 +84,31 @@ export function ServerList() {
   const unreadDms = conversations.filter((c) => (dmUnread[c.userId] ?? 0) > 0);
 
   const open = (s: Server) => openServerFromRail(s, (to) => void navigate(to));
+
+  // On touch screens a long press offers to move the icon into the drawer; moving or lifting
+  // the finger earlier cancels.
+  const press = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const cancelPress = () => {
+    if (press.current) clearTimeout(press.current);
+    press.current = null;
+  };
+  useEffect(() => cancelPress, []);
+  const startPress = (s: Server) => {
+    cancelPress();
+    press.current = setTimeout(() => {
+      press.current = null;
+      const name = s.name ?? "";
+      void openConfirmDialog({
+        title: t`Move to drawer`,
+        body: t`${name} moves out of the sidebar. You can drag it back any time.`,
+        confirmLabel: t`Move it`,
+        cancelLabel: t`Leave it`,
+      }).then((ok) => {
+        const now = railState.getState();
+        if (ok && now.rail.includes(s.id)) saveRail({ pinned: unpin(now, s.id) });
+      });
+    }, LONG_PRESS_MS);
+  };
 
   const onDrop = (e: DragEvent, gap: number) => {
     e.preventDefault();
@@ -175,6 +201,10 @@ export function ServerList() {
               data-tip={s.name ?? ""}
               draggable
               onClick={() => open(s)}
+              onTouchStart={() => startPress(s)}
+              onTouchMove={cancelPress}
+              onTouchEnd={cancelPress}
+              onTouchCancel={cancelPress}
               onContextMenu={(e) => {
                 e.preventDefault();
                 openServerMenu(id, e.clientX, e.clientY);

@@ -9,17 +9,9 @@ import { deleteServer, generateInviteCode, leaveServer } from "../serverActions"
 import { useServerStore } from "../serverStoreState";
 import { useCanOpenServerSettings } from "../usePermissions";
 import { inviteLink } from "../invite/inviteCodes";
+import { copyText as copy } from "../invite/InviteDialog";
 import { railHooks } from "./railHooks";
 import { useCallVersion } from "./ServerList";
-
-async function copy(text: string): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 function Item({ onSelect, danger, disabled, title, children }: { onSelect: () => void; danger?: boolean; disabled?: boolean; title?: string; children: React.ReactNode }) {
   return (
