@@ -71,6 +71,24 @@ describe("server rail", () => {
     await until("no current server", () => page.evaluate(() => window.__corvelTest.servers.state().currentServer === null));
   });
 
+  it("the server menu fits the user's place, and Invite People puts the link on the clipboard", async (t) => {
+    const { page, context } = await openDemo(t);
+    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: rig.origin });
+    const items = async (id) => {
+      await page.click(`.rail-server[data-server-id="${id}"]`, { button: "right" });
+      const list = await page.$$eval(".server-menu [role=menuitem]", (els) => els.map((e) => e.textContent));
+      await page.keyboard.press("Escape");
+      return list;
+    };
+    await until("the rail", async () => (await railIds(page)).length === 4);
+    assert.deepEqual(await items("s_den"), ["Invite People", "Notification Settings", "Server Profile", "Leave Server"]);
+    assert.deepEqual(await items("s_hq"), ["Invite People", "Server Settings", "Notification Settings", "Server Profile", "Delete Server"]);
+    await page.click('.rail-server[data-server-id="s_hq"]', { button: "right" });
+    await page.getByRole("menuitem", { name: "Invite People" }).click();
+    await toastShown(page, "Invite URL copied to clipboard!");
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${URLS.rest}/invite/demohq`);
+  });
+
   it("a refused join shows the typed refusal's text in the dialog and keeps the lists", async (t) => {
     const { page } = await openDemo(t);
     await control("/scenario", { route: "/join_server_by_invite", status: 429, body: { success: false, type: "server_join_limit" }, times: 1 });
@@ -160,7 +178,10 @@ describe("discovery", () => {
     await page.getByRole("button", { name: "Next page" }).click();
     await until("page 3", async () => (await page.locator(".discovery-page").innerText()).trim() === "Page 3");
     const offsets = (await requests("/discover/servers")).map((r) => [r.query.limit, r.query.offset]);
-    assert.deepEqual(offsets.slice(-3), [["16", "0"], ["16", "16"], ["16", "32"]]);
+    assert.deepEqual([...new Map(offsets.map((o) => [o.join(), o])).values()], [["16", "0"], ["16", "16"], ["16", "32"]]);
+    // 48 public servers: the third page is the last.
+    await until("the last page", () => page.getByRole("button", { name: "Next page" }).isDisabled());
+    assert.equal(await page.locator(".discovery-card").count(), 16);
 
     // The next request is held back; a second filter before it answers aborts it.
     const aborted = [];
@@ -169,7 +190,8 @@ describe("discovery", () => {
     await page.locator(".discovery-tag", { hasText: "music" }).click();
     await until("the held request", async () => (await requests("/discover/servers")).some((r) => r.query.tag === "music"));
     await page.locator(".discovery-tag", { hasText: "tech" }).click();
-    await until("the tech filter's cards", async () => (await page.locator(".discovery-page").innerText()).trim() === "Page 1" && !(await page.locator(".discovery-grid").getAttribute("aria-busy")).includes("true"));
+    await until("the tech filter's answer", async () => (await requests("/discover/servers")).some((r) => r.query.tag === "tech"));
+    await until("the tech filter's cards", async () => (await page.locator(".discovery-grid").getAttribute("aria-busy")) === "false");
     await until("the aborted request", () => aborted.includes("music"));
     const last = (await requests("/discover/servers")).at(-1).query;
     assert.deepEqual([last.tag, last.offset, last.sort, last.type], ["tech", "0", "members", "public"]);
