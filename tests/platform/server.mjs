@@ -39,6 +39,8 @@ import * as channelTools from "./routes/channelTools.mjs";
 import * as notificationPrefs from "./routes/notificationPrefs.mjs";
 import * as security from "./routes/security.mjs";
 import * as account from "./routes/account.mjs";
+import * as joining from "./routes/joining.mjs";
+import { SCREENING_INVITE } from "./fixtures/joining.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -221,7 +223,7 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social, friendSuggestions]) area.register(ctx);
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social, friendSuggestions, joining]) area.register(ctx);
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
 profiles.register(ctx);
 channelTools.register(ctx);
@@ -238,6 +240,7 @@ ctx.listen(gatewayHttp, PORTS.gateway);
 ctx.listen(controlServer, PORTS.control);
 await Promise.all(listening);
 console.log(`demo account: ${DEMO.email} / password: ${DEMO.password}`);
+console.log(`join a server that screens its members with the invite code ${SCREENING_INVITE} (Ivan, ivan@corvel.test / ivan-plays-3, approves)`);
 console.log("open a channel with Ctrl+K: #general (Demo HQ) talks and has pins, #archive holds 10,000 messages; /saved-messages lists the demo account's bookmarks");
 console.log("Demo HQ has 30 emoji and 5 stickers; GIF and sticker searches answer from a small library (try cat, dance, party)");
 if (live) console.log("Crowded Plaza's member list holds 10,000 people, 2,000 of them online");

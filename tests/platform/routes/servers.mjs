@@ -25,12 +25,18 @@ function build(world) {
       admins: [...ws.admins],
       type: ws.type,
       inviteCode: ws.inviteCode,
-      inviteCodeExpires: null,
+      inviteCodeExpires: ws.inviteCodeExpires ?? null,
       defaultChannelId: ws.defaultChannelId,
-      createdAt: SEEDED_AT,
+      createdAt: ws.createdAt ?? SEEDED_AT,
       updatedAt: SEEDED_AT,
       tags: [...(ws.interests ?? [])],
-      banned: [],
+      banned: [...(ws.banned ?? [])],
+      // Screening: the rules a joiner accepts, and each pending member's place (user id → { status, acceptedAt }).
+      screeningEnabled: !!ws.screeningEnabled,
+      screeningRequireApproval: !!ws.screeningRequireApproval,
+      screeningRules: ws.screeningRules ?? "",
+      screeningTerms: ws.screeningTerms ?? "",
+      screening: {},
       roles: ws.roles.map((r) => ({
         id: roleId(r.id),
         name: r.name,
@@ -115,8 +121,10 @@ function wireServer(server) {
     defaultChannelId: server.defaultChannelId,
     createdAt: server.createdAt,
     updatedAt: server.updatedAt,
-    screeningEnabled: false,
-    screeningRequireApproval: false,
+    screeningEnabled: !!server.screeningEnabled,
+    screeningRequireApproval: !!server.screeningRequireApproval,
+    screeningRules: server.screeningRules ?? "",
+    screeningTerms: server.screeningTerms ?? "",
     memberCount: server.members.length,
     tags: server.tags,
     custom_roles: server.roles.filter((r) => r.id !== EVERYONE).map(({ id, name, color, position, hoist }) => ({ id, name, color, position, hoist })),
@@ -239,6 +247,8 @@ export function permissionUpdate(ctx, server, { reason, channelOverwrites, affec
 
 const unauthorized = { status: 401, body: { success: false, error: "UNAUTHORIZED", message: "Authentication required" } };
 const refuse = (message) => ({ status: 403, body: { success: false, message } });
+// A refused join names its kind, so the client can say why.
+const refusal = (status, type, message) => ({ status, body: { success: false, type, message } });
 const missing = (message) => ({ status: 404, body: { success: false, message } });
 const invalid = (message) => ({ status: 400, body: { success: false, message } });
 const NO_RIGHT = "You do not have permission to do that";
@@ -292,7 +302,7 @@ export function register(ctx) {
     const user = bearerUser(ctx, r.req);
     const code = r.query.get("invite_code") ?? "";
     const server = code ? st().servers.find((s) => s.inviteCode === code) : null;
-    if (!server) return missing("Invalid invite code");
+    if (!server) return refusal(404, "invite_code_not_found", "Invalid invite code");
     return {
       success: true,
       server: {
@@ -315,21 +325,34 @@ export function register(ctx) {
     if (!user) return unauthorized;
     const byId = r.body?.join_type === "server_id";
     const server = byId ? serverById(r.body?.server_id) : st().servers.find((s) => s.inviteCode === r.body?.invite_code);
-    if (!server) return missing(byId ? "Server not found" : "Invalid invite code");
-    if (byId && server.type !== "public") return refuse("This server needs an invite");
-    if (server.banned.includes(user.id)) return refuse("You are banned from this server");
+    if (!server) return byId ? refusal(404, "server_not_found", "Server not found") : refusal(404, "invite_code_not_found", "Invalid invite code");
+    // The ban is told first: an expired invite to a server that banned the caller still says so.
+    if (server.banned.includes(user.id)) return refusal(403, "user_banned", "You are banned from this server");
+    if (byId && server.type !== "public") return refusal(403, "server_not_public", "This server needs an invite");
+    if (!byId && server.inviteCodeExpires && Date.parse(server.inviteCodeExpires) < Date.now()) return refusal(410, "invite_code_expired", "This invite has expired");
     if (server.members.some((m) => m.userId === user.id)) return invalid("You are already a member of this server");
     server.members.push({ userId: user.id, roleIds: [], nickname: null, avatarUrl: null, serverTag: null, serverTagColor: null, timeoutUntil: null });
+    if (server.screeningEnabled) server.screening[user.id] = { status: "pending_acceptance", acceptedAt: null };
     const entry = entryFor(ctx, server, user.id);
-    for (const m of server.members) if (m.userId !== user.id) deliverToUser(ctx, m.userId, "SERVER_MEMBER_ADD", { serverId: server.id, userId: user.id });
-    deliverToUser(ctx, user.id, "SERVER_READY", { serverId: server.id, serverEntry: entry });
-    return { success: true, server_id: server.id, server_ready: entry };
+    // The joiner hears of the server once the answer is on its way; the others at once.
+    setTimeout(() => deliverToUser(ctx, user.id, "SERVER_READY", { serverId: server.id, serverEntry: entryFor(ctx, server, user.id) }), 30);
+    const memberIds = server.members.map((m) => m.userId);
+    for (const m of server.members) {
+      if (m.userId === user.id) continue;
+      deliverToUser(ctx, m.userId, "SERVER_MEMBER_ADD", { serverId: server.id, userId: user.id });
+      deliverToUser(ctx, m.userId, "SERVER_UPDATE", { id: server.id, members: memberIds });
+    }
+    return {
+      success: true, server_id: server.id, server_name: server.name, server_ready: entry, message: "Joined the server",
+      screening_required: !!server.screeningEnabled, screening_rules: server.screeningRules, screening_terms: server.screeningTerms,
+    };
   });
 
   app.post("/leave_server", inServer(({ user, server }) => {
     if (server.ownerId === user.id) return invalid("The owner cannot leave the server; delete it instead");
     server.members = server.members.filter((m) => m.userId !== user.id);
     server.admins = server.admins.filter((a) => a !== user.id);
+    delete server.screening?.[user.id];
     for (const m of server.members) deliverToUser(ctx, m.userId, "SERVER_MEMBER_REMOVE", { serverId: server.id, userId: user.id });
     return { success: true, message: "Successfully left the server" };
   }));
@@ -620,3 +643,6 @@ export function control(ctx) {
     },
   };
 }
+
+/** Every server of the model, for the areas that list or search them. */
+export const allServers = (ctx) => state(ctx).servers;

@@ -1,7 +1,6 @@
 // Stand-ins for the sites around the platform that the client links to or loads: the server
 // preview site, the terms page and the hosted captcha widget's script.
 import { escapeHtml, rawAnswer } from "../raw.mjs";
-import { bearerUser, reviewGate, unauthorized } from "./auth.mjs";
 
 const page = (title, body) =>
   rawAnswer("text/html; charset=utf-8", `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>${escapeHtml(title)}</title></head><body>${body}</body></html>`);
@@ -53,18 +52,6 @@ export function register(ctx) {
     const server = ctx.world.servers.find((s) => s.id === params.serverId);
     const name = server?.name ?? "Unknown server";
     return page(`${name} · preview`, `<h1 data-preview-server="${escapeHtml(params.serverId)}">${escapeHtml(name)}</h1><p>Server preview</p>`);
-  });
-
-  // Discovery lists the public servers; an account under review may not use it yet.
-  app.get("/discover/servers", ({ req }) => {
-    const user = bearerUser(ctx, req);
-    if (!user) return unauthorized;
-    const gate = reviewGate(user);
-    if (gate) return gate;
-    const servers = ctx.world.servers
-      .filter((s) => s.type === "public")
-      .map((s) => ({ id: s.id, name: s.name, description: s.blurb ?? "", memberCount: s.members.length, icon: s.icon }));
-    return { success: true, servers };
   });
 }
 

@@ -58,9 +58,12 @@ const Profile = () => import("../social/profilePage/ProfilePage") as unknown as 
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
+const TestScreening = () => import("./TestScreeningPage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
 const TestServerTools = () => import("./TestServerToolsPage") as unknown as ReturnType<Loader>;
+const Invite = () => import("../servers/invite/InvitePage") as unknown as ReturnType<Loader>;
+const Discovery = () => import("../servers/discovery/ServerDiscovery") as unknown as ReturnType<Loader>;
 const Login = () => import("../auth/pages/Login") as unknown as ReturnType<Loader>;
 const Register = () => import("../auth/pages/Register") as unknown as ReturnType<Loader>;
 const ForgotPassword = () => import("../auth/pages/ForgotPassword") as unknown as ReturnType<Loader>;
@@ -137,12 +140,12 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/login", element: screen("Login", Login) },
   { path: "/register", element: <Navigate to="/dashboard" replace /> },
   { path: "/dashboard", element: screen("Dashboard", Dashboard) },
-  { path: "/invite/:inviteCode", element: later("Invite", "invite") },
+  { path: "/invite/:inviteCode", element: screen("Invite", Invite) },
   { path: "/event_join", element: later("Event", "event") },
   { path: "/settings/*", element: screen("Settings", Settings) },
   { path: "/profile/:userId", element: screen("Profile", Profile) },
   { path: "/dm/:dmId", element: screen(null, DirectMessage) },
-  { path: "/servers/discover", element: later("Server Discovery", "server-discovery") },
+  { path: "/servers/discover", element: screen("Server Discovery", Discovery) },
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
   { path: "/app-discovery", element: later("App Discovery", "app-discovery") },
   { path: "/saved-messages", element: screen("Saved Messages", Saved) },
@@ -161,6 +164,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
+  ...(TEST_HOOKS ? [{ path: "/__test/screening/:serverId", element: screen(null, TestScreening) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/server-tools/:serverId", element: screen(null, TestServerTools) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
@@ -174,7 +178,7 @@ export const SIGNED_OUT_ROUTES: RouteObject[] = [
   { path: "/verify-email", element: guarded(screen("Email Verification", VerifyEmail)) },
   { path: "/oauth2/callback", element: guarded(later("OAuth Callback", "oauth-callback")) },
   { path: "/oauth2/authorize", element: guarded(later("OAuth Authorization", "oauth-authorize")) },
-  { path: "/invite/:inviteCode", element: guarded(later("Invite", "invite")) },
+  { path: "/invite/:inviteCode", element: guarded(screen("Invite", Invite)) },
   { path: "/event_join", element: later("Event", "event") },
   { path: "/profile/:userId", element: screen("Profile", Profile) },
   { path: "/servers/:serverId/*", element: <ServerPreviewRedirect /> },

@@ -16,6 +16,8 @@ import {
   computePermissions,
   hasPermission,
   normaliseSeed,
+  serverScreeningState,
+  railState,
 } from "../servers";
 import { serverPermissionData } from "../servers/usePermissions";
 import { timeoutRemainingSeconds } from "../servers/memberTimeoutState";
@@ -76,4 +78,6 @@ export function registerServerTestHooks(): void {
     remaining: (serverId: string) => timeoutRemainingSeconds(serverId),
     format: formatTimeoutRemaining,
   });
+  registerTestHook("screening", { state: () => serverScreeningState.getState() });
+  registerTestHook("rail", { state: () => railState.getState() });
 }

@@ -18,7 +18,17 @@ import {
   setServerHooks,
   type ServerHooks,
   type ServerStoreFields,
+  ServerList,
+  ServerMenuItems,
+  ServerDiscovery,
+  railOrder,
+  startRailOrder,
+  resetRailState,
+  setRailHooks,
+  ScreeningActions,
+  resetScreening,
 } from "../servers";
+import { setBodyHooks } from "../messages/body";
 import {
   captureUnreadEntryMarker,
   flushPendingAcks,
@@ -66,7 +76,7 @@ import {
   type DmConversation,
   type FriendFields,
 } from "../social";
-import { openProfileCard, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerProfileDialogHost, UserInfoPanel } from "../social";
+import { fetchUserProfile, openProfileCard, openServerProfile, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerProfileDialogHost, UserInfoPanel } from "../social";
 import { authState } from "../core/session/authState";
 import { eventRouter } from "../core/gateway/eventRouter";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
@@ -154,6 +164,8 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "profile card", reset: resetProfileCard, whenForced: true },
   { name: "server profile", reset: resetServerProfile, whenForced: true },
   { name: "user panel", reset: resetUserPanel, whenForced: true },
+  { name: "server rail", reset: resetRailState, whenForced: true },
+  { name: "screening", reset: resetScreening, whenForced: true },
 ];
 
 /** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
@@ -196,6 +208,9 @@ const layoutConversation = (c: DmConversation): LayoutConversation => ({
 });
 const overlayConversations = lastOf((list: FriendFields["conversations"]) =>
   list.map((c) => ({ otherUserId: c.otherUserId, name: c.otherUser.name, username: c.otherUser.username ?? null, avatarUrl: c.otherUser.avatarUrl ?? null, lastMessageContent: c.lastMessageContent ?? null })),
+);
+const railConversations = lastOf((list: FriendFields["conversations"]) =>
+  list.map((c) => ({ userId: c.otherUserId, name: c.otherUser.name || c.otherUser.username || "", avatarUrl: c.otherUser.avatarUrl ?? null })),
 );
 const layoutConversations = lastOf((list: FriendFields["conversations"]) => list.map(layoutConversation));
 
@@ -374,6 +389,31 @@ export function wireClient(): void {
       openProfileCard({ user: { id: userId }, serverId, anchor: position.rect ?? null, pointer: position.rect ? null : { x: position.x, y: position.y } }),
   });
   setLayoutSlots({ ProfileCard: ProfileCardHost, UserPanel: UserInfoPanel, ServerProfileDialog: ServerProfileDialogHost });
+  // The rail, its menu and its order; screening statuses for the gate.
+  setLayoutSlots({ ServerRail: ServerList, ServerMenuItems });
+  setHomeSources({ railOrder, ServerDiscovery });
+  setServerHooks({
+    fetchScreeningStatuses: ScreeningActions.bulkCheck,
+    setScreeningAccepted: (serverId) => ScreeningActions.setStatus(serverId, "accepted"),
+    removePendingScreening: ScreeningActions.removePending,
+  });
+  setBodyHooks({ startScreening: (s) => s.screeningRequired && ScreeningActions.setStatus(s.serverId, "pending_acceptance") });
+  setRailHooks({
+    conversations: () => railConversations(getFriendState().conversations),
+    subscribeConversations: (fn) => friendState.subscribe((now, before) => {
+      if (now.conversations !== before.conversations) fn();
+    }),
+    deleteConversation: deleteDmConversation,
+    openServerProfile: (serverId) => {
+      const server = getServerState().servers.find((x) => x.id === serverId);
+      openServerProfile({ serverId, serverName: server?.name ?? null, serverIcon: server?.icon ?? null });
+    },
+    fetchProfile: async (userId) => {
+      const p = await fetchUserProfile(userId);
+      return { name: (p.displayName as string | undefined) ?? null, username: (p.username as string | undefined) ?? null, avatarUrl: (p.avatarUrl as string | undefined) ?? null };
+    },
+  });
+  startRailOrder();
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setMessageHooks({ updateConversationPreview: updateConversationLastMessage });
   setMessageHooks({ blockedByReceiver: markDmBlockedBy });

@@ -11,6 +11,7 @@ const ForgotPassword = lazy(() => import("./pages/ForgotPassword"));
 const ResetPassword = lazy(() => import("./pages/ResetPassword"));
 const VerifyEmail = lazy(() => import("./pages/VerifyEmail"));
 const PendingVerification = lazy(() => import("./pages/PendingVerification"));
+const InvitePage = lazy(() => import("../servers").then((m) => ({ default: m.InvitePage })));
 
 const SIGN_IN_PATHS = ["/login", "/register", "/forgot-password", "/reset-password", "/verify-email", "/oauth2/authorize", "/oauth2/callback"];
 
@@ -84,7 +85,7 @@ export function SignInRouter() {
       {/* Screens of later features: an empty area until they land. */}
       <Route path="/oauth2/authorize" element={<Blank />} />
       <Route path="/oauth2/callback" element={<Blank />} />
-      <Route path="/invite/:inviteCode" element={<Blank />} />
+      <Route path="/invite/:inviteCode" element={screen(InvitePage)} />
       {TEST_HOOKS && <Route path="/__test/status-gate" element={<GateScreen />} />}
       <Route path="*" element={<Leave />} />
     </Routes>

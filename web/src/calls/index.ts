@@ -51,6 +51,8 @@ export type CallAdapter = {
   setMicVolume: (v: number) => void;
   speakerVolume: () => number;
   setSpeakerVolume: (v: number) => void;
+  /** People in the server's voice channels. */
+  voiceCount: (serverId: string) => number;
   /** Told of every change of the above. */
   subscribe: (fn: () => void) => () => void;
 };
@@ -77,6 +79,7 @@ export const callAdapter: CallAdapter = {
   setMicVolume: noop,
   speakerVolume: () => 100,
   setSpeakerVolume: noop,
+  voiceCount: () => 0,
   subscribe: () => noop,
 };
 

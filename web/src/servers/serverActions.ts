@@ -187,7 +187,8 @@ export async function joinServerByInvite(codeOrId: string, byId = false, fallbac
     }
     return { success: true, serverId, server: getServerState().servers.find((x) => x.id === serverId) ?? null, ...screening };
   } catch (e) {
-    return { success: false, error: joinErrorText(e) };
+    // The refusal itself goes back too: its body's `type` picks the text a screen shows.
+    return { success: false, error: joinErrorText(e), cause: e };
   }
 }
 

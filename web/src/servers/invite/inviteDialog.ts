@@ -1,9 +1,8 @@
 // Opens the invite dialog for a server's link (the channel list's header, the guide).
+import { openModal } from "../../ui/overlays";
+
 export type InviteDialogRequest = { serverId: string; inviteCode: string };
 
-let opener: (request: InviteDialogRequest) => void = () => {};
-
-export const openInviteDialog = (request: InviteDialogRequest) => opener(request);
-export function setInviteDialogOpener(fn: (request: InviteDialogRequest) => void): void {
-  opener = fn;
-}
+export const openInviteDialog = (request: InviteDialogRequest) => {
+  void import("./InviteDialog").then(({ InviteDialog }) => openModal(InviteDialog, request));
+};
