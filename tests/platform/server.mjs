@@ -35,6 +35,7 @@ import { plazaPeople, plazaServer } from "./fixtures/plaza.mjs";
 import * as social from "./routes/social.mjs";
 import * as profiles from "./routes/profiles.mjs";
 import * as friendSuggestions from "./routes/friendSuggestions.mjs";
+import * as channelView from "./routes/channelView.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -221,6 +222,8 @@ for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tl
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
 profiles.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));
+channelView.register(ctx);
+Object.assign(controlRoutes, channelView.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -132,13 +132,17 @@ function ChannelMessages({ serverId, channelId, channel, postId, cache }: Messag
     [channelId, serverId, channel?.name, channel?.type, postId],
   );
 
+  // A guest may be refused the history; the way to join stays.
   if (loading.fetchError && !held) {
     return (
-      <div className="channel-load-error" role="alert">
-        <p>{loadErrorText(loading.fetchError)}</p>
-        <button type="button" className="button" onClick={() => void messageStore.fetchInitialMessages(channelId, false)}>
-          {t`Try again`}
-        </button>
+      <div className="channel-load-failed">
+        <div className="channel-load-error" role="alert">
+          <p>{loadErrorText(loading.fetchError)}</p>
+          <button type="button" className="button" onClick={() => void messageStore.fetchInitialMessages(channelId, false)}>
+            {t`Try again`}
+          </button>
+        </div>
+        <PreviewBanner serverId={serverId} />
       </div>
     );
   }

@@ -58,6 +58,9 @@ describe("refused sends", () => {
     [{ type: "slowmode_active", error: "Slow down", retryAfter: 3 }, null],
     [{ type: "automod_blocked", error: "Blocked word: xyz" }, ["Message blocked", "Blocked word: xyz"]],
     [{ type: "automod_blocked" }, ["Message blocked", "Your message was blocked by AutoMod."]],
+    // The queue's stand-in for a missing text.
+    [{ type: "content_filtered", error: "HTTP 403" }, ["Content not allowed", "Media attachments aren't allowed in this channel."]],
+    [{ type: "some_refusal", error: "HTTP 403" }, ["Message not sent", "HTTP 403"]],
     [{ type: "verification_required", reason: "email_not_verified", error: "server text" }, ["Can't send yet", "You must verify your email to send messages in this server."]],
     [{ type: "verification_required", reason: "account_too_new" }, ["Can't send yet", "Your account is too new to send messages in this server."]],
     [{ type: "verification_required", reason: "member_too_new" }, ["Can't send yet", "You must be a member of this server for at least 10 minutes to send messages."]],

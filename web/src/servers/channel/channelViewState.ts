@@ -28,6 +28,8 @@ export function viewPermits(cache: Readonly<Record<string, number>> | undefined,
   return hasPermission(set, permission);
 }
 
+const BARE_STATUS = /^(HTTP \d{3}|Rate limited)$/;
+
 export type SendRefusal = { type?: string | null; error?: string | null; reason?: string | null };
 export type RefusalNotice = { title: string; text: string };
 
@@ -39,7 +41,8 @@ const VERIFICATION_REASONS: Record<string, () => string> = {
 
 /** The notice of a refused send; null for slow mode (the countdown says it) and for a refusal without a text. */
 export function refusalNotice(r: SendRefusal): RefusalNotice | null {
-  const error = r.error || null;
+  // The send queue names a bare status when the platform gave no text: the type's own text is better.
+  const error = r.error && !BARE_STATUS.test(r.error) ? r.error : null;
   switch (r.type) {
     case "slowmode_active":
       return null;
@@ -54,7 +57,7 @@ export function refusalNotice(r: SendRefusal): RefusalNotice | null {
     case "dm_privacy_blocked":
       return { title: t`Can't message this user`, text: error ?? t`This user's privacy settings don't allow direct messages from you.` };
     default:
-      return error ? { title: t`Message not sent`, text: error } : null;
+      return r.error ? { title: t`Message not sent`, text: r.error } : null;
   }
 }
 
