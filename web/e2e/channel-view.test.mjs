@@ -8,7 +8,7 @@ import { chooseInMenu as choose, openConversationAs, messageRow as row, openMess
 
 const rig = setUpRig({ platform: true });
 const DEMO = { email: "demo@corvel.test", password: "corvel-demo-2026" };
-const BOB = { email: "bob@example.com", password: "battery-staple-7" };
+const CARA = { email: "cara@corvel.test", password: "cara-plays-4" };
 const LOBBY = "/servers/s_lane/channels/c_lane_lobby";
 const SLOW = "/servers/s_lane/channels/c_lane_slow";
 const AFTER_DARK = "/servers/s_lane/channels/c_lane_after";
@@ -92,8 +92,8 @@ describe("slow mode", () => {
 
   it("a member whose role bypasses slow mode sends twice in a row with no countdown", async (t) => {
     const { page } = await openFresh(t, SLOW);
-    const bob = await as(BOB);
-    assert.equal((await bob("/servers/s_lane/members/u_demo/roles", { roles: ["r_lane_steady"] }, "PUT")).status, 200);
+    const cara = await as(CARA);
+    assert.equal((await cara("/servers/s_lane/members/u_demo/roles", { roles: ["r_lane_steady"] }, "PUT")).status, 200);
     await until("the bypass right", () => page.evaluate(() => window.__corvelTest.permissions.checkPermission("s_lane", "BYPASS_SLOWMODE", "c_lane_slow")));
     const demo = await as(DEMO);
     assert.equal((await demo("/send_message", { content: "first", channelId: "c_lane_slow", serverId: "s_lane" })).status, 200);
@@ -227,13 +227,13 @@ describe("forwarding", () => {
     const newId = stored.ids.at(-1);
     await until("the target channel at the new message", async () => (await page.evaluate(() => location.pathname)) === "/servers/s_hq/channels/c_hq_general");
     await row(page, newId).waitFor();
-    assert.match(await row(page, newId).locator(".forwarded-header").innerText(), /Forwarded from\s+Bob\s+in\s+#lobby\s+· Quiet Lane/);
+    assert.match(await row(page, newId).locator(".forwarded-header").innerText(), /Forwarded from\s+Cara\s+in\s+#lobby\s+· Quiet Lane/);
   });
 
   it("the forward route needs the right to read the source and to send in the target", async () => {
     await control("/reset", {});
     const demo = await as(DEMO);
-    const cara = await as({ email: "cara@corvel.test", password: "cara-plays-4" });
+    const cara = await as(CARA);
     const forward = (who, channelId, messageId, targetChannelId) => who(`/api/channels/${channelId}/messages/${messageId}/forward`, { targetChannelId });
     // Bob's Den's announcements are read-only for its members.
     assert.equal((await forward(demo, "c_lane_lobby", "ln_1", "c_den_news")).status, 403);
@@ -245,5 +245,27 @@ describe("forwarding", () => {
     const ok = await forward(demo, "c_lane_lobby", "ln_1", "c_den_chat");
     assert.equal(ok.status, 200);
     assert.deepEqual([ok.body.channelId, ok.body.messageType, ok.body.forwardedFrom.messageId, ok.body.content], ["c_den_chat", "forwarded", "ln_1", "Welcome to the lane. Take it easy."]);
+  });
+});
+
+describe("the pins panel", () => {
+  it("lists the channel's pins, jumps to one and unpins another", async (t) => {
+    const { page } = await openFresh(t, "/servers/s_hq/channels/c_hq_general");
+    await page.getByRole("button", { name: "Pinned Messages" }).click();
+    const panel = page.getByRole("complementary", { name: "Pinned Messages" });
+    await until("the three seeded pins", async () => (await panel.locator(".pins-panel-item").count()) === 3);
+    assert.deepEqual(await panel.locator(".pins-panel-item").evaluateAll((els) => els.map((e) => e.dataset.pinId)), ["g_0120", "g_0042", "m_1"]);
+
+    await panel.locator('.pins-panel-item[data-pin-id="m_1"]').getByRole("button", { name: "Jump to message" }).click();
+    await until("m_1 highlighted", () => page.evaluate(() => document.querySelector(".message-list-scroller")?.dataset.highlightedId === "m_1"));
+    // The link's key goes once it was followed.
+    await until("the address without msg", async () => (await address(page)) === "/servers/s_hq/channels/c_hq_general");
+
+    await panel.locator('.pins-panel-item[data-pin-id="g_0042"]').getByRole("button", { name: "Unpin message" }).click();
+    await until("the pin gone from the panel", async () => (await panel.locator(".pins-panel-item").count()) === 2);
+    assert.deepEqual((await control("/pins/model?channel=c_hq_general")).pins.map((p) => p.messageId), ["g_0120", "m_1"]);
+
+    await panel.getByRole("button", { name: "Close pins panel" }).click();
+    assert.equal(await panel.count(), 0);
   });
 });
