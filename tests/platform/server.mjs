@@ -41,6 +41,7 @@ import * as security from "./routes/security.mjs";
 import * as account from "./routes/account.mjs";
 import * as joining from "./routes/joining.mjs";
 import { SCREENING_INVITE } from "./fixtures/joining.mjs";
+import * as channelView from "./routes/channelView.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -234,6 +235,8 @@ security.register(ctx);
 Object.assign(controlRoutes, security.control(ctx));
 account.register(ctx);
 Object.assign(controlRoutes, account.control(ctx));
+channelView.register(ctx);
+Object.assign(controlRoutes, channelView.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

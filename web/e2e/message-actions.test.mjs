@@ -161,9 +161,10 @@ describe("message actions", () => {
     const [theirs] = await post("u_alice", "not mine");
     await row(page, theirs).waitFor();
     // The owner of Demo HQ may manage messages and pin them.
-    assert.deepEqual(await menuOf(page, own), ["Reply", "Copy Message", "Edit Message", "Pin Message", "Save Message", "Copy Message Link", "Mark as Unread", "Select Messages", "Delete Message"]);
+    assert.deepEqual(await menuOf(page, own), ["Reply", "Copy Message", "Edit Message", "Pin Message", "Save Message", "Copy Message Link", "Mark as Unread", "Forward Message", "Select Messages", "Delete Message"]);
     await page.keyboard.press("Escape");
-    assert.deepEqual(await menuOf(page, theirs), ["Reply", "Copy Message", "Pin Message", "Save Message", "Copy Message Link", "Mark as Unread", "Select Messages", "Delete Message"]);
+    // Only others' messages can be reported.
+    assert.deepEqual(await menuOf(page, theirs), ["Reply", "Copy Message", "Pin Message", "Save Message", "Copy Message Link", "Mark as Unread", "Forward Message", "Report Message", "Select Messages", "Delete Message"]);
     await page.keyboard.press("Escape");
 
     await choose(page, own, "Copy Message Link");

@@ -86,9 +86,9 @@ describe("saved messages", () => {
     assert.equal(await page.locator('[data-saved-group="older"] .saved-group-title').textContent(), "Older");
     assert.equal(await page.locator(".saved-end").innerText(), "That's everything you've saved.");
 
+    // The channel and conversation pages take the jump out of their address once it is done.
     for (const [id, path] of [
-      ["g_0200", "/servers/s_hq/channels/c_hq_general?msg=g_0200"],
-      // The conversation page takes the jump out of its address once it is done.
+      ["g_0200", "/servers/s_hq/channels/c_hq_general"],
       ["d_1", "/dm/u_alice"],
     ]) {
       await navigateInPage(page, "/saved-messages");

@@ -206,6 +206,7 @@ export function register(ctx) {
       ...(fields.replyToId && st().byId.get(fields.replyToId)?.key === key ? { replyToId: fields.replyToId } : {}),
       ...(fields.nonce ? { nonce: String(fields.nonce) } : {}),
       ...(fields.system ? { messageType: "system", systemMessageData: fields.system } : {}),
+      ...(fields.forwardedFrom ? { messageType: "forwarded", forwardedFrom: fields.forwardedFrom } : {}),
       ...(fields.isDirect ? { isDirect: true, receiverId: fields.receiverId } : { channelId: fields.channelId, serverId: fields.serverId }),
     });
     list.push(m);
@@ -296,6 +297,8 @@ export function register(ctx) {
       Object.assign(fields, { channelId: c.channel.id, serverId: c.server.id });
     }
     if (!content.trim() && attachmentIds.length === 0 && stickers === 0) return invalid("Message must have content or attachments.", "validation_error_empty_message");
+    const slowed = !fields.isDirect && ctx.channelSendRefusal?.(user, fields.channelId);
+    if (slowed) return slowed;
     return { success: true, ...post(user, fields, { res }) };
   });
 

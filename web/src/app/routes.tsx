@@ -44,6 +44,7 @@ const later = (name: string | null, id: string) => screen(name, empty, { screen:
 
 const Settings = () => import("../settings/Settings") as unknown as ReturnType<Loader>;
 const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.ServerChannelPane })) as unknown as ReturnType<Loader>;
+const ChannelViewRoute = () => import("../servers/channel/ChannelRoute") as unknown as ReturnType<Loader>;
 const DirectMessage = () => import("../social/dm/DirectMessage") as unknown as ReturnType<Loader>;
 const MemberPanel = () => import("../social/MemberList").then((m) => ({ default: m.ServerMemberPanel })) as unknown as ReturnType<Loader>;
 // Until the server page hosts it, the member panel sits beside the channel pane.
@@ -154,7 +155,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/oauth2/authorize", element: later("OAuth Authorization", "oauth-authorize") },
   { path: "/oauth2/callback", element: later("OAuth Callback", "oauth-callback") },
   { path: "/servers/:serverId", element: screen(null, ServerLanding) },
-  { path: "/servers/:serverId/channels/:channelId", element: withMembers(screen(null, ChannelPane)) },
+  { path: "/servers/:serverId/channels/:channelId", element: withMembers(screen(null, ChannelViewRoute)) },
   { path: "/servers/:serverId/channels/:channelId/threads", element: later("Server", "server") },
   { path: "/servers/:serverId/channels/:channelId/threads/:postId", element: screen(null, ChannelPane) },
   { path: "/servers/:serverId/settings", element: later("Server Settings", "server-settings") },

@@ -121,6 +121,8 @@ import { registerFriendTestHooks } from "./friendTestHooks";
 import { registerProfileTestHooks } from "./profileTestHooks";
 import { registerChannelToolsTestHooks } from "./channelToolsTestHooks";
 import { setHomeSources } from "../social";
+import { resetAcceptedChannels } from "../servers/channel/acceptedChannels";
+import { openForwardDialog, openReportDialog } from "../servers/channel/channelDialogs";
 
 // Each area adds its per-user store here, in the order they are reset. The send queue's
 // entry has whenForced false: a forced local sign-out keeps the unsent messages.
@@ -166,6 +168,8 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "user panel", reset: resetUserPanel, whenForced: true },
   { name: "server rail", reset: resetRailState, whenForced: true },
   { name: "screening", reset: resetScreening, whenForced: true },
+  // Age and terms agreements are the person's, not the device's.
+  { name: "accepted channels", reset: resetAcceptedChannels, whenForced: true },
 ];
 
 /** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
@@ -384,6 +388,7 @@ export function wireClient(): void {
     },
   });
   setMessageActionSlots({ openReactionPicker });
+  setMessageActionSlots({ openForwardDialog, openReportDialog });
   setMessageActionSlots({
     showProfileCard: (userId, position, serverId) =>
       openProfileCard({ user: { id: userId }, serverId, anchor: position.rect ?? null, pointer: position.rect ? null : { x: position.x, y: position.y } }),

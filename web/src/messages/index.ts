@@ -63,6 +63,7 @@ export { ListContext, useListContext, type ConversationRef, type MessageHandlers
 export type { ListItem, MessageGroupData } from "./list/types";
 export { requestScrollToMessage, SCROLL_TO_MESSAGE_EVENT, type ScrollToMessageDetail } from "./list/jump";
 export { useMessageHandlers, type MessageHandlerOptions } from "./list/useMessageHandlers";
+export { useLinkedJumpDone } from "./list/useLinkedJumpDone";
 export { useBatchReactions } from "./list/useBatchReactions";
 export { ChatInput, type ChatInputProps } from "./composer/ChatInput";
 export { ConversationPane, type ConversationPaneProps } from "./pane/ConversationPane";

@@ -8,7 +8,7 @@ import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { authState } from "../../core/session/authState";
 import { showConfirm, showError } from "../../ui/dialogs";
 import { isSaved, saveMessage, unsaveMessage, type SavedMessage } from "../search/savedMessagesState";
-import { deleteMessage, editMessage, messageHasAttachments, removeMessageAttachment, sendMessage } from "../send/messageSend";
+import { deleteMessage, editMessage, messageHasAttachments, removeMessageAttachment, sendMessage, type SendParams, type SendResult } from "../send/messageSend";
 import { uploadFiles } from "../send/uploadService";
 import { setReplyingTo } from "../store/messageActions";
 import { isPinnedNow, pinStore } from "../store/pinStore";
@@ -20,7 +20,11 @@ export type MessageHandlerOptions = {
   conversation: ConversationRef;
   /** Hands a message to the composer's edit state. */
   onEdit: (message: Message) => void;
+  /** Sends a message with its uploaded files; the view around may read the result. */
+  send?: SendWith;
 };
+
+export type SendWith = (params: SendParams, attachmentUrls?: readonly string[]) => Promise<SendResult>;
 
 const uploadPath = (c: ConversationRef) =>
   c.isDM ? API_ENDPOINTS.FILES_UPLOAD_DM(c.peerId ?? "") : API_ENDPOINTS.FILES_UPLOAD_CHANNEL(c.serverId ?? "", c.channelId ?? "");
@@ -47,7 +51,7 @@ export function savedRecordOf(m: Message, c: ConversationRef): SavedMessage {
   };
 }
 
-export function createMessageHandlers(c: ConversationRef, navigate: (path: string) => unknown, onEdit: (m: Message) => void): MessageHandlers {
+export function createMessageHandlers(c: ConversationRef, navigate: (path: string) => unknown, onEdit: (m: Message) => void, send: SendWith = sendMessage): MessageHandlers {
   const toDm = (userId: string) => {
     if (!userId || userId === authState.getState().user?.id) return;
     const failed = () => void showError(t`Navigation Error`, t`Couldn't open this conversation. Try again.`);
@@ -73,7 +77,7 @@ export function createMessageHandlers(c: ConversationRef, navigate: (path: strin
         for (const r of results) if (!r.url && r.error) void showError(t`Couldn't attach ${r.file.name}`, r.error);
         const urls = results.filter((r) => r.url).map((r) => r.url as string);
         if (urls.length === 0 && !text.trim()) return;
-        await sendMessage({ content: text, channelId: c.channelId, serverId: c.serverId, isDirect: c.isDM, receiverId: c.peerId, replyToId }, urls);
+        await send({ content: text, channelId: c.channelId, serverId: c.serverId, isDirect: c.isDM, receiverId: c.peerId, replyToId }, urls);
       } catch {
         void showError(t`Upload failed`, t`Couldn't upload your file. Check your connection and try again.`);
       }
@@ -129,7 +133,7 @@ export function createMessageHandlers(c: ConversationRef, navigate: (path: strin
   };
 }
 
-export function useMessageHandlers({ conversation, onEdit }: MessageHandlerOptions): MessageHandlers {
+export function useMessageHandlers({ conversation, onEdit, send }: MessageHandlerOptions): MessageHandlers {
   const navigate = useNavigate();
-  return useMemo(() => createMessageHandlers(conversation, navigate, onEdit), [conversation, onEdit, navigate]);
+  return useMemo(() => createMessageHandlers(conversation, navigate, onEdit, send), [conversation, onEdit, navigate, send]);
 }

@@ -26,8 +26,10 @@ export type ConversationPaneProps = {
   notice?: ReactNode;
   /** Replaces some of the default handlers (a view's own failure texts). */
   handlerOverrides?: Partial<MessageHandlers>;
-  /** Sends a composed message; by default straight through the send module. */
-  send?: (params: SendParams) => Promise<SendResult>;
+  /** Sends a composed message (and one with files); by default straight through the send module. */
+  send?: (params: SendParams, attachmentUrls?: readonly string[]) => Promise<SendResult>;
+  /** Seconds of slow mode left; the composer holds while positive. */
+  slowmodeRemaining?: number;
   openProfileCard?: (userId: string, anchor?: Element | null) => void;
   onLinkedJump?: (messageId: string, found: boolean) => void;
   /** The editing state, when the view around keeps it (it ends on a peer change). */
@@ -37,14 +39,14 @@ export type ConversationPaneProps = {
 // The direct view brings its own bars.
 const channelBanners = (state: ListBannerState) => <ChannelBanners state={state} />;
 
-export function ConversationPane({ conversation, banners, start, aboveComposer, notice, handlerOverrides, send = sendMessage, openProfileCard, onLinkedJump, editing: outerEditing }: ConversationPaneProps) {
+export function ConversationPane({ conversation, banners, start, aboveComposer, notice, handlerOverrides, send = sendMessage, slowmodeRemaining, openProfileCard, onLinkedJump, editing: outerEditing }: ConversationPaneProps) {
   const ownEditing = useState<Message | null>(null);
   const [editing, setEditing] = outerEditing ?? ownEditing;
   const paneRef = useRef<HTMLDivElement>(null);
   const drop = useDropZone(paneRef);
   const { replyingTo } = useReplyState();
   const onEdit = useCallback((m: Message) => setEditing(m), []);
-  const defaultHandlers = useMessageHandlers({ conversation, onEdit });
+  const defaultHandlers = useMessageHandlers({ conversation, onEdit, send });
   const handlers = useMemo(() => (handlerOverrides ? { ...defaultHandlers, ...handlerOverrides } : defaultHandlers), [defaultHandlers, handlerOverrides]);
   const c = conversation;
   const channel = useMemo(
@@ -96,6 +98,7 @@ export function ConversationPane({ conversation, banners, start, aboveComposer, 
           currentChannel={channel}
           peerId={c.peerId}
           draftKey={c.key}
+          slowmodeRemaining={slowmodeRemaining}
         />
       )}
     </div>

@@ -2,7 +2,7 @@
 // friend bar and the composer (or the notice that replaces it), and beside them the peer's
 // profile or the conversation's message search.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useNavigate, useParams, useSearchParams } from "react-router";
+import { useNavigate, useParams } from "react-router";
 import { Trans, useLingui } from "@lingui/react/macro";
 import { apiFetch } from "../../core/api/apiFetch";
 import { API_ENDPOINTS } from "../../core/api/endpoints";
@@ -20,6 +20,7 @@ import {
   type Message,
   type SearchResult,
   type SendParams,
+  useLinkedJumpDone,
 } from "../../messages";
 import { showErrorToast } from "../../ui/dialogs";
 import { useIsMobile } from "../../ui/viewport";
@@ -140,7 +141,6 @@ export default function DirectMessage({ dmId }: { dmId?: string } = {}) {
 function DirectConversation({ peerId }: { peerId: string }) {
   const { t } = useLingui();
   const navigate = useNavigate();
-  const [, setSearch] = useSearchParams();
   const mobile = useIsMobile();
   const { recipient, userError, messagesError, retryMessages } = useRecipientManager(peerId);
   const status = useRelationshipStatus(peerId).data;
@@ -180,20 +180,7 @@ function DirectConversation({ peerId }: { peerId: string }) {
     [peerId, recipient, navigate, report],
   );
 
-  const onLinkedJump = useCallback(
-    (_id: string, found: boolean) => {
-      if (!found) showErrorToast(t`Couldn't load that message. Try again.`);
-      setSearch(
-        (prev) => {
-          const next = new URLSearchParams(prev);
-          next.delete("msg");
-          return next;
-        },
-        { replace: true },
-      );
-    },
-    [setSearch, t],
-  );
+  const onLinkedJump = useLinkedJumpDone();
 
   const openResult = useCallback(
     async (m: SearchResult) => {
