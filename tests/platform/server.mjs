@@ -35,6 +35,7 @@ import { plazaPeople, plazaServer } from "./fixtures/plaza.mjs";
 import * as social from "./routes/social.mjs";
 import * as profiles from "./routes/profiles.mjs";
 import * as friendSuggestions from "./routes/friendSuggestions.mjs";
+import * as voiceMoves from "./routes/voiceMoves.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -220,6 +221,7 @@ ctx.restServer = rest;
 for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social, friendSuggestions]) area.register(ctx);
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
 profiles.register(ctx);
+voiceMoves.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
