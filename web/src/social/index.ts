@@ -91,3 +91,4 @@ export { openReportUserDialog } from "./dm/ReportUserDialog";
 export { setDmPageHooks, type DmPageHooks } from "./dm/dmPageHooks";
 export { FriendsPanel, type FriendsPanelProps } from "./home/FriendsPanel";
 export { setHomeSources, homeSources, DM_SERVER_KEY, type HomeSources, type HomeVoiceState, type HomeVoiceStates } from "./home/homeSources";
+export { ServerMemberPanel } from "./MemberList";
