@@ -1,7 +1,7 @@
 // Inside one server: the channel list, the open channel's content and one side panel.
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react";
 import { useLocation, useNavigate, useParams, useSearchParams } from "react-router";
-import { useLingui } from "@lingui/react/macro";
+import { Trans, useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
 import { authState } from "../../core/session/authState";
 import { fetchMissingServerEmojis, messageStore, MessageSearchPanel, requestScrollToMessage, type SearchResult } from "../../messages";
@@ -33,8 +33,16 @@ function Welcome({ name, narrow }: { name: string | null; narrow: boolean }) {
   return (
     <div className="server-welcome">
       <h2 className="server-welcome-title">{name ? t`Welcome to ${name}!` : t`Select a channel`}</h2>
-      <p>{t`Pick a channel from the sidebar and start hanging out.`}</p>
-      <p className="server-welcome-hint">{narrow ? t`Tap the menu button in the top left to see channels.` : t`Channels are listed on the left`}</p>
+      <p>{narrow ? t`Tap the menu button in the top left to see channels.` : t`Pick a channel from the sidebar and start hanging out.`}</p>
+      <p className="server-welcome-hint">
+        {narrow ? (
+          <Trans>
+            Tap the menu icon <span className="server-menu-glyph" aria-hidden="true" />
+          </Trans>
+        ) : (
+          t`Channels are listed on the left`
+        )}
+      </p>
     </div>
   );
 }
@@ -173,6 +181,8 @@ export function ServerPage() {
       if (openIsVoice || !matches(e)) return;
       setCleared(selectedId);
       setCurrentChannel(null);
+      // The bare address shows the welcome; it must not send the user back into a channel.
+      memory.current.routed.add(serverId);
       void navigate(serverPath(serverId), { replace: true });
     };
     const onClear = (e: Event) => {
