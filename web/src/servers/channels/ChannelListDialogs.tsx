@@ -124,7 +124,9 @@ export function CategoryDialog({ isOpen, onClose, serverId, categoryId }: Catego
     const trimmed = name.trim();
     onClose();
     if (existing) {
-      void editCategory(serverId, existing.id, { name: trimmed, color });
+      void editCategory(serverId, existing.id, { name: trimmed, color }).then((res) => {
+        if (!res.success) showToast(res.error || t`Failed to update category`, "error");
+      });
       return;
     }
     void createCategory(serverId, trimmed, color).then((res) => {
