@@ -42,6 +42,7 @@ import * as account from "./routes/account.mjs";
 import * as joining from "./routes/joining.mjs";
 import { SCREENING_INVITE } from "./fixtures/joining.mjs";
 import * as channelView from "./routes/channelView.mjs";
+import * as voiceMoves from "./routes/voiceMoves.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -228,6 +229,7 @@ for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tl
 for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
 profiles.register(ctx);
 channelTools.register(ctx);
+voiceMoves.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));
 notificationPrefs.register(ctx);
 Object.assign(controlRoutes, notificationPrefs.control(ctx));

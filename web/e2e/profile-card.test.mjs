@@ -53,7 +53,8 @@ describe("profile card", () => {
     // 16 px above the name, unless that would push the card's foot past the window's margin.
     const wantTop = Math.max(12, Math.min(box.y - 16, 720 - placed.height - 12));
     assert.ok(Math.abs(placed.y - wantTop) <= 1, `card top ${placed.y}, want ${wantTop}`);
-    await page.mouse.click(640, 700);
+    // Beside the card, whatever the columns to its left.
+    await page.mouse.click(placed.x + placed.width + 40, 700);
     await page.waitForSelector(card("u_alice"), { state: "detached" });
 
     const row = page.locator(".member-list [data-member-id=u_cara]");

@@ -55,7 +55,7 @@ function build(world) {
         serverTagColor: m.serverTagColor ?? null,
         timeoutUntil: m.timeoutUntil ?? null,
       })),
-      categories: ws.categories.map((c) => ({ id: c.id, serverId: ws.id, name: c.name, emoji: "📁", color: "", position: c.position ?? 0, createdAt: SEEDED_AT })),
+      categories: ws.categories.map((c) => ({ id: c.id, serverId: ws.id, name: c.name, emoji: c.emoji ?? "📁", color: c.color ?? "", position: c.position ?? 0, createdAt: SEEDED_AT })),
       channels: ws.channels.map((c) => ({
         id: c.id,
         serverId: ws.id,
@@ -460,16 +460,33 @@ export function register(ctx) {
     toMembers(ctx, server, "CATEGORY_UPDATE", { ...category, nonce: body?.nonce });
     return { success: true, data: { category } };
   }));
-  app.delete("/api/servers/:serverId/categories/:categoryId", inServer(({ user, server, params }) => {
+  app.delete("/api/servers/:serverId/categories/:categoryId", inServer(({ user, server, params, body }) => {
     if (!can(server, user.id, "MANAGE_CHANNELS")) return refuse(NO_RIGHT);
     if (!server.categories.some((c) => c.id === params.categoryId)) return missing("Category not found");
     server.categories = server.categories.filter((c) => c.id !== params.categoryId);
     for (const c of server.channels) if (c.categoryId === params.categoryId) c.categoryId = null;
-    toMembers(ctx, server, "CATEGORY_DELETE", { id: params.categoryId, serverId: server.id });
+    toMembers(ctx, server, "CATEGORY_DELETE", { id: params.categoryId, serverId: server.id, nonce: body?.nonce });
     return { success: true };
   }));
   app.put("/api/servers/:serverId/channels/reorder", inServer(({ user, server, body }) => {
     if (!can(server, user.id, "MANAGE_CHANNELS")) return refuse(NO_RIGHT);
+    // One channel to a place in a category (null: none); the channels at or after it move down one.
+    if (typeof body?.channelId === "string") {
+      const channel = channelOf(server, body.channelId);
+      if (!channel) return missing("Channel not found");
+      const categoryId = body.newCategoryId ?? null;
+      if (categoryId !== null && !server.categories.some((c) => c.id === categoryId)) return missing("Category not found");
+      const at = Math.max(0, Math.floor(Number(body.newPosition) || 0));
+      const moved = [channel];
+      for (const c of server.channels) if (c !== channel && (c.categoryId ?? null) === categoryId && (c.position ?? 0) >= at) {
+        c.position = (c.position ?? 0) + 1;
+        moved.push(c);
+      }
+      channel.categoryId = categoryId;
+      channel.position = at;
+      for (const c of moved) toMembers(ctx, server, "CHANNEL_REORDER", { serverId: server.id, id: c.id, position: c.position, categoryId: c.categoryId, nonce: body.nonce });
+      return { success: true };
+    }
     for (const o of Array.isArray(body?.channels) ? body.channels : []) {
       const channel = channelOf(server, o.id ?? o.channelId);
       if (!channel) continue;

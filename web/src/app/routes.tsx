@@ -43,18 +43,8 @@ const empty = () => import("./EmptyScreen") as unknown as ReturnType<Loader>;
 const later = (name: string | null, id: string) => screen(name, empty, { screen: id });
 
 const Settings = () => import("../settings/Settings") as unknown as ReturnType<Loader>;
-const ChannelPane = () => import("../messages/pane/RoutePanes").then((m) => ({ default: m.ServerChannelPane })) as unknown as ReturnType<Loader>;
-const ChannelViewRoute = () => import("../servers/channel/ChannelRoute") as unknown as ReturnType<Loader>;
 const DirectMessage = () => import("../social/dm/DirectMessage") as unknown as ReturnType<Loader>;
-const MemberPanel = () => import("../social/MemberList").then((m) => ({ default: m.ServerMemberPanel })) as unknown as ReturnType<Loader>;
-// Until the server page hosts it, the member panel sits beside the channel pane.
-const withMembers = (pane: ReactNode) => (
-  <div className="server-with-members">
-    {pane}
-    {screen(null, MemberPanel)}
-  </div>
-);
-const ServerLanding = () => import("../messages/pane/ServerLanding").then((m) => ({ default: m.ServerLanding })) as unknown as ReturnType<Loader>;
+const ServerPage = () => import("../servers/page/ServerPage").then((m) => ({ default: m.ServerPage })) as unknown as ReturnType<Loader>;
 const Profile = () => import("../social/profilePage/ProfilePage") as unknown as ReturnType<Loader>;
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
@@ -154,10 +144,10 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/inbox", element: <Navigate to="/notifications" replace /> },
   { path: "/oauth2/authorize", element: later("OAuth Authorization", "oauth-authorize") },
   { path: "/oauth2/callback", element: later("OAuth Callback", "oauth-callback") },
-  { path: "/servers/:serverId", element: screen(null, ServerLanding) },
-  { path: "/servers/:serverId/channels/:channelId", element: withMembers(screen(null, ChannelViewRoute)) },
+  { path: "/servers/:serverId", element: screen(null, ServerPage) },
+  { path: "/servers/:serverId/channels/:channelId", element: screen(null, ServerPage) },
   { path: "/servers/:serverId/channels/:channelId/threads", element: later("Server", "server") },
-  { path: "/servers/:serverId/channels/:channelId/threads/:postId", element: screen(null, ChannelPane) },
+  { path: "/servers/:serverId/channels/:channelId/threads/:postId", element: screen(null, ServerPage) },
   { path: "/servers/:serverId/settings", element: later("Server Settings", "server-settings") },
   { path: "/servers/:serverId/rules", element: later("Server Rules", "server-settings") },
   { path: "/servers/:serverId/visibility", element: later("Server Visibility", "server-settings") },

@@ -74,3 +74,4 @@ export { setComposerHooks, composerHooks, type ComposerHooks, type PlayingGame, 
 export { resetTyping, useTypingUsers, typingText } from "./composer/typing";
 export * from "./search";
 export { PersonalEmojiManager, resetPersonalEmoji, useResolvedEmoji } from "./emoji";
+export { fetchMissing as fetchMissingServerEmojis } from "./emoji";

@@ -94,3 +94,4 @@ export { setHomeSources, homeSources, DM_SERVER_KEY, type HomeSources, type Home
 export { safeProfileColor, bannerFill, safeLinkUrl } from "./profileLook";
 export { pictureUrl } from "./UserAvatar";
 export { ProfileLinks, type ProfileLink } from "./ProfileLinks";
+export { ServerMemberPanel } from "./MemberList";

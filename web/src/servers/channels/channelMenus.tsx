@@ -1,0 +1,131 @@
+// The right-click menus of a channel row and of a category header.
+import { useState } from "react";
+import { useLingui } from "@lingui/react/macro";
+import { isDeveloperMode } from "../../core/developerMode";
+import { showConfirm, showToast } from "../../ui/dialogs";
+import { MenuItem } from "../../ui/overlays";
+import { channelDialogs } from "../channel/channelDialogs";
+import { deleteChannel } from "../channelActions";
+import { openChannelPermissions } from "../manage/ChannelPermissionsModal";
+import { openWebhooks } from "../manage/WebhooksDialog";
+import { navigateTo } from "../navigation";
+import { checkPermission } from "../permissionState";
+import type { Channel } from "../types";
+import { isTextLike } from "./channelListModel";
+import { openCategoryDialog } from "./ChannelListDialogs";
+import { deleteCategory } from "./listActions";
+import { channelListHooks, type MuteDuration } from "./listHooks";
+
+function copy(text: string, done: string): void {
+  const fail = () => showToast(text, "info");
+  if (!navigator.clipboard) return fail();
+  navigator.clipboard.writeText(text).then(() => showToast(done), fail);
+}
+
+const WEBHOOK_TYPES = new Set(["text", "announcement", ""]);
+
+export type ChannelMenuProps = { serverId: string; channel: Channel; isManager: boolean; manageable: boolean; onDeleted: (channelId: string) => void };
+
+export function ChannelMenu({ serverId, channel, isManager, manageable, onDeleted }: ChannelMenuProps) {
+  const { t } = useLingui();
+  const [muteOpen, setMuteOpen] = useState(false);
+  const muted = channelListHooks.isChannelMuted(serverId, channel.id);
+  const name = channel.name ?? "";
+  const mute = async (d: MuteDuration) => {
+    const res = await channelListHooks.muteChannel(serverId, channel.id, d);
+    showToast(res.success ? t`Channel muted` : res.error || t`Failed to mute channel`, res.success ? "success" : "error");
+  };
+  const unmute = async () => {
+    const res = await channelListHooks.unmuteChannel(serverId, channel.id);
+    showToast(res.success ? t`Channel unmuted` : res.error || t`Failed to mute channel`, res.success ? "success" : "error");
+  };
+  const durations: Array<[MuteDuration, string]> = [
+    ["15m", t`15 minutes`],
+    ["1h", t`1 hour`],
+    ["3h", t`3 hours`],
+    ["8h", t`8 hours`],
+    ["24h", t`24 hours`],
+    ["permanent", t`Until I unmute`],
+  ];
+  return (
+    <>
+      {channelListHooks.workspaceAvailable() && isTextLike(channel.type) && (
+        <MenuItem onSelect={() => channelListHooks.openInSplitView(serverId, channel.id)}>{t`Open in split view`}</MenuItem>
+      )}
+      {manageable && <MenuItem onSelect={() => channelDialogs.editChannel(serverId, channel)}>{t`Edit Channel`}</MenuItem>}
+      {isManager && <MenuItem onSelect={() => openChannelPermissions({ serverId, channelId: channel.id })}>{t`Channel Permissions`}</MenuItem>}
+      {checkPermission(serverId, "MANAGE_WEBHOOKS", channel.id) && WEBHOOK_TYPES.has(channel.type ?? "") && (
+        <MenuItem onSelect={() => openWebhooks(serverId, channel.id)}>{t`Webhooks`}</MenuItem>
+      )}
+      {muted ? (
+        <MenuItem onSelect={() => void unmute()}>{t`Unmute Channel`}</MenuItem>
+      ) : (
+        <>
+          <MenuItem onSelect={() => void mute("permanent")}>{t`Mute Channel`}</MenuItem>
+          <button type="button" role="menuitem" className="menu-item menu-item-sub" aria-expanded={muteOpen} onClick={() => setMuteOpen((v) => !v)}>
+            {t`Mute for`} ›
+          </button>
+          {muteOpen &&
+            durations.map(([d, label]) => (
+              <MenuItem key={d} onSelect={() => void mute(d)}>
+                <span className="menu-item-indent">{label}</span>
+              </MenuItem>
+            ))}
+        </>
+      )}
+      <MenuItem onSelect={() => navigateTo(`/servers/${encodeURIComponent(serverId)}/settings?tab=notifications`)}>{t`Notification Settings`}</MenuItem>
+      {manageable && (
+        <MenuItem
+          danger
+          onSelect={() =>
+            void showConfirm(t`Delete Channel`, t`Are you sure you want to delete "#${name}"? This cannot be undone.`, t`Delete`).then(async (r) => {
+              if (!r.isConfirmed) return;
+              const res = await deleteChannel(channel.id);
+              if (res.success) onDeleted(channel.id);
+              else showToast(res.error || t`Failed to delete channel`, "error");
+            })
+          }
+        >
+          {t`Delete Channel`}
+        </MenuItem>
+      )}
+      {isDeveloperMode() && <MenuItem onSelect={() => copy(channel.id, t`Channel ID copied`)}>{t`Copy Channel ID`}</MenuItem>}
+    </>
+  );
+}
+
+export type CategoryMenuProps = { serverId: string; categoryId: string | null; name: string };
+
+/** `categoryId` null: the uncategorised group, which only offers a new category. */
+export function CategoryMenu({ serverId, categoryId, name }: CategoryMenuProps) {
+  const { t } = useLingui();
+  return (
+    <>
+      <MenuItem onSelect={() => openCategoryDialog(serverId)}>{t`Create Category`}</MenuItem>
+      {categoryId && (
+        <>
+          <MenuItem onSelect={() => openCategoryDialog(serverId, categoryId)}>{t`Edit Category`}</MenuItem>
+          <MenuItem onSelect={() => openChannelPermissions({ serverId, categoryId })}>{t`Category Permissions`}</MenuItem>
+          <MenuItem
+            danger
+            onSelect={() =>
+              void showConfirm(
+                t`Delete Category`,
+                t`Are you sure you want to delete the "${name}" category? All channels in this category will be moved to uncategorized.`,
+                t`Delete`,
+              ).then(async (r) => {
+                if (!r.isConfirmed) return;
+                const res = await deleteCategory(serverId, categoryId);
+                if (!res.success) showToast(res.error || t`Failed to delete category`, "error");
+              })
+            }
+          >
+            {t`Delete Category`}
+          </MenuItem>
+          {isDeveloperMode() && <MenuItem onSelect={() => copy(categoryId, t`Category ID copied`)}>{t`Copy Category ID`}</MenuItem>}
+        </>
+      )}
+    </>
+  );
+}
+
