@@ -89,7 +89,7 @@ describe("server page", () => {
 
   it("clearing only clears, and both events are ignored in a voice channel", async () => {
     renderAt("/servers/s1/channels/v1");
-    await waitFor(() => expect(document.querySelector(".server-voice-header")?.textContent).toContain("Lounge"));
+    await waitFor(() => expect(document.querySelector(".channel-header-name")?.textContent).toContain("Lounge"));
     fire("clearSelectedChannel", { serverId: "s1", channelId: "v1" });
     fire("markChannelAsLeft", { serverId: "s1", channelId: "v1" });
     expect(where).toBe("/servers/s1/channels/v1");

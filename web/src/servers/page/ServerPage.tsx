@@ -126,13 +126,7 @@ export function ServerPage() {
     setDestination(null);
   }, [routeChannelId]);
 
-  // The message list of the open text channel is the active one.
-  const activeTextId = selectedId && !(selected && isVoiceType(selected.type)) ? selectedId : null;
-  useEffect(() => {
-    if (!activeTextId) return;
-    messageStore.setActiveChannel(activeTextId, false);
-    return () => messageStore.clearActiveChannel();
-  }, [activeTextId]);
+  // The channel view makes its list the active one, and only once past the age and terms gate.
 
   // 5. Without a channel in the route, the resolved one, once per server per visit.
   useEffect(() => {
