@@ -90,7 +90,7 @@ describe('the chat overlay over the main page\'s stores (one run)', { timeout: 3
       },
       { what: 'the server rows' },
     );
-    assert.deepEqual([...servers].sort(), ["Bob's Den", 'Demo HQ', 'Gentle Giants Guild', 'Quiet Lane'].sort());
+    assert.deepEqual([...servers].sort(), ["Bob's Den", 'Demo HQ', 'Gentle Giants Guild', 'Mod Forge', 'Night Owls', 'Quiet Lane'].sort());
     await click('.chatov-server .chatov-row', 'Demo HQ');
     await click('.chatov-channel', 'general');
     const texts = await waitFor(
