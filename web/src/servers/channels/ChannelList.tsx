@@ -17,6 +17,7 @@ import { channelBadge, categoryNameColour, groupChannels, isHiddenChannel, isLoc
 import { openCategoryDialog, openCreateChannel } from "./ChannelListDialogs";
 import { fetchMissingCategories } from "./listActions";
 import { channelListHooks } from "./listHooks";
+import { channelViewHooks } from "../channel/channelHooks";
 import { useChannelDragDrop } from "./useChannelDragDrop";
 import { clickVoiceChannel } from "./voiceRows";
 import "./channelList.css";
@@ -143,6 +144,7 @@ function ChannelListBody({ serverId, selectedChannelId, narrow, onSelect, onSwip
 
   useEffect(() => setCollapsed(readCollapsed(serverId)), [serverId]);
   useEffect(() => channelListHooks.subscribe(() => setMutes((n) => n + 1)), []);
+  useEffect(() => channelViewHooks.channelMute?.subscribe(() => setMutes((n) => n + 1)), []);
   useEffect(() => {
     setWaited(false);
     const id = setTimeout(() => setWaited(true), CHANNEL_LOADING_MAX_MS);
@@ -296,7 +298,7 @@ function ChannelListBody({ serverId, selectedChannelId, narrow, onSelect, onSwip
                   selected={selected}
                   locked={isLocked(c, hidden)}
                   badge={channelBadge(unread[c.id], mentions[c.id], selected, hidden)}
-                  muted={channelListHooks.isChannelMuted(serverId, c.id)}
+                  muted={channelViewHooks.channelMute?.isMuted(serverId, c.id) ?? false}
                   manageable={manageable(c.id)}
                   draggable={isManager || isTextLike(c.type)}
                   dropMark={dnd.mark?.id === c.id ? dnd.mark.where : null}

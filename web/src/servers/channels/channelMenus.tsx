@@ -14,7 +14,9 @@ import type { Channel } from "../types";
 import { isTextLike } from "./channelListModel";
 import { openCategoryDialog } from "./ChannelListDialogs";
 import { deleteCategory } from "./listActions";
-import { channelListHooks, type MuteDuration } from "./listHooks";
+import { channelListHooks } from "./listHooks";
+import { channelViewHooks, type MuteDuration, type MuteOutcome } from "../channel/channelHooks";
+import { MUTE_CHOICES } from "../channel/channelTexts";
 
 function copy(text: string, done: string): void {
   const fail = () => showToast(text, "info");
@@ -29,24 +31,17 @@ export type ChannelMenuProps = { serverId: string; channel: Channel; isManager: 
 export function ChannelMenu({ serverId, channel, isManager, manageable, onDeleted }: ChannelMenuProps) {
   const { t } = useLingui();
   const [muteOpen, setMuteOpen] = useState(false);
-  const muted = channelListHooks.isChannelMuted(serverId, channel.id);
+  const muting = channelViewHooks.channelMute;
+  const muted = muting?.isMuted(serverId, channel.id) ?? false;
   const name = channel.name ?? "";
   const mute = async (d: MuteDuration) => {
-    const res = await channelListHooks.muteChannel(serverId, channel.id, d);
+    const res: MuteOutcome = muting ? await muting.mute(serverId, channel.id, d) : { success: false };
     showToast(res.success ? t`Channel muted` : res.error || t`Failed to mute channel`, res.success ? "success" : "error");
   };
   const unmute = async () => {
-    const res = await channelListHooks.unmuteChannel(serverId, channel.id);
+    const res: MuteOutcome = muting ? await muting.unmute(serverId, channel.id) : { success: false };
     showToast(res.success ? t`Channel unmuted` : res.error || t`Failed to mute channel`, res.success ? "success" : "error");
   };
-  const durations: Array<[MuteDuration, string]> = [
-    ["15m", t`15 minutes`],
-    ["1h", t`1 hour`],
-    ["3h", t`3 hours`],
-    ["8h", t`8 hours`],
-    ["24h", t`24 hours`],
-    ["permanent", t`Until I unmute`],
-  ];
   return (
     <>
       {channelListHooks.workspaceAvailable() && isTextLike(channel.type) && (
@@ -66,9 +61,9 @@ export function ChannelMenu({ serverId, channel, isManager, manageable, onDelete
             {t`Mute for`} ›
           </button>
           {muteOpen &&
-            durations.map(([d, label]) => (
+            MUTE_CHOICES.map(([d, label]) => (
               <MenuItem key={d} onSelect={() => void mute(d)}>
-                <span className="menu-item-indent">{label}</span>
+                <span className="menu-item-indent">{t(label)}</span>
               </MenuItem>
             ))}
         </>

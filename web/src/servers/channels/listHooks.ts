@@ -1,12 +1,9 @@
-// What the channel list asks of areas built later (mutes, voice people, the workspace).
-// Until their owners fill them from app/wiring.ts they answer "nothing".
+// What the channel list asks of areas built later (voice people, the workspace). Mutes are the
+// channel view's hook, shared with its header. Until their owners fill them from app/wiring.ts
+// they answer "nothing".
 export type VoicePerson = { userId: string; userName: string; joinedAt?: string | number | null };
-export type MuteDuration = "15m" | "1h" | "3h" | "8h" | "24h" | "permanent";
 
 export type ChannelListHooks = {
-  isChannelMuted: (serverId: string, channelId: string) => boolean;
-  muteChannel: (serverId: string, channelId: string, duration: MuteDuration) => Promise<{ success: boolean; error?: string }>;
-  unmuteChannel: (serverId: string, channelId: string) => Promise<{ success: boolean; error?: string }>;
   /** People in a voice or video channel (voice states and game-lounge presence); the same list while nothing changed. */
   voicePeople: (serverId: string, channelId: string) => VoicePerson[];
   /** Told of every change of the above. */
@@ -18,12 +15,8 @@ export type ChannelListHooks = {
 };
 
 const NOBODY: VoicePerson[] = [];
-const noneYet = async () => ({ success: false, error: "" });
 
 export const channelListHooks: ChannelListHooks = {
-  isChannelMuted: () => false,
-  muteChannel: noneYet,
-  unmuteChannel: noneYet,
   voicePeople: () => NOBODY,
   subscribe: () => () => {},
   workspaceAvailable: () => false,
