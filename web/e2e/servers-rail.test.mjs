@@ -50,10 +50,10 @@ describe("server rail", () => {
     const { page, context } = await openDemo(t);
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: rig.origin });
     await until("four on the rail", async () => (await railIds(page)).length === 4);
-    assert.deepEqual(await railIds(page), ["s_hq", "s_den", "s_guild", "s_owls"]);
-    assert.equal((await page.locator(".rail-drawer-count").innerText()).trim(), "1");
+    assert.deepEqual(await railIds(page), ["s_hq", "s_den", "s_guild", "s_lane"]);
+    assert.equal((await page.locator(".rail-drawer-count").innerText()).trim(), "2");
     await page.click(".rail-drawer-button");
-    assert.deepEqual(await page.$$eval(".server-drawer-row", (els) => els.map((e) => e.getAttribute("data-server-id"))), ["s_forge"]);
+    assert.deepEqual(await page.$$eval(".server-drawer-row", (els) => els.map((e) => e.getAttribute("data-server-id"))), ["s_owls", "s_forge"]);
     await page.click(".rail-drawer-button");
 
     await joinByDialog(page, "  have a look: https://corvel.test/invite/speed  ");
@@ -62,10 +62,10 @@ describe("server rail", () => {
     const joins = await requests("/join_server_by_invite");
     assert.deepEqual(joins.map((r) => r.body), [{ invite_code: "speed", join_type: "invite_code" }]);
     await until("five on the rail", async () => (await railIds(page)).length === 5);
-    assert.deepEqual(await railIds(page), ["s_pub_speed", "s_hq", "s_den", "s_guild", "s_owls"]);
-    assert.equal((await page.locator(".rail-drawer-count").innerText()).trim(), "1");
+    assert.deepEqual(await railIds(page), ["s_pub_speed", "s_hq", "s_den", "s_guild", "s_lane"]);
+    assert.equal((await page.locator(".rail-drawer-count").innerText()).trim(), "2");
     const pinned = await page.evaluate(() => JSON.parse(localStorage.getItem("pinnedServers_u_demo")));
-    assert.deepEqual(pinned, ["s_pub_speed", "s_hq", "s_den", "s_guild", "s_owls"]);
+    assert.deepEqual(pinned, ["s_pub_speed", "s_hq", "s_den", "s_guild", "s_lane"]);
     // The home route has no current server.
     await page.click(".rail-home");
     await until("no current server", () => page.evaluate(() => window.__corvelTest.servers.state().currentServer === null));
@@ -143,11 +143,9 @@ describe("screening", () => {
     await page.locator(".server-modal-submit").click();
     await until("the screening server's page", () => page.evaluate(() => location.pathname === "/servers/s_rules"));
     assert.equal(await screening(page, "s_rules"), "pending_acceptance");
-    // The server page draws the gate; until it lands here, a test page decides as it does,
-    // once the server route has settled.
-    await page.waitForTimeout(1500);
-    await navigateInPage(page, "/__test/screening/s_rules");
+    // The server page draws the gate instead of the server.
     await page.getByText("Please review and accept the server rules to continue").waitFor();
+    assert.equal(await page.locator(".channel-list").count(), 0);
     assert.deepEqual(await page.$$eval(".screening-rules li", (els) => els.map((e) => e.textContent)), ["Be kind to each other.", "No spoilers outside #spoilers.", "Have fun."]);
     const accept = page.getByRole("button", { name: "Accept", exact: true });
     assert.equal(await accept.isDisabled(), true);
@@ -160,7 +158,7 @@ describe("screening", () => {
     const pending = await ivan("/api/servers/s_rules/screening/pending");
     assert.deepEqual(pending.body.pending.map((p) => p.userId), ["u_demo"]);
     assert.equal((await ivan("/api/servers/s_rules/screening/approve", { userId: "u_demo" })).status, 200);
-    await page.locator('[data-test-screening="admitted"]').waitFor();
+    await page.locator('.server-page[data-server-id="s_rules"] .channel-list').waitFor();
     assert.equal(await screening(page, "s_rules"), "accepted");
   });
 });

@@ -49,7 +49,6 @@ const Profile = () => import("../social/profilePage/ProfilePage") as unknown as 
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
-const TestScreening = () => import("./TestScreeningPage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
 const TestServerTools = () => import("./TestServerToolsPage") as unknown as ReturnType<Loader>;
@@ -155,7 +154,6 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/server/*", element: <LegacyRedirect /> },
   ...(TEST_HOOKS ? [{ path: "/__test/messages/:channelId", element: screen(null, TestMessages) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/search", element: screen(null, TestSearch) }] : []),
-  ...(TEST_HOOKS ? [{ path: "/__test/screening/:serverId", element: screen(null, TestScreening) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/expressions/:serverId/:channelId", element: screen(null, TestExpressions) }] : []),
   ...(TEST_HOOKS ? [{ path: "/__test/server-tools/:serverId", element: screen(null, TestServerTools) }] : []),
   { path: "*", element: <Navigate to="/dashboard" replace /> },
