@@ -48,8 +48,9 @@ describe("profile card", () => {
     const box = await author.boundingBox();
     const placed = await page.locator(card("u_alice")).boundingBox();
     assert.equal(Math.round(placed.width), 352);
-    // The author's name sits near the left: the card opens 12 px to its right, 16 px above.
-    assert.ok(Math.abs(placed.x - (box.x + box.width + 12)) <= 1, `card at ${placed.x}, author ends at ${box.x + box.width}`);
+    // 352 + 12 px to the name's left when that stays inside the window, else 12 px to its right.
+    const wantX = box.x - 352 - 12 >= 12 ? box.x - 352 - 12 : box.x + box.width + 12;
+    assert.ok(Math.abs(placed.x - wantX) <= 1, `card at ${placed.x}, want ${wantX}; author at ${box.x}–${box.x + box.width}`);
     // 16 px above the name, unless that would push the card's foot past the window's margin.
     const wantTop = Math.max(12, Math.min(box.y - 16, 720 - placed.height - 12));
     assert.ok(Math.abs(placed.y - wantTop) <= 1, `card top ${placed.y}, want ${wantTop}`);
