@@ -85,9 +85,14 @@ describe("session", () => {
   it("a 401 is retried once with the new bearer; a second 401 fails with that response and keeps the session", async (t) => {
     await control("/reset", {});
     const { page } = await signedInPage(t);
-    // Let the sign-in's own profile fetch land first.
-    while ((await requests("/get_profile")).length === 0) await page.waitForTimeout(50);
-    const before = (await requests("/get_profile")).length;
+    // Let the signed-in page's own profile fetches land first: the count holds still for a second.
+    let before = -1;
+    for (let still = 0; still < 4; ) {
+      await page.waitForTimeout(250);
+      const n = (await requests("/get_profile")).length;
+      still = n > 0 && n === before ? still + 1 : 0;
+      before = n;
+    }
     await control("/scenario", { route: "/get_profile", status: 401, times: 1, body: { success: false, error: "TOKEN_EXPIRED", message: "expired" } });
     const ok = await page.evaluate(() => {
       const s = window.__corvelTest.session;
