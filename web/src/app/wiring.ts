@@ -441,7 +441,7 @@ export function wireClient(): void {
     queryClient: () => eventRouter.getContext().queryClient,
   });
   // The full-screen conversation list loads the conversation page ahead of a tap.
-  setHomeSources({ preloadDmPage: () => void import("../messages/pane/RoutePanes").catch(() => {}) });
+  setHomeSources({ preloadDmPage: () => void import("../social/dm/DirectMessage").catch(() => {}) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
