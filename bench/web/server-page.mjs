@@ -181,7 +181,7 @@ const scroll = await watchFrames(page, () =>
 );
 const still = await watchFrames(page, () => new Promise((r) => setTimeout(r, scroll.ms)));
 const frameLine = (f) => `${f.frames} frames in ${(f.ms / 1000).toFixed(1)} s, ${f.dropped} dropped, ${f.longTasks} long tasks (${f.longMs.toFixed(0)} ms)`;
-console.log(`  scrolling the channel list: ${frameLine(scroll)}; at rest: ${frameLine(still)}`);
+console.log(`  scrolling the channel list: ${frameLine(scroll)}, ${ratio(scroll.frames, still.frames)} the frames drawn at rest (${frameLine(still)})`);
 
 await cdp.send("HeapProfiler.collectGarbage").catch(() => {});
 const heap = await heapMiB(cdp);
