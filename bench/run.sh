@@ -3,8 +3,8 @@
 # Needs a build with CORVEL_TEST_HOOKS=ON (the page timings go through WebKitWebDriver).
 # Knobs: CORVEL_BENCH_RUNS (start-up runs, default 5), CORVEL_BENCH_IDLE (seconds before
 # the memory reading, default 60), CORVEL_BENCH_ONLY (a space-separated subset of
-# "startup memory bridge assets gsi switcher signin servers themes tabs messages markup list emoji members appimage", or "trace":
-# where the start-up time goes, step by step). "servers" and "themes" also run in Chromium when
+# "startup memory bridge assets gsi switcher signin servers serverpage themes tabs messages markup list emoji members appimage", or "trace":
+# where the start-up time goes, step by step). "servers", "serverpage" and "themes" also run in Chromium when
 # web/e2e/.dist holds a test build; "tabs", "messages" and "emoji" run only there, "markup" and "list" there and once in the window.
 set -uo pipefail
 builddir=$(realpath "${1:?usage: bench/run.sh <builddir>}")
@@ -27,7 +27,7 @@ image=${CORVEL_APPIMAGE:-}
 # shellcheck source=/dev/null
 source "$repo/tests/e2e/lib/sweep.sh"
 
-only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers themes tabs messages markup list emoji members appimage}
+only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers serverpage themes tabs messages markup list emoji members appimage}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
 # Figures taken on a busy machine are not comparable with quiet ones: say how busy it was.
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -50,6 +50,9 @@ for b in $only; do
     servers)
       bench 600 "$here/web/permissions-webkit.mjs" --corvel "$corvel"
       if [[ -d $repo/web/e2e/.dist ]]; then bench 600 "$here/web/permissions.mjs"; else echo "server state in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
+    serverpage)
+      bench 900 "$here/web/server-page-webkit.mjs" --corvel "$corvel"
+      if [[ -d $repo/web/e2e/.dist ]]; then bench 900 "$here/web/server-page.mjs"; else echo "server page in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;
     themes)
       bench 600 "$here/web/themes-webkit.mjs" --corvel "$corvel"
       if [[ -d $repo/web/e2e/.dist ]]; then bench 300 "$here/web/themes.mjs"; else echo "theme switches in Chromium: n/a (no test build in web/e2e/.dist)"; fi ;;

@@ -8,6 +8,7 @@
 // CORVEL_BENCH_PRESENCE_SECONDS (default 20) and CORVEL_BENCH_SCROLL_ROWS (default 2,000) as there.
 import { DesktopEnv, launchDriven, corvelBin, median, ms, parseArgs, ratio } from "../startup/common.mjs";
 import { PLAZA, RATE, sendBurst, sendChanges } from "./memberCases.mjs";
+import { framesLine, framesWhile, go, waitFor } from "./frames.mjs";
 import { signInScript } from "./webkitRuns.mjs";
 
 const { startPlatform, control } = await import("../../web/e2e/harness.mjs");
@@ -16,46 +17,9 @@ const SECONDS = Number(process.env.CORVEL_BENCH_PRESENCE_SECONDS ?? 20);
 const SCROLL_ROWS = Number(process.env.CORVEL_BENCH_SCROLL_ROWS ?? 2000);
 const OPENS = 5;
 
-const go = (path) => `history.pushState(null, "", ${JSON.stringify(path)}); dispatchEvent(new PopStateEvent("popstate"));`;
-const waitFor = (cond, what, ms = 20_000) => `
-  for (const end = Date.now() + ${ms}; !(${cond}); ) {
-    if (Date.now() > end) throw new Error(${JSON.stringify(`timed out waiting for ${what}`)});
-    await new Promise((r) => setTimeout(r, 20));
-  }`;
 const rows = "window.__corvelTest.members.state().items.length";
 
-// Page code: counts frames until `window.__benchStop` is set.
-const COUNT_FRAMES = `
-  const seen = { frames: 0, worstGap: 0, late: 0 };
-  window.__benchStop = false;
-  let last = performance.now();
-  const started = last;
-  await new Promise((done) => {
-    const tick = (now) => {
-      const gap = now - last;
-      last = now;
-      seen.frames += 1;
-      seen.worstGap = Math.max(seen.worstGap, gap);
-      if (gap > 1000 / 60 + 1) seen.late += gap - 1000 / 60;
-      if (window.__benchStop) done();
-      else requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-  return { ...seen, ms: performance.now() - started };`;
-
-/** Frames drawn while node-side `drive` runs. */
-async function framesWhile(run, drive) {
-  const counting = run.wd.executeAsync(COUNT_FRAMES);
-  await new Promise((r) => setTimeout(r, 100));
-  await drive();
-  await new Promise((r) => setTimeout(r, 500));
-  await run.wd.executeAsync("window.__benchStop = true; return true;");
-  return counting;
-}
-
-const fmt = (f, changes) =>
-  `${f.frames} frames in ${(f.ms / 1000).toFixed(1)} s (${(f.frames / (f.ms / 1000)).toFixed(0)}/s), longest gap ${ms(f.worstGap)}, ${ms(f.late)} late${changes ? ` (${(f.late / changes).toFixed(2)} ms per change)` : ""}`;
+const fmt = (f, changes) => `${framesLine(f, ms)}${changes ? ` (${(f.late / changes).toFixed(2)} ms per change)` : ""}`;
 
 const platform = await startPlatform();
 const desk = await DesktopEnv.create({ name: "bench-members" });

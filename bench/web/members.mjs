@@ -9,6 +9,7 @@
 // growth asks for rows 0 to the new end, so the whole 10,000 takes many minutes.
 import { loadavg } from "node:os";
 import { resolve } from "node:path";
+import { watchFrames } from "./frames.mjs";
 import { PLAZA, RATE, sendBurst, sendChanges } from "./memberCases.mjs";
 
 process.env.CORVEL_E2E_DIST ??= process.env.DIST ?? resolve(import.meta.dirname, "../../web/e2e/.dist");
@@ -26,36 +27,6 @@ const members = (page) =>
     const s = window.__corvelTest.members.state();
     return { rows: s.items.length, totalItems: s.totalItems };
   });
-
-// Frames drawn and long tasks seen while `fn` runs.
-async function watchFrames(page, fn) {
-  await page.evaluate(() => {
-    const w = window;
-    w.__bench = { frames: 0, longTasks: 0, longMs: 0, on: true };
-    const tick = () => {
-      if (!w.__bench.on) return;
-      w.__bench.frames += 1;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-    w.__benchObs = new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) {
-        w.__bench.longTasks += 1;
-        w.__bench.longMs += e.duration;
-      }
-    });
-    w.__benchObs.observe({ type: "longtask" });
-  });
-  const start = Date.now();
-  await fn();
-  const ms = Date.now() - start;
-  const seen = await page.evaluate(() => {
-    window.__bench.on = false;
-    window.__benchObs.disconnect();
-    return window.__bench;
-  });
-  return { ms, ...seen, dropped: Math.max(0, Math.round(ms / (1000 / 60)) - seen.frames) };
-}
 
 const scriptMs = async (cdp) => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration").value * 1000;
 const heapMiB = async (cdp) => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "JSHeapUsedSize").value / 2 ** 20;
