@@ -150,7 +150,9 @@ describe("preview", () => {
     assert.match(await banner.innerText(), /You're viewing as a guest\.\s+Join Speedrunners Anonymous to send messages, react, and join voice channels\./);
     await banner.getByRole("button", { name: "Join Server" }).click();
     await toast(page, "Joined!");
-    await until("the server's page", async () => (await address(page)) === "/servers/s_pub_speed");
+    // The server's address, which the page then takes on to the channel it resolves.
+    await until("the server's page", async () => /^\/servers\/s_pub_speed(\/channels\/[^/?]+)?$/.test(await address(page)));
+    await until("the banner gone", async () => (await banner.count()) === 0);
     const joins = await control("/requests?route=/join_server_by_invite");
     assert.deepEqual(joins.map((r) => r.body), [{ server_id: "s_pub_speed", join_type: "server_id" }]);
   });
