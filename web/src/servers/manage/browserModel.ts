@@ -1,31 +1,22 @@
 // What the Channels & Roles browser lists, as plain functions.
 import { PERMISSION_NAMES, ROLE_EDITOR_SECTIONS, bHas, toBits, isDefaultRole, sortRoles, type PermissionKey, type Role } from "../permissions";
-import { categoryOf, pos, type Category, type Channel } from "../types";
+import { groupChannels } from "../channels/channelListModel";
+import type { Category, Channel } from "../types";
 
 export type ChannelGroup = { id: string | null; name: string; channels: Channel[] };
 
-const byPosition = <T extends { position?: unknown }>(list: readonly T[]) => [...list].sort((a, b) => pos(a) - pos(b));
 const contains = (value: unknown, q: string) => typeof value === "string" && value.toLowerCase().includes(q);
 
 /**
- * Channels grouped by category in position order, channels without a known category last;
- * with a filter, only channels whose name, topic or description holds it, and no empty groups.
+ * The channel list's groups (uncategorised last, with the id null); with a filter, only
+ * channels whose name, topic or description holds it, and no empty groups.
  */
 export function browseChannels(channels: readonly Channel[], categories: readonly Category[], filter: string): ChannelGroup[] {
   const q = filter.trim().toLowerCase();
   const shown = q ? channels.filter((c) => contains(c.name, q) || contains(c.topic, q) || contains(c.description, q)) : channels;
-  const known = new Set(categories.map((c) => c.id));
-  const groups: ChannelGroup[] = byPosition(categories).map((k) => ({
-    id: k.id,
-    name: k.name ?? "",
-    channels: byPosition(shown.filter((c) => categoryOf(c) === k.id)),
-  }));
-  const rest = byPosition(shown.filter((c) => {
-    const k = categoryOf(c);
-    return k === null || !known.has(k);
-  }));
-  groups.push({ id: null, name: "", channels: rest });
-  return groups.filter((g) => g.channels.length > 0);
+  return groupChannels("", shown, categories)
+    .filter((g) => g.channels.length > 0)
+    .map((g) => (g.category ? { id: g.id, name: g.name, channels: g.channels } : { id: null, name: "", channels: g.channels }));
 }
 
 /** Roles in display order, without those holding ADMINISTRATOR, filtered by name. */
