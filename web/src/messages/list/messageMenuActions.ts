@@ -1,7 +1,7 @@
 // What the message menu's entries do, shared by the menu and the touch sheet.
 import { t } from "@lingui/core/macro";
 import { APP_URL } from "../../core/api/endpoints";
-import { showToast } from "../../ui/dialogs";
+import { copyWithToast as copy } from "../../ui/dialogs";
 import { openModal } from "../../ui/overlays";
 import { toggleSuppressedEmbeds } from "../body";
 import type { Message } from "../store/types";
@@ -15,11 +15,6 @@ import { ownReactionMap, reactionViews } from "./reactions";
 import { enterSelectionMode } from "./selection";
 import { toggleReaction } from "./useMessageOperations";
 
-function copy(text: string, done: string): void {
-  const fallback = () => showToast(text, "info");
-  if (!navigator.clipboard) return fallback();
-  navigator.clipboard.writeText(text).then(() => showToast(done), fallback);
-}
 
 /** Whether the user already reacted with the emoji (the message's map, else the batch one). */
 function reacted(message: Message, emoji: string, userId: string | null): boolean {

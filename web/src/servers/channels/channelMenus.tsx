@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { isDeveloperMode } from "../../core/developerMode";
-import { showConfirm, showToast } from "../../ui/dialogs";
+import { copyWithToast as copy, showConfirm, showToast } from "../../ui/dialogs";
 import { MenuItem } from "../../ui/overlays";
 import { channelDialogs } from "../channel/channelDialogs";
 import { deleteChannel } from "../channelActions";
@@ -18,11 +18,6 @@ import { channelListHooks } from "./listHooks";
 import { channelViewHooks, type MuteDuration, type MuteOutcome } from "../channel/channelHooks";
 import { MUTE_CHOICES } from "../channel/channelTexts";
 
-function copy(text: string, done: string): void {
-  const fail = () => showToast(text, "info");
-  if (!navigator.clipboard) return fail();
-  navigator.clipboard.writeText(text).then(() => showToast(done), fail);
-}
 
 const WEBHOOK_TYPES = new Set(["text", "announcement", ""]);
 

@@ -24,3 +24,10 @@ export function showStickyNotice(id: string, message: string, type: "error" | "w
 export function dismissNotice(id: string): void {
   toast.dismiss(id);
 }
+
+/** Copies the text and confirms it; without the clipboard, the text itself is shown to copy by hand. */
+export function copyWithToast(text: string, done: string): void {
+  const fallback = () => showToast(text, "info");
+  if (!navigator.clipboard) return fallback();
+  navigator.clipboard.writeText(text).then(() => showToast(done), fallback);
+}
