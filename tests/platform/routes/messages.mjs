@@ -213,7 +213,7 @@ export function register(ctx) {
     st().byId.set(m.id, { key, m });
     const out = wire(ctx, m);
     const model = readModel(ctx);
-    const tell = () => {
+    const deliver = () => {
       if (fields.isDirect) {
         for (const u of [user.id, fields.receiverId]) deliverToUser(ctx, u, "MESSAGE_CREATE", out);
         deliverToUser(ctx, fields.receiverId, "UNREAD_COUNT_UPDATE", {
@@ -231,6 +231,11 @@ export function register(ctx) {
           ...(mentioned ? { mentionCount: model.readStates[u]?.[fields.channelId]?.mentionCount ?? 0 } : {}),
         });
       }
+    };
+    // Other routes (pushes, inbox entries) hear of the message once it has been delivered.
+    const tell = () => {
+      deliver();
+      for (const fn of ctx.messagePosted ?? []) fn(m, user);
     };
     // The counts change with the message; only the telling follows the echo setting.
     if (fields.isDirect) {

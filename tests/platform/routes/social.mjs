@@ -120,6 +120,7 @@ export function register(ctx) {
     const r = { id: st().next("fr"), from: user.id, to: other.id, message: String(b.message ?? "").slice(0, 500), at: new Date().toISOString() };
     st().requests.push(r);
     tellBoth(ctx, [user.id, other.id], "FRIEND_REQUEST_CREATE", { ...requestWire(r), ...(nonce ? { nonce } : {}) });
+    for (const fn of ctx.friendEvents ?? []) fn("request", r);
     return { success: true, request: { id: r.id, createdAt: r.at, receiverDetails: side(other) } };
   }));
 
@@ -139,6 +140,7 @@ export function register(ctx) {
     const f = { id: st().next("fs"), a: r.from, b: r.to, at: new Date().toISOString() };
     st().friendships.push(f);
     tellBoth(ctx, pair, "FRIEND_REQUEST_ACCEPT", { id: r.id, senderId: r.from, receiverId: r.to, status: "accepted", ...nonce });
+    for (const fn of ctx.friendEvents ?? []) fn("accept", r);
     tellBoth(ctx, pair, "FRIEND_ADD", { id: f.id, userId: r.from, friendId: r.to, status: "friends", createdAt: f.at, updatedAt: f.at, ...nonce }, (u) => ({
       details: publicProfile(ctx, userOf(u === r.from ? r.to : r.from)),
     }));
