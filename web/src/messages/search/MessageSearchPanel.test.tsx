@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { renderWithI18n } from "../../i18n/testRender";
 import { initI18n } from "../../i18n";
 import { navigateTo } from "../../servers";
+import { dropTimeFormatCache, setTimeFormat } from "../../core/timeFormat";
 import { MessageSearchPanel } from "./MessageSearchPanel";
 import { fetchSearchPage, type SearchPage, type SearchResult, type SearchScope } from "./searchApi";
 
@@ -67,6 +68,21 @@ describe("MessageSearchPanel", () => {
     type("has:image");
     await settle();
     expect(fetchPage.mock.calls[1][1]).toEqual({ q: "*", has: "image" });
+  });
+
+  it.each([
+    ["12h", /^Mar 5, \d{1,2}:07 [AP]M$/],
+    ["24h", /^Mar 5, \d{2}:07$/],
+  ] as const)("gives result times the %s clock of the message list", async (format, shape) => {
+    setTimeFormat(format);
+    const pending = answers();
+    renderWithI18n(<MessageSearchPanel scope={CHANNEL} />);
+    type("map");
+    await settle();
+    await act(async () => pending[0].resolve({ results: [msg("m1", "map")], total: 1 }));
+    expect(document.querySelector('[data-message-id="m1"] time')!.textContent).toMatch(shape);
+    localStorage.removeItem("corvel-time-format");
+    dropTimeFormatCache();
   });
 
   it("shows the answer to the latest request only", async () => {

@@ -5,6 +5,7 @@ import { useLingui } from "@lingui/react/macro";
 import { showToast } from "../../ui/dialogs";
 import { toPlainText } from "../markup";
 import type { Attachment } from "../store/types";
+import { formatMessageTime } from "../list/timeLabels";
 import { openSearchResult } from "./openResult";
 import { isSearchable, markPieces, pageNumbers, parseSearchQuery, searchTerms, SORT_VALUES, type SearchSort } from "./queryParser";
 import { fetchSearchPage, SEARCH_PAGE_SIZE, type SearchResult, type SearchScope } from "./searchApi";
@@ -206,10 +207,11 @@ export function MessageSearchPanel({ scope, onOpenResult, onClose, initialQuery 
   const title =
     scope.kind === "dm" ? t`Searching this conversation` : scope.kind === "channel" ? t`Searching #${scope.channelName}` : t`Searching this server`;
 
-  const timeFormat = useMemo(() => new Intl.DateTimeFormat(i18n.locale || undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" }), [i18n.locale]);
+  // The day in the page's language; the time of day follows the 12/24-hour setting like the list's.
+  const dayFormat = useMemo(() => new Intl.DateTimeFormat(i18n.locale || undefined, { month: "short", day: "numeric" }), [i18n.locale]);
   const when = (m: SearchResult) => {
     const d = new Date(m.createdAt ?? "");
-    return Number.isFinite(d.getTime()) ? timeFormat.format(d) : "";
+    return Number.isFinite(d.getTime()) ? `${dayFormat.format(d)}, ${formatMessageTime(d)}` : "";
   };
 
   const shown = outcome.state === "done" ? outcome : outcome.state === "loading" ? outcome.prev : null;
