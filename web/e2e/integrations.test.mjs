@@ -7,7 +7,7 @@ import { execFile } from "node:child_process";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { bridgeOf, control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { bridgeOf, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const PUBKEY = resolve(import.meta.dirname, "../../tests/keys/integration.pub");
@@ -230,5 +230,52 @@ describe("game integrations", { timeout: 120_000 }, () => {
     assert.ok((await state()).installed[GAME.id]);
     await dialog(page).getByRole("button", { name: "Done" }).click();
     await dialog(page).waitFor({ state: "detached" });
+  });
+
+  it("turns a game on and off from the Game integrations tab, with the host's texts, its features and a lost setup file", async (t) => {
+    let refusal = "Invalid config folder.";
+    const { page, host, start, deliver } = await openIntegrations(t, { install: () => refusal });
+    const tab = page.locator("[data-settings-tab=games]");
+    const sw = (name) => tab.getByRole("switch", { name });
+    const enable = `Enable ${GAME.name} integration`;
+    await navigateInPage(page, "/settings?tab=games");
+    await tab.getByText("Turn it on, then start (or restart) the game.").waitFor();
+    await sw(enable).click();
+    await toastShown(page, "Invalid config folder.");
+    assert.equal(await sw(enable).getAttribute("aria-checked"), "false");
+
+    refusal = null;
+    await sw(enable).click();
+    await toastShown(page, `${GAME.name} is on. Start the game — or restart it — to finish.`);
+    await tab.getByText("On. Waiting for the game — if it was running when you turned this on, restart it.").waitFor();
+    const features = [
+      ["Live match in your status", "true"],
+      ["Match recaps", "true"],
+      ["Squad board", "false"],
+      ["Spectator tips", "false"],
+    ];
+    for (const [name, on] of features) assert.equal(await sw(name).getAttribute("aria-checked"), on, name);
+    await tab.getByText("Corvel asks where, after each match.").waitFor();
+    await sw("Squad board").click();
+    await until("the squad choice stored", () => page.evaluate(() => JSON.parse(localStorage.getItem("corvel-game-integrations") ?? "{}").features?.ridgeline?.squad === true));
+
+    // A live match shows in the hint.
+    await deliver("integration://gsi", { integrationId: GAME.id, payload: { map: { name: "de_ridge", round: 4, team_ct: { score: 3 }, team_t: { score: 1 } } } });
+    await tab.getByText("de_ridge 3 : 1 — Round 4").waitFor();
+
+    // The game's file went missing: the tab offers to set it up again.
+    host.installed[GAME.id].cfgPresent = false;
+    await start();
+    await navigateInPage(page, "/settings?tab=games");
+    await tab.getByText("The game's setup file is gone — a reinstall or a file check in Steam removes it.").waitFor();
+    await tab.getByRole("button", { name: "Set up again" }).click();
+    await toastShown(page, `${GAME.name} is set up again. Restart the game to finish.`);
+    assert.equal(host.installed[GAME.id].cfgPresent, true);
+
+    await sw(enable).click();
+    await toastShown(page, `${GAME.name} is off. It stops reporting the next time the game starts.`);
+    await tab.getByText("Turn it on, then start (or restart) the game.").waitFor();
+    assert.equal(await sw("Squad board").count(), 0);
+    assert.deepEqual(host.installed, {});
   });
 });

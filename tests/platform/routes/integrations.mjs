@@ -77,7 +77,8 @@ function sign(dir, name, text) {
   return readFileSync(`${file}.minisig`).toString("base64");
 }
 
-function signedFiles() {
+/** Path under the registry base → text: the list, the module and their signature files. */
+export function signedFiles() {
   const dir = mkdtempSync(join(tmpdir(), "corvel-registry-"));
   try {
     const files = {};
