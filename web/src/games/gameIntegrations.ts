@@ -244,7 +244,7 @@ function stopWorker(id: string): void {
 export async function refreshInstalled(): Promise<void> {
   if (!isDesktopHost()) return;
   const state = await integrationsState();
-  integrationStore.setState({ installed: state.installed ?? {}, receiverRunning: state.receiverRunning === true });
+  integrationStore.setState({ installed: state?.installed ?? {}, receiverRunning: state?.receiverRunning === true });
 }
 
 /** Rejects with the host's text when the host refuses. */
