@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { initI18n } from "../i18n";
 import { installHost, removeHost } from "../host/testHost";
 import { INTEGRATION_REGISTRY_URL } from "../core/config";
-import { decodeSignatureFile, loadRegistry, REGISTRY_CACHE_KEY } from "./gameIntegrations";
+import { decodeSignatureFile, loadRegistry, REGISTRY_CACHE_KEY, workerScript } from "./gameIntegrations";
 import { initialIntegrationFields, integrationStore } from "./integrationStore";
 
 const b64 = (s: string) => btoa(String.fromCharCode(...new TextEncoder().encode(s)));
@@ -118,5 +118,33 @@ describe("loading the registry", () => {
     expect(await loadRegistry()).toEqual([]);
     expect(f).not.toHaveBeenCalled();
     expect(integrationStore.getState().registryLoaded).toBe(false);
+  });
+});
+
+describe("the worker's message handler", () => {
+  // Runs the worker script in a stand-in of the worker's global scope; one report in, the replies out.
+  function replies(module: string, report: unknown = { map: {} }): unknown[] {
+    const posted: unknown[] = [];
+    const self: { onmessage?: (e: { data: unknown }) => void; postMessage: (v: unknown) => void } = {
+      postMessage: (v) => posted.push(structuredClone(v)),
+    };
+    new Function("self", "postMessage", workerScript(module))(self, self.postMessage);
+    self.onmessage?.({ data: report });
+    return posted;
+  }
+
+  it.each([
+    ["a list", "var CorvelIntegration = { onPayload: (r) => [{ type: 'clear', saw: Object.keys(r) }] };", [[{ type: "clear", saw: ["map"] }]]],
+    ["a top-level const", "const CorvelIntegration = { onPayload: () => [1] };", [[1]]],
+    ["no object", "var other = 1;", [[]]],
+    ["no method", "var CorvelIntegration = {};", [[]]],
+    ["null", "var CorvelIntegration = { onPayload: () => null };", [[]]],
+    ["zero", "var CorvelIntegration = { onPayload: () => 0 };", [[]]],
+    ["an empty text", "var CorvelIntegration = { onPayload: () => '' };", [[]]],
+    ["a throw", "var CorvelIntegration = { onPayload: () => { throw new Error('x'); } };", [[]]],
+    ["something that cannot be posted", "var CorvelIntegration = { onPayload: () => [() => 1] };", [[]]],
+    ["a module ending in a line comment", "var CorvelIntegration = { onPayload: () => [2] }; // end", [[2]]],
+  ])("%s gives one reply", (_what, module, want) => {
+    expect(replies(module)).toEqual(want);
   });
 });

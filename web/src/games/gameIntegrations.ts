@@ -48,6 +48,9 @@ const MESSAGE_HANDLER = `self.onmessage = function (e) {
 };
 `;
 
+/** What a module's worker runs: the module, a line break, then our handler. */
+export const workerScript = (code: string) => `${code}\n${MESSAGE_HANDLER}`;
+
 /** A started worker, or the mark of one being started (taken before its module downloads). */
 type Slot = { worker: Worker | null };
 const workers = new Map<string, Slot>();
@@ -213,7 +216,7 @@ export async function startWorker(manifest: IntegrationManifest): Promise<void> 
   }
   // Uninstalled while the module downloaded: the claim is gone and nothing starts.
   if (code === null || workers.get(id) !== slot) return;
-  const url = URL.createObjectURL(new Blob([`${code}\n${MESSAGE_HANDLER}`], { type: "text/javascript" }));
+  const url = URL.createObjectURL(new Blob([workerScript(code)], { type: "text/javascript" }));
   setTimeout(() => URL.revokeObjectURL(url), BLOB_URL_LIFETIME_MS);
   let worker: Worker;
   try {
