@@ -21,7 +21,8 @@ void trust_test_update_certificate(shell::App& app) {
   const char* host = uri ? g_uri_get_host(uri) : nullptr;
   if (!host || std::string(g_uri_get_scheme(uri)) != "https") return;
   g_autoptr(GError) error = nullptr;
-  g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_pem(kTestUpdateCertificate, -1, &error);
+  g_autoptr(GTlsCertificate) cert =
+      g_tls_certificate_new_from_pem(kTestUpdateCertificate, -1, &error);
   if (!cert) {
     std::fprintf(stderr, "[Desktop] The test update certificate could not be read: %s\n",
                  error ? error->message : "unknown error");

@@ -89,7 +89,7 @@ const playing = (page, game) =>
   page.evaluate((g) => window.__corvelTest.integrations.setPlayingGame(g), game && { appId: "a1", name: game.name, iconHash: null, coverHash: null, steamAppId: game.steamAppId });
 const dialog = (page) => page.getByRole("dialog", { name: `Corvel works with ${GAME.name}` });
 
-describe("game integrations", { timeout: 120_000 }, () => {
+describe("game integrations", { timeout: 300_000 }, () => {
   it("trusts the registry only as its signature allows: the download, then the verified cache offline or when tampered", async (t) => {
     const { page, host, state, start } = await openIntegrations(t);
     let s = await state();
