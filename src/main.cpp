@@ -27,6 +27,9 @@
 #include "startup.hpp"
 #include "updater/updater_host.hpp"
 #include "window-state/window_state.hpp"
+#ifdef CORVEL_TEST_HOOKS
+#include "test_tls.hpp"
+#endif
 
 shell::AssetSet corvel_assets();
 
@@ -78,6 +81,9 @@ std::expected<void, std::string> setup_host(shell::App& app) {
   shell::trace("setup-updater-state");
   integrations_init(app);
   shell::trace("setup-integrations");
+#ifdef CORVEL_TEST_HOOKS
+  trust_test_update_certificate(app);
+#endif
   shell::Window* main = app.window(kMainLabel);
   if (!main || !main->web_view()) {
     std::fprintf(stderr, "[Setup] Failed to get main window for styling.\n");

@@ -10,7 +10,10 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
-import { invoke, invokeAll } from './lib/page.mjs';
+import { invoke, invokeAll, signInThroughPage } from './lib/page.mjs';
+import { startPlatform } from './lib/platform.mjs';
+import { DEMO } from '../platform/fixtures/world.mjs';
+import { PORTS, URLS } from '../platform/ports.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const INTEGRATION_KEY = join(repo, 'tests/keys/integration.key');
@@ -454,5 +457,87 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     const r = await invoke(app, 'get_running_games');
     assert.ok(r.ok);
     assert.deepEqual(ours(r.value), []);
+  });
+});
+
+// The registry and its module as a signed-in user meets them: the list comes over https from
+// the test build's update address (the platform serves it there, with the certificate the
+// test build's web view trusts), and a report posted to the receiver reaches the module's
+// worker, whose event lands in the live match.
+describe('the integration registry and a module worker (signed in)', { timeout: 300_000 }, () => {
+  const GAME = { id: 'ridgeline', steamAppId: '3141590', dir: 'Ridgeline Tactics', cfgDir: 'game/cfg' };
+  let platform;
+  let desk;
+  let app;
+  let cfgFolder;
+  const page = (fn, ...args) => app.wd.inPage(fn, ...args);
+  const requests = async (route) => (await fetch(`${URLS.control}/requests?route=${encodeURIComponent(route)}`)).json();
+
+  before(
+    async () => {
+      platform = await startPlatform({ updateListener: true });
+      desk = await DesktopEnv.create({ name: 'games-registry' });
+      const apps = join(desk.home, '.steam/steam/steamapps');
+      await mkdir(apps, { recursive: true });
+      await writeFile(
+        join(apps, 'libraryfolders.vdf'),
+        `"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"${join(desk.home, '.steam/steam')}"\n\t\t"apps"\n\t\t{\n\t\t\t"${GAME.steamAppId}"\t\t"1"\n\t\t}\n\t}\n}\n`,
+      );
+      await writeFile(join(apps, `appmanifest_${GAME.steamAppId}.acf`), `"AppState"\n{\n\t"appid"\t\t"${GAME.steamAppId}"\n\t"installdir"\t\t"${GAME.dir}"\n}\n`);
+      cfgFolder = join(apps, 'common', GAME.dir, GAME.cfgDir);
+      await mkdir(cfgFolder, { recursive: true });
+      app = await launchDriven(desk, corvelBin());
+      await app.waitLoaded();
+      await signInThroughPage(app, DEMO);
+    },
+    { timeout: 120_000 },
+  );
+
+  after(async () => {
+    await app?.close().catch(() => {});
+    await desk?.teardown();
+    await platform?.stop();
+  });
+
+  it('loads the signed registry over https from the update address', async () => {
+    const state = await waitFor(
+      () => page(() => { const s = window.__corvelTest?.integrations?.state(); return s?.registryLoaded ? { ids: s.registry.map((m) => m.id), error: s.registryError } : null; }),
+      { timeoutMs: 30_000, what: 'the registry in the page' },
+    );
+    assert.deepEqual(state, { ids: [GAME.id], error: null });
+    assert.match(URLS.update, /^https:/);
+    const seen = await requests('/integrations/index.json');
+    assert.ok(seen.length >= 1 && seen.every((r) => r.headers.host === `127.0.0.1:${PORTS.update}`), JSON.stringify(seen.map((r) => r.headers.host)));
+    assert.equal(seen[0].headers.origin, 'app://localhost');
+  });
+
+  it('runs the verified module in a worker: a posted report becomes the live match', async () => {
+    const installed = await page(async (id) => {
+      try {
+        return { ok: true, value: await window.__corvelTest.integrations.install(id) };
+      } catch (e) {
+        return { ok: false, error: String(e) };
+      }
+    }, GAME.id);
+    assert.ok(installed.ok, installed.error);
+    const cfgPath = join(cfgFolder, `gamestate_integration_corvel_${GAME.id}.cfg`);
+    assert.equal(installed.value.cfgPath, cfgPath);
+    const text = await readFile(cfgPath, 'utf8');
+    const token = /"token"\s+"([^"]+)"/.exec(text)[1];
+    const port = Number(/"http:\/\/127\.0\.0\.1:(\d+)\/gsi\//.exec(text)[1]);
+    // The module came over https too, and was kept only after its check.
+    assert.ok((await requests(`/integrations/modules/${GAME.id}-1.0.0.js`)).length >= 1);
+    assert.ok(await page((id) => !!localStorage.getItem(`corvel-integration-module:${id}@1.0.0`), GAME.id));
+
+    const report = { auth: { token }, map: { name: 'de_ridge', mode: 'ranked', round: 4, team_ct: { score: 3 }, team_t: { score: 1 } } };
+    const live = await waitFor(
+      async () => {
+        // The receiver may still be starting; a report is repeated until one lands.
+        await fetch(`http://127.0.0.1:${port}/gsi/${GAME.id}`, { method: 'POST', body: JSON.stringify(report), signal: AbortSignal.timeout(5000) }).catch(() => {});
+        return page((id) => window.__corvelTest.integrations.state().live[id] ?? null, GAME.id);
+      },
+      { timeoutMs: 20_000, what: 'the live match' },
+    );
+    assert.deepEqual(live, { map: 'de_ridge', mode: 'ranked', details: 'de_ridge 3 : 1', state: 'Round 4' });
   });
 });

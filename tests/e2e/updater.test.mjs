@@ -13,7 +13,7 @@ import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
 import { URLS } from '../platform/ports.mjs';
-import { startServer, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
+import { startServer, registryRoutes, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const GRAB = join(repo, 'tests/e2e/updater_grab.py');
@@ -22,7 +22,8 @@ const NEWER = '1.7.22';
 const NOT_DOWNLOADED = 'No update has been downloaded yet.';
 
 async function setRoutes(root, routes) {
-  await writeFile(join(root, 'routes.json.part'), JSON.stringify(routes));
+  // This server owns the update address in these runs, so it serves the integration registry too.
+  await writeFile(join(root, 'routes.json.part'), JSON.stringify({ ...(await registryRoutes(root)), ...routes }));
   await rename(join(root, 'routes.json.part'), join(root, 'routes.json'));
 }
 

@@ -43,6 +43,7 @@ import * as joining from "./routes/joining.mjs";
 import { SCREENING_INVITE } from "./fixtures/joining.mjs";
 import * as channelView from "./routes/channelView.mjs";
 import * as voiceMoves from "./routes/voiceMoves.mjs";
+import * as integrations from "./routes/integrations.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -52,6 +53,8 @@ const args = process.argv.slice(2);
 const seedArg = args.includes("--seed") ? args[args.indexOf("--seed") + 1] : "fixtures/default.json";
 // --live: the world moves on its own (people talk, come and go); tests run without it.
 const live = args.includes("--live");
+// --update-listener: the integration registry over https on the test build's update address.
+const updateListener = args.includes("--update-listener");
 
 function allowedOrigin(origin) {
   return origin === "app://localhost" || /^http:\/\/127\.0\.0\.1:\d+$/.test(origin ?? "");
@@ -132,7 +135,7 @@ const control = { scenarios: [], requests: [], received: [] };
 // The crowded server's people, generated once; the demo account belongs to it in live mode.
 const plaza = plazaPeople();
 world.servers.push(plazaServer(plaza, { withDemo: live }));
-const ctx = { app: router(), plaza, io: null, model: structuredClone(seed), world, tokens: {}, control, live };
+const ctx = { app: router(), plaza, io: null, model: structuredClone(seed), world, tokens: {}, control, live, updateListener };
 // Every listener, the areas' own included: "ready" waits for them all, and a port in use fails
 // the start rather than a request later.
 const listening = [];
@@ -239,6 +242,8 @@ account.register(ctx);
 Object.assign(controlRoutes, account.control(ctx));
 channelView.register(ctx);
 Object.assign(controlRoutes, channelView.control(ctx));
+integrations.register(ctx);
+Object.assign(controlRoutes, integrations.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

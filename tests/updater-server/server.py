@@ -9,6 +9,7 @@ DIR/requests.log. DIR/routes.json (re-read on every request) maps a path to a ro
   status         answer status (200)
   file / body    body from a file in DIR, or a literal text
   location       Location header (for redirects)
+  headers        further headers, name to value (CORS for the app's pages)
   chunked        send with Transfer-Encoding: chunked, no length
   content_length announced length instead of the real one
   truncate       send only this many body bytes, then close
@@ -71,6 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(route.get("status", 200))
         if "location" in route:
             self.send_header("Location", route["location"])
+        for name, value in route.get("headers", {}).items():
+            self.send_header(name, value)
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
         else:

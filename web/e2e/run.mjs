@@ -3,11 +3,12 @@
 import { spawnSync } from "node:child_process";
 import { readdirSync } from "node:fs";
 import { resolve } from "node:path";
-import { SETTINGS } from "../../tests/platform/ports.mjs";
+import { SETTINGS, URLS } from "../../tests/platform/ports.mjs";
 
 const web = resolve(import.meta.dirname, "..");
 const out = resolve(import.meta.dirname, ".dist");
-const env = { ...process.env, CORVEL_TEST_HOOKS: "ON", CORVEL_WEB_OUT_DIR: out, ...SETTINGS };
+// The integration registry lives under the update address; here the platform's REST listener serves it.
+const env = { ...process.env, CORVEL_TEST_HOOKS: "ON", CORVEL_WEB_OUT_DIR: out, ...SETTINGS, CORVEL_UPDATE_URL: URLS.rest };
 const run = (cmd, args, opts = {}) => {
   const r = spawnSync(cmd, args, { cwd: web, env, stdio: "inherit", ...opts });
   if (r.status !== 0) process.exit(r.status ?? 1);

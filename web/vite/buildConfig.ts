@@ -16,6 +16,7 @@ export const RELEASE_DEFAULTS = {
   youtubeHosts: "youtube.com,*.youtube.com,youtu.be,youtube-nocookie.com,*.youtube-nocookie.com",
   vimeoHosts: "vimeo.com,*.vimeo.com",
   twitchClipHosts: "clips.twitch.tv,twitch.tv,www.twitch.tv,m.twitch.tv",
+  updateUrl: "https://updates.corvel.app",
 };
 
 const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
@@ -34,6 +35,7 @@ const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
   youtubeHosts: "CORVEL_YOUTUBE_HOSTS",
   vimeoHosts: "CORVEL_VIMEO_HOSTS",
   twitchClipHosts: "CORVEL_TWITCH_CLIP_HOSTS",
+  updateUrl: "CORVEL_UPDATE_URL",
 };
 
 export function clientConfig(env: NodeJS.ProcessEnv): typeof RELEASE_DEFAULTS {

@@ -4,8 +4,10 @@ import { resolve } from 'node:path';
 
 const dir = resolve(import.meta.dirname, '../../platform');
 
-export async function startPlatform() {
-  const child = spawn(process.execPath, ['server.mjs', '--seed', 'fixtures/default.json'], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+/** `updateListener`: the platform also serves the integration registry on the test build's update address. */
+export async function startPlatform({ updateListener = false } = {}) {
+  const args = ['server.mjs', '--seed', 'fixtures/default.json', ...(updateListener ? ['--update-listener'] : [])];
+  const child = spawn(process.execPath, args, { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   child.stderr.on('data', (d) => (out += d));

@@ -138,6 +138,7 @@ function useSignedInEffects(userId: string | null, gated: boolean) {
     void Promise.resolve(rootHooks.fetchSavedMessages()).catch((e: unknown) => log.warn("Saved messages fetch failed:", e));
     void restoreActivePack();
     rootHooks.startActivityDetection();
+    rootHooks.startGameIntegrations();
     rootHooks.startChatOverlayFeed();
   }, [userId, queryClient]);
 

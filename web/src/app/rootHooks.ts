@@ -25,6 +25,7 @@ export type RootHooks = {
   startChatOverlayFeed: () => void;
   stopChatOverlayFeed: () => void;
   startActivityDetection: () => void;
+  startGameIntegrations: () => void;
   stopActivityDetection: () => void;
   refreshInboxCount: () => void | Promise<void>;
   getInboxCount: () => number;
@@ -55,6 +56,7 @@ function defaults(): RootHooks {
     startChatOverlayFeed: noop,
     stopChatOverlayFeed: noop,
     startActivityDetection: noop,
+    startGameIntegrations: noop,
     stopActivityDetection: noop,
     refreshInboxCount: noop,
     getInboxCount: () => 0,

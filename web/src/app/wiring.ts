@@ -108,6 +108,9 @@ import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
 import { setRootSlots } from "./slots";
+import { IntegrationSetupPrompt, registerIntegrationTestHooks, startGameIntegrations } from "../games";
+import { setTabContent } from "../settings/tabContents";
+import { lazy } from "react";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
@@ -443,6 +446,8 @@ export function wireClient(): void {
   // The full-screen conversation list loads the conversation page ahead of a tap.
   setHomeSources({ preloadDmPage: () => void import("../social/dm/DirectMessage").catch(() => {}) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
+  setRootSlots({ IntegrationOverlays: IntegrationSetupPrompt });
+  setTabContent("games", lazy(() => import("../games/IntegrationsTab")));
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
   setLayoutHooks({
@@ -498,6 +503,7 @@ export function wireClient(): void {
       resetReadState();
     },
     startChatOverlayFeed: () => void startChatOverlay(),
+    startGameIntegrations: () => void startGameIntegrations(),
     stopChatOverlayFeed: stopChatOverlay,
     restoreTheme: loadActiveTheme,
     setNavigationFunction,
@@ -522,5 +528,6 @@ export function wireClient(): void {
     registerFriendTestHooks();
     registerProfileTestHooks();
     registerChannelToolsTestHooks();
+    registerIntegrationTestHooks(registerTestHook);
   }
 }

@@ -16,6 +16,7 @@ declare const __CORVEL_CONFIG__: {
   youtubeHosts: string;
   vimeoHosts: string;
   twitchClipHosts: string;
+  updateUrl: string;
 };
 declare const __CORVEL_TEST_HOOKS__: boolean;
 
@@ -46,5 +47,7 @@ export const VIDEO_PLAYER_HOSTS = {
   vimeo: hostList(c.vimeoHosts),
   twitch: hostList(c.twitchClipHosts),
 } as const;
+/** The signed list of supported games and their modules: the update server's "/integrations". */
+export const INTEGRATION_REGISTRY_URL: string = `${c.updateUrl.replace(/\/+$/, "")}/integrations`;
 /** True only in test builds; guards everything that release builds must not contain. */
 export const TEST_HOOKS: boolean = __CORVEL_TEST_HOOKS__;

@@ -5,7 +5,7 @@ import { useStore } from "zustand";
 import { createLogger } from "../core/logger";
 import type { PlayingGame } from "./playingGame";
 
-const log = createLogger("GameIntegrations");
+const log = createLogger("gameIntegrations");
 
 export type IntegrationFeature = { id: string; default?: boolean; title?: string; description?: string };
 
@@ -111,7 +111,47 @@ export const initialIntegrationFields = (): IntegrationFields => ({
   squadCallId: null,
 });
 
-export const integrationStore = createStore<IntegrationFields>()(initialIntegrationFields);
+/** The user's feature choices and setup-prompt snoozes, kept across restarts. */
+export const PREFS_KEY = "corvel-game-integrations";
+
+type Prefs = Pick<IntegrationFields, "features" | "dismissed">;
+
+const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** Missing or malformed parts read as empty; values of the wrong kind are skipped. */
+export function readIntegrationPrefs(): Prefs {
+  const out: Prefs = { features: {}, dismissed: {} };
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(localStorage.getItem(PREFS_KEY) ?? "null");
+  } catch {
+    return out;
+  }
+  if (!isPlainObject(parsed)) return out;
+  if (isPlainObject(parsed.features)) {
+    for (const [id, choices] of Object.entries(parsed.features)) {
+      if (!isPlainObject(choices)) continue;
+      const kept: Record<string, boolean> = {};
+      for (const [feature, on] of Object.entries(choices)) if (typeof on === "boolean") kept[feature] = on;
+      out.features[id] = kept;
+    }
+  }
+  if (isPlainObject(parsed.dismissed)) {
+    for (const [id, until] of Object.entries(parsed.dismissed)) if (typeof until === "number" && Number.isFinite(until)) out.dismissed[id] = until;
+  }
+  return out;
+}
+
+export function writeIntegrationPrefs(): void {
+  const { features, dismissed } = integrationStore.getState();
+  try {
+    localStorage.setItem(PREFS_KEY, JSON.stringify({ features, dismissed }));
+  } catch {
+    // storage full or blocked: the choice still holds for this page
+  }
+}
+
+export const integrationStore = createStore<IntegrationFields>()(() => ({ ...initialIntegrationFields(), ...readIntegrationPrefs() }));
 
 export function useIntegrationStore<T>(select: (s: IntegrationFields) => T): T {
   return useStore(integrationStore, select);

@@ -1,0 +1,11 @@
+// Test builds only: the web view trusts the local update server's certificate for the
+// update host, so pages can read what it serves (the integration registry) over https.
+#pragma once
+
+#include "shell/shell.hpp"
+
+namespace corvel {
+
+void trust_test_update_certificate(shell::App& app);
+
+}  // namespace corvel
