@@ -1,3 +1,4 @@
 export { default as ThemesTab } from "./ThemesTab";
 export { setSettingsHooks, type SettingsHooks } from "./settingsHooks";
 export { setDecorationCatalogue, type Decoration } from "./account/decorationCatalogue";
+export { SettingsRow, SettingsSection, SettingsSwitch, kitClass } from "./settingsKit";
