@@ -369,7 +369,9 @@ function wireNotifications(): void {
   });
   setComposerHooks({ suppressesEveryone: (serverId) => getAdminRestrictions(serverId).suppressEveryone });
   setTabContent("notifications", lazy(() => import("../notifications/NotificationsTab")));
-  if (TEST_HOOKS) registerTestHook("inbox", { entryArrived: onInboxEntryArrived, state: () => inboxState.getState() });
+  if (TEST_HOOKS) {
+    registerTestHook("notifications", { entryArrived: onInboxEntryArrived, inbox: () => inboxState.getState(), levels: () => notificationState.getState() });
+  }
 }
 
 let wired = false;
