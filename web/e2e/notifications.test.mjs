@@ -118,23 +118,25 @@ describe("inbox", () => {
   });
 
   // With the bridge stub: there a sign-out keeps the page and its stores, as in the shell.
-  it("after sign-out the next account sees none of the first one's entries, mutes or late count", async (t) => {
+  it("after sign-out the next account sees none of the first one's entries or mutes, nor a late page", async (t) => {
     const { page } = await openAt(t, "/notifications", { desktop: true });
     await entry(page, "n_today_mention").waitFor();
     assert.ok((await levels(page)).channelMuteExpiry.c_den_news);
+    // The first account's page is asked again and answers only after the next one signed in.
+    await control("/scenario", { route: "/api/notifications", method: "GET", delayMs: 2500, times: 1 });
     await navigateInPage(page, "/dashboard");
-    // The demo account's count answers only after the next account has signed in.
-    await control("/scenario", { route: COUNT, method: "GET", delayMs: 2500, times: 1 });
-    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
-    await pause(400);
+    await navigateInPage(page, "/notifications");
+    await until("the held page request", async () => (await requestsTo("/api/notifications")).length === 2);
+    await navigateInPage(page, "/dashboard");
     await page.evaluate(() => window.__corvelTest.session.logout());
     await signIn(page, ALICE);
+    assert.deepEqual((await page.evaluate(() => window.__corvelTest.notifications.inbox())).entries, []);
     await navigateInPage(page, "/servers/s_den/channels/c_den_news");
     await page.locator('.channel-row[data-channel-id="c_den_news"]').waitFor();
     assert.equal(await page.locator('.channel-row[data-channel-id="c_den_news"] .channel-row-muted').count(), 0);
     assert.deepEqual((await levels(page)).channelMuteExpiry, {});
     await pause(2600);
-    assert.equal(await page.evaluate(() => window.__corvelTest.notifications.inbox().unreadCount), 1);
+    assert.deepEqual(await page.evaluate(() => window.__corvelTest.notifications.inbox()), { entries: [], loading: false, hasMore: true, cursor: "", unreadCount: 1, loaded: false });
     await navigateInPage(page, "/notifications");
     await entry(page, "n_alice_reply").waitFor();
     assert.deepEqual(await page.locator(".inbox-entry").evaluateAll((els) => els.map((el) => el.dataset.inboxId)), ["n_alice_reply"]);
