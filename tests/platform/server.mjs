@@ -37,6 +37,7 @@ import * as profiles from "./routes/profiles.mjs";
 import * as friendSuggestions from "./routes/friendSuggestions.mjs";
 import * as channelTools from "./routes/channelTools.mjs";
 import * as notificationPrefs from "./routes/notificationPrefs.mjs";
+import * as notifications from "./routes/notifications.mjs";
 import * as security from "./routes/security.mjs";
 import * as account from "./routes/account.mjs";
 import * as joining from "./routes/joining.mjs";
@@ -236,6 +237,8 @@ voiceMoves.register(ctx);
 Object.assign(controlRoutes, profiles.control(ctx));
 notificationPrefs.register(ctx);
 Object.assign(controlRoutes, notificationPrefs.control(ctx));
+notifications.register(ctx);
+Object.assign(controlRoutes, notifications.control(ctx));
 security.register(ctx);
 Object.assign(controlRoutes, security.control(ctx));
 account.register(ctx);
@@ -254,6 +257,7 @@ console.log(`join a server that screens its members with the invite code ${SCREE
 console.log("open a channel with Ctrl+K: #general (Demo HQ) talks and has pins, #archive holds 10,000 messages; /saved-messages lists the demo account's bookmarks");
 console.log("Demo HQ has 30 emoji and 5 stickers; GIF and sticker searches answer from a small library (try cat, dance, party)");
 if (live) console.log("Crowded Plaza's member list holds 10,000 people, 2,000 of them online");
+console.log("/notifications lists the demo account's week of mentions, replies and friend requests; #announcements in Bob's Den is muted");
 console.log(`platform ready rest=${PORTS.rest} gateway=${PORTS.gateway} control=${PORTS.control}`);
 const stop = () => {
   ctx.io.close();

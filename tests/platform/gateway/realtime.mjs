@@ -60,7 +60,12 @@ export function isOnline(ctx, userId) {
   return false;
 }
 
-const readyPayload = (ctx, userId) => ({ ...sessionBundles(ctx, userId), user_notes: notesOf(ctx, userId), userId });
+const readyPayload = (ctx, userId) => ({
+  ...sessionBundles(ctx, userId),
+  user_notes: notesOf(ctx, userId),
+  ...(ctx.notificationBundle ? { user_notification_prefs: ctx.notificationBundle(userId) } : {}),
+  userId,
+});
 
 export function register(ctx) {
   const { io } = ctx;

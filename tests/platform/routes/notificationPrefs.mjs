@@ -25,7 +25,7 @@ const valid = (key, value) => {
   return Array.isArray(rule) ? rule.includes(value) : typeof value === rule;
 };
 
-function prefsOf(ctx, userId) {
+export function prefsOf(ctx, userId) {
   ctx.model.notificationPrefs ??= {};
   return (ctx.model.notificationPrefs[userId] ??= { ...DEFAULT_PREFERENCES });
 }

@@ -165,7 +165,7 @@ function entryFor(ctx, server, userId) {
     channels: visibleChannels(server, userId).map((c, i) => wireChannel(c, i % 2 === 1)),
     categories: server.categories,
     permission_seed: seedFor(server, userId),
-    notification_defaults: { level: "all" },
+    notification_defaults: ctx.notificationDefaults?.(server.id) ?? { level: "all" },
     tag_definitions: [],
     unread_counts: Object.fromEntries(server.channels.filter((c) => counts[c.id]).map((c) => [c.id, counts[c.id]])),
     my_member: {

@@ -48,6 +48,7 @@ const ServerPage = () => import("../servers/page/ServerPage").then((m) => ({ def
 const Profile = () => import("../social/profilePage/ProfilePage") as unknown as ReturnType<Loader>;
 const Dashboard = () => import("../social/home/Dashboard") as unknown as ReturnType<Loader>;
 const Saved = () => import("../messages/search/SavedMessages") as unknown as ReturnType<Loader>;
+const Inbox = () => import("../notifications/Notifications") as unknown as ReturnType<Loader>;
 const TestMessages = () => import("./TestMessagePage") as unknown as ReturnType<Loader>;
 const TestSearch = () => import("./TestSearchPage") as unknown as ReturnType<Loader>;
 const TestExpressions = () => import("./TestExpressionsPage") as unknown as ReturnType<Loader>;
@@ -139,7 +140,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/bot-discovery", element: later("Bot Discovery", "bot-discovery") },
   { path: "/app-discovery", element: later("App Discovery", "app-discovery") },
   { path: "/saved-messages", element: screen("Saved Messages", Saved) },
-  { path: "/notifications", element: later("Notifications", "notifications") },
+  { path: "/notifications", element: screen("Notifications", Inbox) },
   { path: "/inbox", element: <Navigate to="/notifications" replace /> },
   { path: "/oauth2/authorize", element: later("OAuth Authorization", "oauth-authorize") },
   { path: "/oauth2/callback", element: later("OAuth Callback", "oauth-callback") },

@@ -1,6 +1,7 @@
 // The main page's composition: which area supplies each step the session and the gateway
 // leave to others, and the stores a sign-out resets. Nothing wires itself on import; the
 // entry calls wireClient once, before the root mounts.
+import { lazy } from "react";
 import { TEST_HOOKS } from "../core/config";
 import { setGatewayHooks } from "../core/gateway/gatewayHooks";
 import { gatewaySession } from "../core/gateway/sessionAdapter";
@@ -16,6 +17,7 @@ import {
   serverStoreState,
   setNavigationFunction,
   setServerHooks,
+  setChannelViewHooks,
   type ServerHooks,
   type ServerStoreFields,
   ServerList,
@@ -102,7 +104,23 @@ import {
 } from "../messages/emoji";
 import { registerExpressionTestHooks } from "./expressionTestHooks";
 import { resetQueue } from "../messages/send/messageQueue";
-import { resetNotificationPrefs } from "../notifications";
+import {
+  getAdminRestrictions,
+  inboxState,
+  isChannelMuted,
+  loadPreferences,
+  loadServerNotificationLevel,
+  muteChannel,
+  notificationState,
+  onInboxEntryArrived,
+  refreshInboxCount,
+  resetInbox,
+  resetNotificationPrefs,
+  setAdminDefaultsFromBulk,
+  setUserPrefsFromBulk,
+  unreadCount,
+} from "../notifications";
+import { setTabContent } from "../settings/tabContents";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
@@ -156,7 +174,10 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "presence", reset: resetPresence, whenForced: true },
   { name: "profile cache", reset: clearProfileCache, whenForced: true },
   { name: "notes", reset: resetNotes, whenForced: true },
+  // Preferences, levels, mutes and server defaults share one store.
   { name: "notification preferences", reset: resetNotificationPrefs, whenForced: true },
+  // Entries, the count and its pending refresh; answers still on their way are dropped.
+  { name: "inbox", reset: resetInbox, whenForced: true },
   {
     name: "member list",
     reset: () => {
@@ -317,6 +338,43 @@ const positiveSum = (counts: Readonly<Record<string, number>>): number =>
 function unreadTotals(): { channels: number; directMessages: number } {
   const s = getServerState();
   return { channels: positiveSum(s.unreadCounts), directMessages: positiveSum(s.dmUnreadCounts) };
+}
+
+/** The inbox count, the preferences after sign-in, hydration, the mute menus and the settings tab. */
+function wireNotifications(): void {
+  setSessionHooks({
+    loadNotificationPreferences: async () => {
+      const r = await loadPreferences();
+      if (!r.success) throw new Error(r.error);
+    },
+  });
+  setRootHooks({ refreshInboxCount, getInboxCount: unreadCount });
+  setLayoutHooks({
+    inboxUnread: unreadCount,
+    subscribeInbox: (fn) => inboxState.subscribe((now, before) => {
+      if (now.unreadCount !== before.unreadCount) fn();
+    }),
+  });
+  setServerHooks({
+    setUserNotificationPrefs: setUserPrefsFromBulk,
+    setServerNotificationDefaults: setAdminDefaultsFromBulk,
+    loadServerNotificationPrefs: loadServerNotificationLevel,
+  });
+  setChannelViewHooks({
+    channelMute: {
+      isMuted: (_serverId, channelId) => isChannelMuted(channelId),
+      subscribe: (fn) => notificationState.subscribe((now, before) => {
+        if (now.channelMuteExpiry !== before.channelMuteExpiry) fn();
+      }),
+      mute: (_serverId, channelId, duration) => muteChannel(channelId, duration),
+      unmute: (_serverId, channelId) => muteChannel(channelId, "unmute"),
+    },
+  });
+  setComposerHooks({ suppressesEveryone: (serverId) => getAdminRestrictions(serverId).suppressEveryone });
+  setTabContent("notifications", lazy(() => import("../notifications/NotificationsTab")));
+  if (TEST_HOOKS) {
+    registerTestHook("notifications", { entryArrived: onInboxEntryArrived, inbox: () => inboxState.getState(), levels: () => notificationState.getState() });
+  }
 }
 
 let wired = false;
@@ -512,6 +570,7 @@ export function wireClient(): void {
       if (res && res.success === false) throw new Error(res.error);
     },
   });
+  wireNotifications();
   if (TEST_HOOKS) {
     registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });
     registerSessionTestHooks();

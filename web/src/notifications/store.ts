@@ -1,5 +1,6 @@
-// The user's notification preferences: loaded after sign-in and by the settings tabs that show
-// them, changed one key at a time from those tabs.
+// The user's notification preferences, loaded after sign-in and by the settings tabs that show
+// them and changed one key at a time from those tabs; and, in the same store, the levels,
+// mutes and server defaults the platform applies when it decides what to push.
 import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import { t } from "@lingui/core/macro";
@@ -31,24 +32,57 @@ export const DEFAULT_PREFERENCES: NotificationPreferences = {
   dmPrivacy: "friends_only",
 };
 
+export type NotificationLevel = "all" | "mentions" | "nothing";
+export type ChannelNotificationLevel = NotificationLevel | "inherit";
+/** A server's defaults chosen by its administrators. */
+export type AdminDefaults = { defaultLevel?: string; suppressEveryone?: boolean; suppressRoles?: boolean; [key: string]: unknown };
+
 export type NotificationPrefsFields = {
   preferences: NotificationPreferences;
   isLoading: boolean;
   error: string | null;
   /** Single-key changes still on their way. */
   saving: number;
+  serverPreferences: Record<string, string>;
+  channelPreferences: Record<string, string>;
+  adminDefaults: Record<string, AdminDefaults>;
+  _loadingAdminDefaults: Record<string, true>;
+  serverMemberCounts: Record<string, number>;
+  /** ISO time until which it is muted, or null. */
+  serverMuteExpiry: Record<string, string | null>;
+  channelMuteExpiry: Record<string, string | null>;
 };
+export type NotificationFields = NotificationPrefsFields;
 
-const initial = (): NotificationPrefsFields => ({ preferences: { ...DEFAULT_PREFERENCES }, isLoading: false, error: null, saving: 0 });
+const initial = (): NotificationPrefsFields => ({
+  preferences: { ...DEFAULT_PREFERENCES },
+  isLoading: false,
+  error: null,
+  saving: 0,
+  serverPreferences: {},
+  channelPreferences: {},
+  adminDefaults: {},
+  _loadingAdminDefaults: {},
+  serverMemberCounts: {},
+  serverMuteExpiry: {},
+  channelMuteExpiry: {},
+});
 
-export const notificationPrefsState = createStore<NotificationPrefsFields>()(initial);
+export const notificationState = createStore<NotificationPrefsFields>()(initial);
+export const notificationPrefsState = notificationState;
 
 export function useNotificationPrefs<T>(select: (s: NotificationPrefsFields) => T): T {
-  return useStore(notificationPrefsState, select);
+  return useStore(notificationState, select);
 }
 
+// Bumped by every reset: answers to requests made before it belong to the previous account.
+let generation = 0;
+export const storeGeneration = (): number => generation;
+
+/** Preferences, levels, mutes and server defaults back to the start. Run at sign-out. */
 export function resetNotificationPrefs(): void {
-  notificationPrefsState.setState(initial(), true);
+  generation += 1;
+  notificationState.setState(initial(), true);
 }
 
 type Result = { success: boolean; error?: string };
@@ -57,24 +91,27 @@ type Answer = { success?: boolean; preferences?: Partial<NotificationPreferences
 const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export async function loadPreferences(): Promise<Result> {
+  const at = generation;
   notificationPrefsState.setState({ isLoading: true, error: null });
   try {
     const res = await apiFetch<Answer>(API_ENDPOINTS.NOTIFICATIONS_PREFERENCES);
+    if (at !== generation) return { success: true };
     if (res?.preferences && typeof res.preferences === "object") {
       notificationPrefsState.setState({ preferences: { ...DEFAULT_PREFERENCES, ...res.preferences } });
     }
     notificationPrefsState.setState({ isLoading: false });
     return { success: true };
   } catch (e) {
-    notificationPrefsState.setState({ isLoading: false, error: message(e) });
+    if (at === generation) notificationPrefsState.setState({ isLoading: false, error: message(e) });
     return { success: false, error: message(e) };
   }
 }
 
 export async function updatePreferences(changes: Partial<NotificationPreferences>): Promise<Result> {
+  const at = generation;
   try {
     await apiFetch(API_ENDPOINTS.NOTIFICATIONS_PREFERENCES, { method: "PUT", body: changes });
-    notificationPrefsState.setState((s) => ({ preferences: { ...s.preferences, ...changes } }));
+    if (at === generation) notificationPrefsState.setState((s) => ({ preferences: { ...s.preferences, ...changes } }));
     return { success: true };
   } catch (e) {
     return { success: false, error: message(e) };
@@ -96,8 +133,10 @@ export async function loadPreferencesForSettings(): Promise<void> {
  */
 export async function updatePreference<K extends keyof NotificationPreferences>(key: K, value: NotificationPreferences[K]): Promise<boolean> {
   const before = notificationPrefsState.getState().preferences[key];
+  const at = generation;
   notificationPrefsState.setState((s) => ({ preferences: { ...s.preferences, [key]: value }, saving: s.saving + 1 }));
   const r = await updatePreferences({ [key]: value } as Partial<NotificationPreferences>);
+  if (at !== generation) return r.success;
   notificationPrefsState.setState((s) => {
     const rolledBack = !r.success && s.preferences[key] === value;
     return { saving: Math.max(0, s.saving - 1), ...(rolledBack ? { preferences: { ...s.preferences, [key]: before } } : {}) };

@@ -220,7 +220,7 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
     if (pages.hasMore && !pages.loading && nearEnd(e.currentTarget)) void loadMore();
   };
   const requests = layoutHooks.pendingFriendRequests();
-  const inbox = layoutHooks.inboxUnread();
+  const inbox = useSyncExternalStore(layoutHooks.subscribeInbox, layoutHooks.inboxUnread);
 
   return (
     <nav className="dm-sidebar" aria-label={t`Direct Messages`}>

@@ -28,6 +28,8 @@ export type LayoutHooks = {
   getFriends: () => readonly LayoutUser[];
   pendingFriendRequests: () => number;
   inboxUnread: () => number;
+  /** Calls back whenever the inbox count changes; returns the unsubscribe. */
+  subscribeInbox: (fn: () => void) => () => void;
   /** Known conversations (already loaded pages). */
   getConversations: () => readonly LayoutConversation[];
   loadConversations: (offset: number, limit: number) => Promise<ConversationPage>;
@@ -68,6 +70,7 @@ export const layoutHooks: LayoutHooks = {
   getFriends: () => NONE,
   pendingFriendRequests: () => 0,
   inboxUnread: () => 0,
+  subscribeInbox: never,
   getConversations: () => NONE,
   loadConversations: async () => ({ conversations: [], hasMore: false }),
   subscribeSocial: never,
