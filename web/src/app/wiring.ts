@@ -127,8 +127,6 @@ import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
 import { setRootSlots } from "./slots";
 import { IntegrationSetupPrompt, registerIntegrationTestHooks, startGameIntegrations } from "../games";
-import { setTabContent } from "../settings/tabContents";
-import { lazy } from "react";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
