@@ -40,6 +40,16 @@ const levels = (page) => page.evaluate(() => window.__corvelTest.notifications.l
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe("inbox", () => {
+  it("a failed first page says so and loads on Try again", async (t) => {
+    const { page } = await openAt(t, "/dashboard");
+    await control("/notifications/fail", { route: "/api/notifications", method: "GET" });
+    await page.locator(".dm-entry", { hasText: "Notifications" }).click();
+    await page.getByRole("alert").filter({ hasText: "Couldn't load your notifications." }).waitFor();
+    await page.getByRole("button", { name: "Try again" }).click();
+    await entry(page, "n_today_mention").waitFor();
+    assert.equal(await page.getByRole("alert").filter({ hasText: "Couldn't load" }).count(), 0);
+  });
+
   it("opening the page zeroes the badge at once; runs, texts, paging to the end and click routing", async (t) => {
     const { page } = await openAt(t, "/dashboard");
     await until("the unread count in the sidebar", async () => (await sidebarBadge(page).count()) === 1 && (await sidebarBadge(page).innerText()) === "3");

@@ -102,9 +102,17 @@ export default function Notifications() {
   const textOf = useEntryText();
   const scroller = useRef<HTMLDivElement>(null);
   const sentinel = useRef<HTMLDivElement>(null);
+  // Without a first page the spinner would stay forever; a failed first load says so instead.
+  const [firstFailed, setFirstFailed] = useState(false);
+  const loadFirst = () => {
+    setFirstFailed(false);
+    void fetchInbox(true).then((ok) => {
+      if (!ok && !inboxState.getState().loaded) setFirstFailed(true);
+    });
+  };
 
   useEffect(() => {
-    void fetchInbox(true);
+    loadFirst();
     onInboxPageOpened();
     return () => onInboxPageClosed();
   }, []);
@@ -140,7 +148,14 @@ export default function Notifications() {
         )}
       </header>
       <div className="inbox-scroll" ref={scroller}>
-        {!loaded ? (
+        {!loaded && firstFailed ? (
+          <div className="inbox-empty" role="alert">
+            <p className="inbox-empty-title">{t`Couldn't load your notifications.`}</p>
+            <button type="button" className="inbox-read-all" onClick={loadFirst}>
+              {t`Try again`}
+            </button>
+          </div>
+        ) : !loaded ? (
           <div className="inbox-loading" role="status">
             <span className="inbox-spinner" aria-hidden="true" />
             {t`Loading`}

@@ -77,16 +77,16 @@ const pageUrl = (before: string | null) =>
 
 const lower = (n: number) => Math.max(0, n - 1);
 
-/** The first page again (reset) or the next older one. */
-export async function fetchInbox(reset = false): Promise<void> {
+/** The first page again (reset) or the next older one; false when the request failed. */
+export async function fetchInbox(reset = false): Promise<boolean> {
   const s = inboxState.getState();
-  if (s.loading) return;
-  if (!reset && (!s.hasMore || !s.cursor)) return;
+  if (s.loading) return true;
+  if (!reset && (!s.hasMore || !s.cursor)) return true;
   const at = generation;
   inboxState.setState({ loading: true });
   try {
     const res = await apiFetch<Page>(pageUrl(reset ? null : s.cursor));
-    if (at !== generation) return;
+    if (at !== generation) return true;
     const got = entriesOf(res?.notifications);
     const cursor = typeof res?.nextCursor === "string" ? res.nextCursor : "";
     inboxState.setState((now) => {
@@ -94,8 +94,10 @@ export async function fetchInbox(reset = false): Promise<void> {
       const entries = reset ? got : [...now.entries, ...got.filter((e) => !have.has(e.id))];
       return { entries, cursor, hasMore: res?.hasMore === true && cursor !== "", loaded: true };
     });
+    return true;
   } catch (e) {
     if (at === generation) log.warn("Notifications fetch failed:", e);
+    return at !== generation;
   } finally {
     if (at === generation) inboxState.setState({ loading: false });
   }
