@@ -168,6 +168,7 @@ function matchEnded(id: string, recap: MatchRecap): void {
 }
 
 export function startRecapsFeature(): () => void {
+  lastOnRecord = null;
   noteDetectedGame();
   const offGame = subscribePlayingGame(noteDetectedGame);
   const offEvents = onIntegrationEvent((id, ev) => {
