@@ -15,9 +15,24 @@ const ALICE = ["alice@example.com", "correct-horse-9", ""];
 
 const sends = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST");
 
+/** Puts the page in a call of the given id as far as the page's call adapter tells. */
+function joinCallInPage(page, callId) {
+  return page.evaluate((id) => {
+    window.__callListeners = new Set();
+    window.__callId = id;
+    window.__corvelTest.callAdapter.set({
+      inCall: () => window.__callId !== null,
+      currentCallId: () => window.__callId,
+      callView: () => (window.__callId ? { connection: "connected", place: { kind: "channel", serverId: "s_hq", channelId: "c_hq_voice", channelName: "Lounge", serverName: "Demo HQ" } } : null),
+      voiceMember: (userId) => (userId === "u_demo" ? { userName: "Demo Player", userAvatar: null } : null),
+      subscribe: (fn) => (window.__callListeners.add(fn), () => window.__callListeners.delete(fn)),
+    });
+  }, callId);
+}
+
 /** A signed-in desktop page whose host has the registry's game installed, its integrations started. */
-async function openWithGame(t) {
-  await control("/reset", {});
+async function openWithGame(t, { account, prefs, callId } = {}) {
+  if (!account) await control("/reset", {});
   const opened = await rig.open(t);
   const { page, context } = opened;
   await context.addInitScript((game) => {
@@ -26,8 +41,11 @@ async function openWithGame(t) {
     h.integrations_state = () => ({ port: 5555, receiverRunning: true, installed: { [game.id]: { steamAppId: game.steamAppId, cfgPath: "/steam/cfg/x.cfg", cfgPresent: true } } });
     h["plugin:app|version"] = () => "1.7.21";
   }, GAME);
+  if (prefs) await context.addInitScript((p) => localStorage.setItem("corvel-game-integrations", JSON.stringify(p)), prefs);
   await page.goto(rig.origin);
-  await signIn(page);
+  await page.waitForFunction(() => window.__corvelTest?.callAdapter);
+  if (callId) await joinCallInPage(page, callId);
+  await signIn(page, account);
   await page.waitForFunction(() => window.__corvelTest.integrations?.state().registryLoaded && Object.keys(window.__corvelTest.integrations.state().installed).length > 0);
   const endMatch = () =>
     page.evaluate(
@@ -100,6 +118,7 @@ describe("play invites and match recaps", { timeout: 180_000 }, () => {
     await dialog.getByText("1h 0m").waitFor();
     // Without a search at most five conversations; the search finds the others.
     const dms = dialog.getByRole("group", { name: "Direct messages" }).getByRole("option");
+    await until("the conversations", async () => (await dms.count()) > 0);
     assert.equal(await dms.count(), 5);
     await dialog.getByRole("textbox", { name: "Search friends and servers" }).fill("alice");
     await dialog.getByRole("option", { name: /Alice/ }).click();
@@ -155,5 +174,30 @@ describe("play invites and match recaps", { timeout: 180_000 }, () => {
     await signIn(page, ALICE);
     await page.waitForTimeout(11_000);
     assert.deepEqual(await sends(), []);
+  });
+
+  it("relays squad states within the call: the teammate's board shows the sender, and a clear removes the row", async (t) => {
+    const prefs = { features: { ridgeline: { squad: true } }, dismissed: { ridgeline: 0 } };
+    const demo = await openWithGame(t, { prefs, callId: "call-1" });
+    const alice = await openWithGame(t, { account: ALICE, prefs, callId: "call-1" });
+    await control("/games/call", { callId: "call-1", userIds: ["u_demo", "u_alice"] });
+    const squad = (health, alive = true) => ({ team: "CT", map: "de_harbor", alive, helmet: true, health, armor: 100, money: 4250, equipValue: 0, roundKills: 0, kills: 1, assists: 0, deaths: 0 });
+    await demo.page.evaluate(([id, states]) => {
+      for (const state of states) window.__corvelTest.integrations.dispatch(id, { type: "squadState", state });
+    }, [GAME.id, [squad(100), squad(80), squad(35)]]);
+
+    const board = alice.page.getByRole("region", { name: "Squad" });
+    await board.waitFor();
+    const row = board.locator(".squad-row");
+    assert.equal(await row.count(), 1);
+    assert.match(await row.innerText(), /Demo Player[\s\S]*\$4,250/);
+    assert.equal(await row.locator(".squad-health-fill").getAttribute("data-tone"), "idle");
+    const heard = await control("/games/state-updates");
+    assert.equal(heard.filter((u) => !u.cleared).length, 1, "one update for three states");
+    assert.equal(heard[0].state.health, 35, "the latest");
+
+    await demo.page.evaluate((id) => window.__corvelTest.integrations.dispatch(id, { type: "clear" }), GAME.id);
+    await board.waitFor({ state: "detached" });
+    assert.equal((await control("/games/state-updates")).at(-1).cleared, true);
   });
 });
