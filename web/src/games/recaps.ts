@@ -121,8 +121,13 @@ export function recapGame(integrationId: string): RecapGame | null {
   return null;
 }
 
+type WaitingShare = { cancelled: boolean; timer?: ReturnType<typeof setTimeout>; toastId?: string | number };
+
+// Without an id the toaster closes every toast.
+const closeToast = (share: WaitingShare) => share.toastId !== undefined && closeToast(share);
+
 // Automatic shares waiting out their undo time; a sign-out cancels them.
-const waiting = new Set<{ cancelled: boolean; timer: ReturnType<typeof setTimeout>; toastId: string | number }>();
+const waiting = new Set<WaitingShare>();
 
 export const UNDO_MS = 10_000;
 
@@ -130,10 +135,11 @@ const failureText = (e: unknown) => apiErrorMessage(e, t`Couldn't share your mat
 
 function shareAutomatically(destination: RecapDestination, recap: MatchRecap, game: RecapGame): void {
   const where = destinationLabel(destination);
-  const share = { cancelled: false, timer: 0 as unknown as ReturnType<typeof setTimeout>, toastId: "" as string | number };
+  const share: WaitingShare = { cancelled: false };
   const undo = () => {
+    // The timer reads the flag; nothing else is undone.
     share.cancelled = true;
-    toast.dismiss(share.toastId);
+    closeToast(share);
   };
   share.toastId = toast(t`Sharing your match to ${where}`, {
     duration: UNDO_MS,
@@ -142,7 +148,7 @@ function shareAutomatically(destination: RecapDestination, recap: MatchRecap, ga
   share.timer = setTimeout(() => {
     waiting.delete(share);
     if (share.cancelled) return;
-    toast.dismiss(share.toastId);
+    closeToast(share);
     postRecap(destination, { recap, game }).then(
       () => toast.success(t`Match shared to ${where}`),
       (e: unknown) => toast.error(failureText(e)),
@@ -185,7 +191,7 @@ export function resetRecaps(): void {
   for (const share of waiting) {
     share.cancelled = true;
     clearTimeout(share.timer);
-    toast.dismiss(share.toastId);
+    closeToast(share);
   }
   waiting.clear();
   integrationStore.setState({ pendingRecap: null });
