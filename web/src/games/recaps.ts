@@ -124,7 +124,9 @@ export function recapGame(integrationId: string): RecapGame | null {
 type WaitingShare = { cancelled: boolean; timer?: ReturnType<typeof setTimeout>; toastId?: string | number };
 
 // Without an id the toaster closes every toast.
-const closeToast = (share: WaitingShare) => share.toastId !== undefined && closeToast(share);
+const closeToast = (share: WaitingShare): void => {
+  if (share.toastId !== undefined) toast.dismiss(share.toastId);
+};
 
 // Automatic shares waiting out their undo time; a sign-out cancels them.
 const waiting = new Set<WaitingShare>();
