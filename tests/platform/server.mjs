@@ -45,6 +45,7 @@ import { SCREENING_INVITE } from "./fixtures/joining.mjs";
 import * as channelView from "./routes/channelView.mjs";
 import * as voiceMoves from "./routes/voiceMoves.mjs";
 import * as integrations from "./routes/integrations.mjs";
+import * as playInvites from "./routes/playInvites.mjs";
 import { RAW } from "./raw.mjs";
 import { HOST, PORTS } from "./ports.mjs";
 import { DEMO, world } from "./fixtures/world.mjs";
@@ -247,6 +248,8 @@ channelView.register(ctx);
 Object.assign(controlRoutes, channelView.control(ctx));
 integrations.register(ctx);
 Object.assign(controlRoutes, integrations.control(ctx));
+playInvites.register(ctx);
+Object.assign(controlRoutes, playInvites.control(ctx));
 
 ctx.listen(rest, PORTS.rest);
 ctx.listen(gatewayHttp, PORTS.gateway);

@@ -17,7 +17,8 @@ const CERT_KEY = join(repo, "tests/updater-server/server-key.pem");
 // Non-ASCII on purpose: the client must hand the host the signature's UTF-8 text unchanged.
 const TRUSTED_COMMENT = "Corvel test registry — für Spieler ✓";
 
-export const GAME = { id: "ridgeline", name: "Ridgeline Tactics", steamAppId: "3141590", version: "1.0.0" };
+// The detected game's own ids (its app id, icon and cover) are those the art routes serve.
+export const GAME = { id: "ridgeline", name: "Ridgeline Tactics", steamAppId: "3141590", version: "1.0.0", appId: "1109876543", iconHash: "ridgeline-icon", coverHash: "ridgeline-cover" };
 const MODULE_PATH = `modules/${GAME.id}-${GAME.version}.js`;
 
 const receiver = {

@@ -42,7 +42,7 @@ function build(world) {
   for (const c of world.conversations ?? []) {
     for (const m of c.messages) {
       const receiverId = c.users.find((u) => u !== m.authorId);
-      add(pairKey(...c.users), stored({ id: m.id, isDirect: true, senderId: m.authorId, receiverId, content: m.content, createdAt: m.at }));
+      add(pairKey(...c.users), stored({ id: m.id, isDirect: true, senderId: m.authorId, receiverId, content: m.content, createdAt: m.at, ...pick(m, ["embeds"]) }));
     }
   }
   const byId = new Map();
@@ -205,6 +205,7 @@ export function register(ctx) {
       // text goes out with the reply.
       ...(fields.replyToId && st().byId.get(fields.replyToId)?.key === key ? { replyToId: fields.replyToId } : {}),
       ...(fields.nonce ? { nonce: String(fields.nonce) } : {}),
+      ...(fields.embeds ? { embeds: fields.embeds } : {}),
       ...(fields.system ? { messageType: "system", systemMessageData: fields.system } : {}),
       ...(fields.forwardedFrom ? { messageType: "forwarded", forwardedFrom: fields.forwardedFrom } : {}),
       ...(fields.isDirect ? { isDirect: true, receiverId: fields.receiverId } : { channelId: fields.channelId, serverId: fields.serverId }),
@@ -281,6 +282,10 @@ export function register(ctx) {
     const attachmentIds = Array.isArray(b.attachmentIds) ? b.attachmentIds.filter((x) => typeof x === "string" && x) : [];
     const stickers = (Array.isArray(b.stickerIds) ? b.stickerIds.length : 0) + (Array.isArray(b.externalStickers) ? b.externalStickers.length : 0);
     const fields = { content, attachmentIds, replyToId: typeof b.replyToId === "string" ? b.replyToId : null, nonce: b.nonce };
+    // A play invite or a match recap: the games area turns the field into the message's card.
+    const gameEmbed = ctx.gameEmbed?.(user, b) ?? null;
+    if (gameEmbed?.error) return gameEmbed.error;
+    if (gameEmbed) fields.embeds = [gameEmbed];
     if (b.isDirect === true || b.isDirect === "true") {
       const t = dmTarget(user, String(b.receiverId ?? ""));
       if (t.error) return t.error;
@@ -301,7 +306,7 @@ export function register(ctx) {
       }
       Object.assign(fields, { channelId: c.channel.id, serverId: c.server.id });
     }
-    if (!content.trim() && attachmentIds.length === 0 && stickers === 0) return invalid("Message must have content or attachments.", "validation_error_empty_message");
+    if (!content.trim() && attachmentIds.length === 0 && stickers === 0 && !fields.embeds) return invalid("Message must have content or attachments.", "validation_error_empty_message");
     const slowed = !fields.isDirect && ctx.channelSendRefusal?.(user, fields.channelId);
     if (slowed) return slowed;
     return { success: true, ...post(user, fields, { res }) };

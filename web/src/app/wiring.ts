@@ -30,7 +30,7 @@ import {
   ScreeningActions,
   resetScreening,
 } from "../servers";
-import { setBodyHooks } from "../messages/body";
+import { registerEmbedCard, setBodyHooks } from "../messages/body";
 import {
   captureUnreadEntryMarker,
   flushPendingAcks,
@@ -78,7 +78,7 @@ import {
   type DmConversation,
   type FriendFields,
 } from "../social";
-import { fetchUserProfile, openProfileCard, openServerProfile, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerProfileDialogHost, UserInfoPanel } from "../social";
+import { fetchUserProfile, openProfileCard, openServerProfile, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerProfileDialogHost, setUserPanelSlots, UserInfoPanel } from "../social";
 import { authState } from "../core/session/authState";
 import { eventRouter } from "../core/gateway/eventRouter";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
@@ -126,7 +126,25 @@ import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
 import { setRootSlots } from "./slots";
-import { IntegrationSetupPrompt, registerIntegrationTestHooks, startGameIntegrations } from "../games";
+import {
+  destinationLabel,
+  GameRecapCard,
+  getRememberedDestination,
+  IntegrationSetupPrompt,
+  PlayInviteCard,
+  RecapShareHost,
+  registerIntegrationTestHooks,
+  rememberDestination,
+  resetRecaps,
+  resetSquad,
+  setIntegrationHooks,
+  SquadBoard,
+  startGameIntegrations,
+  startRecapsFeature,
+  startSquadFeature,
+  startStatusFeature,
+  stopSharingSquadState,
+} from "../games";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
@@ -192,6 +210,10 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "screening", reset: resetScreening, whenForced: true },
   // Age and terms agreements are the person's, not the device's.
   { name: "accepted channels", reset: resetAcceptedChannels, whenForced: true },
+  // The pending recap, its dialog and an automatic share still in its undo time: the next
+  // user is never offered or sent this user's match. The registry and installs stay.
+  { name: "game recaps", reset: resetRecaps, whenForced: true },
+  { name: "squad board", reset: resetSquad, whenForced: true },
 ];
 
 /** A custom emoji's image, asking for it when not known yet (the view shows its name until then). */
@@ -502,7 +524,23 @@ export function wireClient(): void {
   // The full-screen conversation list loads the conversation page ahead of a tap.
   setHomeSources({ preloadDmPage: () => void import("../social/dm/DirectMessage").catch(() => {}) });
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
-  setRootSlots({ IntegrationOverlays: IntegrationSetupPrompt });
+  setRootSlots({ IntegrationOverlays: IntegrationSetupPrompt, MatchRecapOverlay: RecapShareHost });
+  setUserPanelSlots({ CallExtras: SquadBoard });
+  registerEmbedCard("play_invite", PlayInviteCard);
+  registerEmbedCard("game_recap", GameRecapCard);
+  setIntegrationHooks({
+    featureStarters: [
+      () => void startStatusFeature(),
+      () => void startRecapsFeature(),
+      () => void startSquadFeature(),
+    ],
+    stopSharingSquadState,
+    rememberedDestinationLabel: (id) => {
+      const d = getRememberedDestination(id);
+      return d ? destinationLabel(d) : null;
+    },
+    forgetDestination: (id) => rememberDestination(id, null),
+  });
   setTabContent("games", lazy(() => import("../games/IntegrationsTab")));
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.

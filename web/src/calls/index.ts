@@ -25,8 +25,14 @@ export type CallView = {
 
 export type VoiceState = { muted: boolean; deafened: boolean; serverMuted: boolean; serverDeafened: boolean; permissionMuted: boolean };
 
+export type VoiceMember = { userName?: string | null; userAvatar?: string | null };
+
 export type CallAdapter = {
   inCall: () => boolean;
+  /** The current call's id, or null outside a call. */
+  currentCallId: () => string | null;
+  /** A member's name and picture from the voice states of the channel they are in; null when unknown. */
+  voiceMember: (userId: string) => VoiceMember | null;
   /** The server and channel of the current call, or null. */
   callLocation: () => { serverId: string | null; channelId: string | null } | null;
   /** Tells the platform the user leaves, without waiting for an answer; never throws. */
@@ -62,6 +68,8 @@ const noop = () => {};
 
 export const callAdapter: CallAdapter = {
   inCall: () => false,
+  currentCallId: () => null,
+  voiceMember: () => null,
   callLocation: () => null,
   leaveBestEffort: noop,
   clearVoiceDetails: noop,

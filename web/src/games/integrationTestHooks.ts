@@ -1,7 +1,7 @@
 // Test builds only: browser tests drive the integrations and read their state.
 import { TEST_HOOKS } from "../core/config";
 import { installIntegration, loadRegistry, reloadRegistry, uninstallIntegration } from "./gameIntegrations";
-import { integrationStore, onIntegrationEvent, type IntegrationEvent } from "./integrationStore";
+import { dispatchIntegrationEvent, integrationStore, onIntegrationEvent, type IntegrationEvent } from "./integrationStore";
 import { setPlayingGame, type PlayingGame } from "./playingGame";
 
 export function registerIntegrationTestHooks(register: (name: string, value: unknown) => void): void {
@@ -12,6 +12,8 @@ export function registerIntegrationTestHooks(register: (name: string, value: unk
     state: () => integrationStore.getState(),
     events: () => events,
     setPlayingGame: (g: PlayingGame | null) => setPlayingGame(g),
+    // An accepted event as a module's worker would hand it on.
+    dispatch: (id: string, e: IntegrationEvent) => dispatchIntegrationEvent(id, e),
     loadRegistry,
     reloadRegistry,
     install: (id: string) => {

@@ -1,6 +1,6 @@
 // The signed-in user's strip at the foot of the side bar: the call strip, the own card with
 // its status menu, and the voice, theme and settings buttons.
-import { useEffect, useReducer, useRef, useState } from "react";
+import { useEffect, useReducer, useRef, useState, type ComponentType } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { authState, useAuthState } from "../../core/session/authState";
@@ -21,6 +21,13 @@ import { ThemeMenu, ThemeIcon } from "./ThemeMenu";
 import "./userPanel.css";
 
 const log = createLogger("UserInfoPanel");
+
+const Empty = () => null;
+// Drawn under the call strip's Video and Screen buttons by the games area (the squad board).
+export const userPanelSlots: { CallExtras: ComponentType } = { CallExtras: Empty };
+export function setUserPanelSlots(slots: Partial<typeof userPanelSlots>): void {
+  Object.assign(userPanelSlots, slots);
+}
 
 // The own profile is read once per sign-in; a sign-out forgets whose it was.
 let fetchedFor: string | null = null;
@@ -118,6 +125,7 @@ function CallStrip({ view }: { view: CallView }) {
           {t`Screen`}
         </button>
       </div>
+      <userPanelSlots.CallExtras />
     </div>
   );
 }
