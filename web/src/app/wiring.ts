@@ -121,12 +121,24 @@ import {
   unreadCount,
 } from "../notifications";
 import { setTabContent } from "../settings/tabContents";
+import { setSettingsHooks } from "../settings/settingsHooks";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
 import { setRootSlots } from "./slots";
-import { IntegrationSetupPrompt, registerIntegrationTestHooks, startGameIntegrations } from "../games";
+import {
+  IntegrationSetupPrompt,
+  getPlayingGame,
+  registerIntegrationTestHooks,
+  setActivityDetectionEnabled,
+  setIntegrationHooks,
+  setRichActivity,
+  startActivityDetection,
+  startGameIntegrations,
+  stopActivityDetection,
+  subscribePlayingGame,
+} from "../games";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
@@ -559,7 +571,9 @@ export function wireClient(): void {
       resetReadState();
     },
     startChatOverlayFeed: () => void startChatOverlay(),
+    startActivityDetection,
     startGameIntegrations: () => void startGameIntegrations(),
+    stopActivityDetection,
     stopChatOverlayFeed: stopChatOverlay,
     restoreTheme: loadActiveTheme,
     setNavigationFunction,
@@ -568,6 +582,9 @@ export function wireClient(): void {
       if (res && res.success === false) throw new Error(res.error);
     },
   });
+  setSettingsHooks({ setActivityDetectionEnabled });
+  setComposerHooks({ getPlayingGame, onPlayingGameChange: subscribePlayingGame });
+  setIntegrationHooks({ clearRichActivity: () => setRichActivity(null) });
   wireNotifications();
   if (TEST_HOOKS) {
     registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });

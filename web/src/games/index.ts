@@ -4,3 +4,13 @@ export { IntegrationSetupPrompt } from "./IntegrationSetup";
 export { setIntegrationHooks, type IntegrationHooks } from "./integrationHooks";
 export { integrationStore, isFeatureOn, onIntegrationEvent, type IntegrationEvent } from "./integrationStore";
 export { registerIntegrationTestHooks } from "./integrationTestHooks";
+export {
+  getPlayingGame,
+  setActivityDetectionEnabled,
+  setRichActivity,
+  startActivityDetection,
+  stopActivityDetection,
+  subscribePlayingGame,
+  type MatchLine,
+  type PlayingGame,
+} from "./activityDetection";
