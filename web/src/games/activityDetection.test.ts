@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DetectedGame } from "../host/commands";
+import type { MatchLine } from "./activityDetection";
 import { installHost, removeHost } from "../host/testHost";
 
 type Sent = { at: number; method: string; body?: Record<string, string> };
@@ -47,7 +48,7 @@ function startHost(label = "main") {
   }, label);
 }
 
-type Step = [atSeconds: number, what: HostAnswer | { line: A.MatchLine | null } | "stop" | "on" | "off"];
+type Step = [atSeconds: number, what: HostAnswer | { line: MatchLine | null } | "stop" | "on" | "off"];
 
 /** Starts detection at 0 (after the steps at 0), plays the steps and lists the requests as "t METHOD name details/state". */
 async function play(steps: Step[], untilSeconds: number): Promise<string[]> {
@@ -59,7 +60,7 @@ async function play(steps: Step[], untilSeconds: number): Promise<string[]> {
     else hostAnswer = what;
   };
   const sorted = [...steps].sort((a, b) => a[0] - b[0]);
-  for (const [at, what] of sorted.filter(([at]) => at === 0)) apply(what);
+  for (const [, what] of sorted.filter(([at]) => at === 0)) apply(what);
   A.startActivityDetection();
   for (const [at, what] of sorted.filter(([at]) => at > 0)) {
     await vi.advanceTimersByTimeAsync((at - now) * S);
