@@ -75,6 +75,8 @@ const line = (details: string, state = "") => ({ line: { details, state } });
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 5_000_000 });
+  // Poll errors always print; the requests tell what happened.
+  vi.spyOn(console, "error").mockImplementation(() => {});
   localStorage.clear();
   startHost();
   A.resetActivityDetectionForTests();
@@ -88,6 +90,7 @@ afterEach(() => {
   A.resetActivityDetectionForTests();
   removeHost();
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 describe("activity timeline", () => {
@@ -211,13 +214,17 @@ describe("requests and the playing game", () => {
     expect(sent).toHaveLength(2);
   });
 
-  it("a poll still waiting on the host when detection stops reports nothing", async () => {
-    hostAnswer = { games: [game("Lol")], delay: 5 };
+  it.each([
+    ["the host's answer", { games: [game("Lol")], delay: 5 }, () => {}, 0],
+    ["its post's answer", { games: [game("Lol")] }, () => (answer = (m) => (m === "POST" ? new Promise((r) => setTimeout(r, 5 * S)) : Promise.resolve({}))), 1],
+  ])("a poll still waiting on %s when detection stops publishes nothing and posts nothing after", async (_n, hostSays, setUp, posts) => {
+    hostAnswer = hostSays;
+    setUp();
     A.startActivityDetection();
     await vi.advanceTimersByTimeAsync(2 * S);
     A.stopActivityDetection();
     await vi.advanceTimersByTimeAsync(10 * S);
-    expect(sent).toEqual([]);
+    expect(sent.filter((r) => r.method === "POST")).toHaveLength(posts);
     expect(A.getPlayingGame()).toBeNull();
   });
 

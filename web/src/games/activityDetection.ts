@@ -25,8 +25,8 @@ const activityUrl = () => `${API_ENDPOINTS.BASE_URL}/api/users/activity`;
 const commands = () => import("../host/commands");
 
 let pollTimer: ReturnType<typeof setInterval> | null = null;
-// Bumped by every stop, so that a poll still waiting on the host when detection stops
-// cannot report a game afterwards.
+// Bumped by every stop, so that a poll still waiting on the host or its post when detection
+// stops cannot report or publish a game afterwards.
 let run = 0;
 let reported: Activity | null = null;
 let line: MatchLine | null = null;
@@ -99,6 +99,7 @@ async function poll(): Promise<void> {
       reported = candidate;
       lastSendAt = Date.now();
       await post(candidate, line);
+      if (mine !== run) return;
       setPlayingGame(first ? playingFrom(first) : null);
       log.info(`[Activity] ${before ? "Changed →" : "Started"} ${candidate.type}: "${candidate.name}"`);
     } else {
