@@ -142,6 +142,8 @@ describe("activity timeline", () => {
     expect(localStorage.getItem("corvel-game-detection")).toBe("false");
     A.setActivityDetectionEnabled(true);
     expect(localStorage.getItem("corvel-game-detection")).toBe("true");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.invoke).toHaveBeenCalledWith("get_running_games", {});
   });
 
   it("a stored 'false' keeps the start from calling the host", async () => {
