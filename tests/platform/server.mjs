@@ -22,6 +22,7 @@ import * as unreadRoutes from "./routes/unread.mjs";
 import * as themes from "./routes/themes.mjs";
 import * as linkPreviews from "./routes/linkPreviews.mjs";
 import * as games from "./routes/games.mjs";
+import * as activity from "./routes/activity.mjs";
 import * as publicServers from "./routes/publicServers.mjs";
 import * as reactionRoutes from "./routes/reactions.mjs";
 import * as composer from "./routes/composer.mjs";
@@ -230,8 +231,8 @@ const rest = createServer((req, res) => {
 });
 
 ctx.restServer = rest;
-for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social, friendSuggestions, joining]) area.register(ctx);
-for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social]) Object.assign(controlRoutes, area.control(ctx));
+for (const area of [statusRoutes, connection, authRoutes, backends, realtime, tls, standins, search, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, linkPreviews, games, publicServers, reactionRoutes, composer, typing, messageSearch, pinRoutes, savedRoutes, expressions, presence, members, social, friendSuggestions, joining, activity]) area.register(ctx);
+for (const area of [authRoutes, backends, realtime, tls, packs, onboarding, serverRoutes, messageRoutes, unreadRoutes, themes, fileRoutes, games, composer, messageSearch, pinRoutes, expressions, presence, members, social, activity]) Object.assign(controlRoutes, area.control(ctx));
 profiles.register(ctx);
 channelTools.register(ctx);
 voiceMoves.register(ctx);

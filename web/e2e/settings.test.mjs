@@ -85,9 +85,11 @@ describe("Desktop Settings", () => {
     const { page, calls } = await openAt(t, "/settings?tab=desktop", { init: desktopHost });
     const sw = (name) => page.getByRole("switch", { name });
     const on = async (name) => (await sw(name).getAttribute("aria-checked")) === "true";
-    await until("the mount queries", async () => (await calls()).filter((c) => c.command.startsWith("get_")).length === 3);
+    // Activity detection's poll asks the host too; these are the tab's own queries.
+    const own = (c) => /^(get|set)_/.test(c.command) && !["get_running_games", "get_spotify_track"].includes(c.command);
+    await until("the mount queries", async () => (await calls()).filter((c) => own(c) && c.command.startsWith("get_")).length === 3);
     assert.deepEqual(
-      (await calls()).filter((c) => /^(get|set)_/.test(c.command)).map((c) => c.command).sort(),
+      (await calls()).filter(own).map((c) => c.command).sort(),
       ["get_autostart_enabled", "get_close_to_tray", "get_start_minimized"],
     );
     assert.equal(await on("Start Minimized"), false, "a refused query leaves its switch off");

@@ -121,6 +121,7 @@ import {
   unreadCount,
 } from "../notifications";
 import { setTabContent } from "../settings/tabContents";
+import { setSettingsHooks } from "../settings/settingsHooks";
 import { resetRootSession, setRootHooks } from "./rootHooks";
 import { loadActiveTheme } from "../ui/theme/store";
 import { registerThemeTestHooks } from "./themeTestHooks";
@@ -144,6 +145,13 @@ import {
   startSquadFeature,
   startStatusFeature,
   stopSharingSquadState,
+  getPlayingGame,
+  setActivityDetectionEnabled,
+  setRichActivity,
+  setStatusHooks,
+  startActivityDetection,
+  stopActivityDetection,
+  subscribePlayingGame,
 } from "../games";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
@@ -597,7 +605,9 @@ export function wireClient(): void {
       resetReadState();
     },
     startChatOverlayFeed: () => void startChatOverlay(),
+    startActivityDetection,
     startGameIntegrations: () => void startGameIntegrations(),
+    stopActivityDetection,
     stopChatOverlayFeed: stopChatOverlay,
     restoreTheme: loadActiveTheme,
     setNavigationFunction,
@@ -606,6 +616,10 @@ export function wireClient(): void {
       if (res && res.success === false) throw new Error(res.error);
     },
   });
+  setSettingsHooks({ setActivityDetectionEnabled });
+  setComposerHooks({ getPlayingGame, onPlayingGameChange: subscribePlayingGame });
+  setIntegrationHooks({ clearRichActivity: () => setRichActivity(null) });
+  setStatusHooks({ setRichActivity });
   wireNotifications();
   if (TEST_HOOKS) {
     registerTestHook("dialogs", { openConfirmDialog, openPromptDialog, showAlert, showToast });

@@ -11,3 +11,13 @@ export { startRecapsFeature, resetRecaps, getRememberedDestination, rememberDest
 export { RecapShareHost } from "./RecapShareDialog";
 export { PlayInviteCard } from "./PlayInviteCard";
 export { GameRecapCard } from "./GameRecapCard";
+export {
+  getPlayingGame,
+  setActivityDetectionEnabled,
+  setRichActivity,
+  startActivityDetection,
+  stopActivityDetection,
+  subscribePlayingGame,
+  type MatchLine,
+  type PlayingGame,
+} from "./activityDetection";
