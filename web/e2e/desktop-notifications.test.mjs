@@ -58,6 +58,8 @@ describe("a direct message's sound and notification", () => {
   it("nothing on the open, focused conversation; unfocused both; another conversation focused the sound only", async (t) => {
     const { page } = await openWebsite(t, "/dm/u_alice");
     await page.locator(".chat-input textarea").waitFor();
+    // The conversation's history first, so the new message lands in a loaded list.
+    await page.locator(".message-row").first().waitFor();
 
     await dmFrom("u_alice", "first");
     await pushed(1);
