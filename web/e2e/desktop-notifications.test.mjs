@@ -185,7 +185,7 @@ describe("the soft prompt", () => {
 });
 
 describe("the service worker", () => {
-  it("shows nothing while a window of the site has focus", async (t) => {
+  it("shows nothing while a window of the site has focus, and the push itself with none open", async (t) => {
     const { page, context } = await openWebsite(t, "/dashboard");
     await context.grantPermissions(["notifications"], { origin: rig.origin });
     const cdp = await context.newCDPSession(page);
@@ -204,15 +204,14 @@ describe("the service worker", () => {
     await deliver({ title: "Eve", body: "while focused" });
     await pause(800);
     assert.equal(await count(), 0);
-    // Another tab in front: the site's window loses focus and the worker shows the push.
-    const other = await context.newPage();
-    await other.bringToFront();
-    if (await page.evaluate(() => Document.prototype.hasFocus.call(document))) {
-      t.diagnostic("the site's window kept focus behind another tab; only the focused case is checked");
-      return;
-    }
+    // With no window of the site left, the worker shows the push itself.
+    await page.goto("about:blank");
     await deliver({ title: "Eve", body: "in the background", data: { type: "dm_message", channelId: "u_eve" } });
+    await pause(800);
+    await page.goto(`${rig.origin}/auth.html`);
     await until("the worker's notification", async () => (await count()) === 1);
+    const shown = await page.evaluate(async () => (await (await navigator.serviceWorker.ready).getNotifications()).map((n) => [n.title, n.body, n.badge, n.tag]));
+    assert.deepEqual(shown, [["Eve", "in the background", `${rig.origin}/images/badge.png`, "dm_message"]]);
   });
 });
 
