@@ -23,6 +23,7 @@ function spies() {
       return window.__perm;
     }
     static requestPermission() {
+      window.__perm = localStorage.getItem("__answer") ?? window.__perm;
       return Promise.resolve(window.__perm);
     }
   }
@@ -33,12 +34,15 @@ function spies() {
   };
 }
 
-async function openWebsite(t, path, { permission = "granted" } = {}) {
+async function openWebsite(t, path, { permission = "granted", answer = null } = {}) {
   await control("/reset", {});
   const opened = await rig.open(t, { desktop: false, init: spies });
   const { page } = opened;
   await page.goto(`${rig.origin}/auth.html?__p=${encodeURIComponent("/login")}`);
-  await page.evaluate((p) => localStorage.setItem("__perm", p), permission);
+  await page.evaluate(([p, a]) => {
+    localStorage.setItem("__perm", p);
+    if (a) localStorage.setItem("__answer", a);
+  }, [permission, answer]);
   await page.getByLabel("Email").fill("demo@corvel.test");
   await page.getByLabel("Password", { exact: true }).fill("corvel-demo-2026");
   await page.getByRole("button", { name: "Sign in" }).click();
@@ -181,6 +185,14 @@ describe("the soft prompt", () => {
     await page.getByRole("button", { name: "Not now" }).click();
     await until("closed", async () => (await page.getByText("Get notified when someone replies?").count()) === 0);
     assert.notEqual((await page.evaluate(() => JSON.parse(localStorage.getItem("corvel-push-prompt")))).settled, true);
+  });
+  it("\"Turn them on\" refused in the browser: the blocked toast, and settled", async (t) => {
+    const { page } = await openWebsite(t, "/dashboard", { permission: "default", answer: "denied" });
+    await dmFrom("u_alice", "hello");
+    await page.getByRole("button", { name: "Turn them on" }).click();
+    await toastShown(page, "Notifications are blocked for Corvel in your browser settings.");
+    await until("closed", async () => (await page.getByText("Get notified when someone replies?").count()) === 0);
+    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem("corvel-push-prompt")))).settled, true);
   });
 });
 
