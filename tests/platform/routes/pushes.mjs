@@ -75,6 +75,7 @@ export function register(ctx) {
       ctx.postMessage(from, { isDirect: true, receiverId: demo.id, content: line });
     }, LIVE_EVERY_MS);
     timer.unref?.();
+    console.log(`the demo account's friends send it a direct message every ${LIVE_EVERY_MS / 1000} seconds (a sound and a desktop notification while the window is in the background)`);
   }
 }
 
