@@ -36,7 +36,7 @@ function spies() {
 
 async function openWebsite(t, path, { permission = "granted", answer = null } = {}) {
   await control("/reset", {});
-  const opened = await rig.open(t, { desktop: false, init: spies });
+  const opened = await rig.open(t, { desktop: false, init: spies, pushPrompt: true });
   const { page } = opened;
   await page.goto(`${rig.origin}/auth.html?__p=${encodeURIComponent("/login")}`);
   await page.evaluate(([p, a]) => {
