@@ -135,8 +135,11 @@ function bridgeStub() {
   };
 }
 
-/** A fresh page; `desktop: false` leaves out the bridge (website mode). */
-export async function openPage(browser, origin, t, { desktop = true, init } = {}) {
+/**
+ * A fresh page; `desktop: false` leaves out the bridge (website mode). The notification soft
+ * prompt counts as answered unless `pushPrompt` is set, so a push does not cover the screen.
+ */
+export async function openPage(browser, origin, t, { desktop = true, init, pushPrompt = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const foreign = [];
   await context.route("**/*", (route) => {
@@ -147,6 +150,15 @@ export async function openPage(browser, origin, t, { desktop = true, init } = {}
     return route.abort();
   });
   if (desktop) await context.addInitScript(bridgeStub);
+  if (!pushPrompt) {
+    await context.addInitScript(() => {
+      try {
+        if (location.protocol.startsWith("http") && !localStorage.getItem("corvel-push-prompt")) localStorage.setItem("corvel-push-prompt", '{"settled":true}');
+      } catch {
+        // pages without storage have no prompt either
+      }
+    });
+  }
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const errors = [];

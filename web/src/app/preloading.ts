@@ -5,6 +5,8 @@ const log = createLogger("PreloadingStrategies");
 type Loader = () => Promise<unknown>;
 
 const preloadedImages = new Set<string>();
+const PRELOADED_SOUNDS = ["/sounds/notification.mp3", "/sounds/incoming-call.mp3"];
+const preloadedSounds = new Map<string, HTMLAudioElement>();
 
 function whenIdle(fn: () => void): void {
   if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(fn, { timeout: 5000 });
@@ -34,8 +36,18 @@ export const preloadManager = {
       (e: unknown) => log.warn(`Failed to preload route ${path}:`, e),
     );
   },
-  // No fonts or images are critical at start.
-  preloadCriticalAssets(): void {},
+  // No fonts or images are critical at start; the first message sound and a ring should not
+  // wait for the network.
+  preloadCriticalAssets(): void {
+    if (typeof Audio === "undefined") return;
+    for (const url of PRELOADED_SOUNDS) {
+      if (preloadedSounds.has(url)) continue;
+      const audio = new Audio();
+      audio.preload = "auto";
+      audio.src = url;
+      preloadedSounds.set(url, audio);
+    }
+  },
 };
 
 /** Run by the root at mount; `routes` maps a page path to the screen module worth loading next. */

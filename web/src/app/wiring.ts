@@ -15,6 +15,7 @@ import {
   joinServerByInvite,
   resetServerArea,
   serverStoreState,
+  navigateTo,
   setNavigationFunction,
   setServerHooks,
   setChannelViewHooks,
@@ -105,7 +106,10 @@ import {
 import { registerExpressionTestHooks } from "./expressionTestHooks";
 import { resetQueue } from "../messages/send/messageQueue";
 import {
+  PushPrompt,
+  closePushPrompt,
   getAdminRestrictions,
+  getPermissionStatus,
   inboxState,
   isChannelMuted,
   loadPreferences,
@@ -114,10 +118,14 @@ import {
   notificationState,
   onInboxEntryArrived,
   refreshInboxCount,
+  requestPermission,
   resetInbox,
   resetNotificationPrefs,
+  resetNotificationSounds,
   setAdminDefaultsFromBulk,
   setUserPrefsFromBulk,
+  startWebPush,
+  stopWebPush,
   unreadCount,
 } from "../notifications";
 import { setTabContent } from "../settings/tabContents";
@@ -202,6 +210,16 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "notification preferences", reset: resetNotificationPrefs, whenForced: true },
   // Entries, the count and its pending refresh; answers still on their way are dropped.
   { name: "inbox", reset: resetInbox, whenForced: true },
+  // The next account subscribes and is asked for itself; the sound pause starts afresh.
+  {
+    name: "desktop notifications",
+    reset: () => {
+      stopWebPush();
+      closePushPrompt();
+      resetNotificationSounds();
+    },
+    whenForced: true,
+  },
   {
     name: "member list",
     reset: () => {
@@ -372,12 +390,20 @@ function unreadTotals(): { channels: number; directMessages: number } {
 function wireNotifications(): void {
   setSessionHooks({
     loadNotificationPreferences: async () => {
+      const userId = authState.getState().user?.id;
+      if (userId) startWebPush(userId, navigateTo);
       const r = await loadPreferences();
       if (!r.success) throw new Error(r.error);
     },
   });
   setRootHooks({ refreshInboxCount, getInboxCount: unreadCount });
+  setRootSlots({ PushPrompt });
   setLayoutHooks({
+    notificationPermission: async () => {
+      const p = await getPermissionStatus();
+      return p === "unknown" ? "default" : p;
+    },
+    requestNotificationPermission: async () => (await requestPermission()) === "granted",
     inboxUnread: unreadCount,
     subscribeInbox: (fn) => inboxState.subscribe((now, before) => {
       if (now.unreadCount !== before.unreadCount) fn();

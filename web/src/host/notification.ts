@@ -2,7 +2,8 @@
 // service). A remote icon address is not fetched: the program's own icon is shown instead.
 import { invoke } from "./index";
 
-export type NotificationOptions = { title: string; body?: string; icon?: string };
+/** `group` is accepted for callers that group by tag; the add-on ignores it. */
+export type NotificationOptions = { title: string; body?: string; icon?: string; group?: string };
 export type PermissionState = "granted" | "denied" | "prompt" | "prompt-with-rationale";
 
 export function isPermissionGranted(): Promise<boolean> {

@@ -51,3 +51,30 @@ export {
   useNotificationStore,
   type MuteDuration,
 } from "./notificationState";
+export { notificationProcessors } from "./events";
+export {
+  IS_DESKTOP_SHELL,
+  getPermissionStatus,
+  isDesktopShell,
+  isPermissionGranted,
+  openNotificationSettings,
+  requestPermission,
+  sendNotification,
+  type NotificationRequest,
+  type PermissionStatus,
+} from "./notificationService";
+export {
+  DEFAULT_SOUND_URL,
+  MAX_SOUND_BYTES,
+  MAX_SOUND_SECONDS,
+  getSoundPrefs,
+  playNotificationSound,
+  resetNotificationSounds,
+  resetSound,
+  setCustomSound,
+  setSoundEnabled,
+  type SoundKind,
+} from "./notificationSounds";
+export { checkPushPrompt, closePushPrompt } from "./pushPrompt";
+export { PushPrompt } from "./PushPrompt";
+export { enablePushNotifications, isWebPushSupported, onNotificationClick, registerServiceWorker, startWebPush, stopWebPush, subscribeToPush } from "./webPush";
