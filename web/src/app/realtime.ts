@@ -13,11 +13,12 @@ import { socketService } from "../core/gateway/socketService";
 import { serverProcessors } from "../servers";
 import { messageProcessors } from "../messages";
 import { socialProcessors } from "../social";
+import { updateProcessors } from "../updates";
 
 const log = createLogger("Realtime");
 
 /** Every area's events.ts; this list's order does not matter, the table's does. */
-export const AREA_PROCESSORS: readonly OwnerProcessors[] = [sessionProcessors, gatewayProcessors, serverProcessors, messageProcessors, socialProcessors];
+export const AREA_PROCESSORS: readonly OwnerProcessors[] = [sessionProcessors, gatewayProcessors, serverProcessors, messageProcessors, socialProcessors, updateProcessors];
 
 export function registerProcessors(router: Pick<EventRouter, "register">, sources: readonly OwnerProcessors[]): void {
   for (const { owner, events } of ROUTING_TABLE) {

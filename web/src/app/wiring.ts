@@ -127,6 +127,8 @@ import { registerThemeTestHooks } from "./themeTestHooks";
 import { registerMessageTestHooks } from "./messageTestHooks";
 import { setRootSlots } from "./slots";
 import { IntegrationSetupPrompt, registerIntegrationTestHooks, startGameIntegrations } from "../games";
+import { AboutTab, AppUpdateOverlay, setUpdateHooks, UpdateIndicator } from "../updates";
+import { hideSplash, showSplash } from "./splashControl";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
@@ -504,6 +506,11 @@ export function wireClient(): void {
   setRootSlots({ TitleStrip, Layout: AppLayout, ModalStack: ModalHost, ContextMenu: ContextMenuHost, TooltipLayer, LinkDialog });
   setRootSlots({ IntegrationOverlays: IntegrationSetupPrompt });
   setTabContent("games", lazy(() => import("../games/IntegrationsTab")));
+  // The updater's indicator, its roll-out overlay over the boot splash, and the About tab.
+  setLayoutSlots({ UpdateIndicator });
+  setRootSlots({ UpdateOverlay: AppUpdateOverlay });
+  setUpdateHooks({ showSplash, hideSplash });
+  setTabContent("about", AboutTab);
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
   setLayoutHooks({
