@@ -36,9 +36,7 @@ function useHostSystem(desktop: boolean): HostSystem | null {
       ([p, v, a]) => {
         if (open) setSystem({ platform: p, version: v, arch: a });
       },
-      (e: unknown) => {
-        if (open) log.warn("Could not read host info:", e);
-      },
+      (e: unknown) => log.warn("Could not read host info:", e),
     );
     return () => {
       open = false;
