@@ -39,7 +39,8 @@ afterEach(() => {
   delete (window as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__;
 });
 
-describe("About panel", () => {
+// Each test loads the page and its imports afresh, which takes seconds on a busy machine.
+describe("About panel", { timeout: 30_000 }, () => {
   it("before the host answers: version and build only, no status line, an enabled check", async () => {
     await mount();
     expect(screen.getByText("Version").nextSibling).toHaveTextContent("1.7.21");

@@ -36,7 +36,8 @@ afterEach(() => {
   delete (window as { __CORVEL_HOST__?: unknown }).__CORVEL_HOST__;
 });
 
-describe("update indicator", () => {
+// Each test loads the indicator afresh, which takes seconds on a busy machine.
+describe("update indicator", { timeout: 30_000 }, () => {
   it("is hidden before the host answers", async () => {
     await mount();
     expect(screen.queryByRole("button")).toBeNull();
