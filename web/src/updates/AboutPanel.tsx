@@ -9,7 +9,8 @@ import { arch, platform, version as osVersion } from "../host/os";
 import { kitClass } from "../settings";
 import { showErrorToast, showSuccessToast } from "../ui/dialogs";
 import { openOutside } from "../ui/overlays";
-import { checkForUpdateNow, failureText, installUpdateNow, useAppUpdate } from "./store";
+import { checkForUpdateNow, useAppUpdate } from "./store";
+import { useInstallUpdate } from "./useInstallUpdate";
 import "./about.css";
 
 const log = createLogger("AboutPanel");
@@ -48,21 +49,13 @@ function useHostSystem(desktop: boolean): HostSystem | null {
 function UpdatesPlate() {
   const { t } = useLingui();
   const status = useAppUpdate();
-  const [installing, setInstalling] = useState(false);
+  const { installing, install } = useInstallUpdate();
   const version = status.version ?? "";
   const checking = status.state === "checking";
   const offered = status.state === "ready" || status.state === "installing";
 
   const check = () => {
     checkForUpdateNow().catch((e: unknown) => log.warn("Update check failed:", e));
-  };
-  const install = () => {
-    setInstalling(true);
-    installUpdateNow().catch((e: unknown) => {
-      setInstalling(false);
-      const reason = failureText(e);
-      showErrorToast(t`Couldn't install the update: ${reason}`);
-    });
   };
 
   let line: ReactNode = null;
