@@ -85,9 +85,11 @@ describe("Desktop Settings", () => {
     const { page, calls } = await openAt(t, "/settings?tab=desktop", { init: desktopHost });
     const sw = (name) => page.getByRole("switch", { name });
     const on = async (name) => (await sw(name).getAttribute("aria-checked")) === "true";
-    await until("the mount queries", async () => (await calls()).filter((c) => c.command.startsWith("get_")).length === 3);
+    // The title strip's update indicator asks for the updater's status on every page: not this tab's.
+    const tabCalls = async () => (await calls()).filter((c) => /^(get|set)_/.test(c.command) && c.command !== "get_update_status");
+    await until("the mount queries", async () => (await tabCalls()).filter((c) => c.command.startsWith("get_")).length === 3);
     assert.deepEqual(
-      (await calls()).filter((c) => /^(get|set)_/.test(c.command)).map((c) => c.command).sort(),
+      (await tabCalls()).map((c) => c.command).sort(),
       ["get_autostart_enabled", "get_close_to_tray", "get_start_minimized"],
     );
     assert.equal(await on("Start Minimized"), false, "a refused query leaves its switch off");
