@@ -15,6 +15,7 @@ set(CORVEL_YOUTUBE_HOSTS "youtube.com,*.youtube.com,youtu.be,youtube-nocookie.co
 set(CORVEL_VIMEO_HOSTS "vimeo.com,*.vimeo.com" CACHE STRING "hosts of links that play in the Vimeo player")
 set(CORVEL_TWITCH_CLIP_HOSTS "clips.twitch.tv,twitch.tv,www.twitch.tv,m.twitch.tv" CACHE STRING "hosts of clip links that play in the Twitch player")
 set(CORVEL_UPDATE_URL "https://updates.corvel.app" CACHE STRING "update server base address")
+set(CORVEL_DOWNLOADS_URL "https://corvel.app/download" CACHE STRING "download page for copies that cannot update themselves")
 set(CORVEL_UPDATE_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjFCMjBCRTQzN0EyREYzRApSV1E5MzZJMzVBdXlJVTJWaEdkeWdmampYUnRJQS9FYmVjQmFWaXkzZUJhOXlrV2VKNlgzMWYvawo=" CACHE STRING
     "update public key: base64 of a minisign public-key file")
 set(CORVEL_INTEGRATION_KEY "RWSgsijMtCeiEyhsLnGfpps+XaeA3+lJ5rtb8ti9FIoCwO7+RxO1ELsC" CACHE STRING

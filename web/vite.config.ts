@@ -1,8 +1,9 @@
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { lingui } from "@lingui/vite-plugin";
-import { clientConfig, testHooks } from "./vite/buildConfig";
+import { clientConfig, packageFacts, testHooks } from "./vite/buildConfig";
 import { backendTrust } from "./vite/backendTrust";
 import { fixedFiles, inlineBoot } from "./vite/inlineBoot";
 import { languageTables } from "./vite/languages";
@@ -30,6 +31,7 @@ export default defineConfig({
   define: {
     __CORVEL_CONFIG__: JSON.stringify(clientConfig(process.env)),
     __CORVEL_TEST_HOOKS__: JSON.stringify(testHooks(process.env)),
+    __CORVEL_PACKAGE__: JSON.stringify(packageFacts(readFileSync(resolve(root, "package.json"), "utf8"))),
     __CORVEL_BACKEND_TRUST__: JSON.stringify(backendTrust(clientConfig(process.env))),
   },
   server: { host: "127.0.0.1", port: 4500, strictPort: true },

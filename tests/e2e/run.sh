@@ -27,7 +27,7 @@ reporters() {  # junit-file
 # alone: any program started beside them would talk to their server. The AppImage's program
 # installs its own updates, and the test platform's ports are baked in the same way, so the
 # files that run either run alone too.
-serial=(updater.test.mjs appimage.test.mjs appimage-update.test.mjs signin.test.mjs themes.test.mjs chat-overlay-feed.test.mjs markup.test.mjs message-list.test.mjs emoji-picker.test.mjs social.test.mjs recovery-download.test.mjs settings.test.mjs servers.test.mjs games.test.mjs activity.test.mjs notifications.test.mjs)
+serial=(updater.test.mjs appimage.test.mjs appimage-update.test.mjs signin.test.mjs themes.test.mjs chat-overlay-feed.test.mjs markup.test.mjs message-list.test.mjs emoji-picker.test.mjs social.test.mjs recovery-download.test.mjs settings.test.mjs servers.test.mjs games.test.mjs activity.test.mjs notifications.test.mjs update-indicator.test.mjs)
 parallel=()
 for f in ./*.test.mjs; do
   [[ " ${serial[*]} " == *" ${f#./} "* ]] || parallel+=("$f")

@@ -3,7 +3,7 @@
 // package, the install that replaces $APPIMAGE and restarts it, and a launch with no server.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, writeFile, readFile, copyFile, chmod, stat, rename, rm } from 'node:fs/promises';
+import { writeFile, readFile, stat } from 'node:fs/promises';
 import { join, dirname } from 'node:path';
 import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
@@ -12,39 +12,13 @@ import { launchDriven, launchDirect, selfInstallingBin } from './lib/corvel.mjs'
 import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
-import { URLS } from '../platform/ports.mjs';
-import { startServer, registryRoutes, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
+import { startServer, setRoutes, offer, appImage, CERT, MANIFEST } from './lib/update-server.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const GRAB = join(repo, 'tests/e2e/updater_grab.py');
 const RUNNING = '1.7.21';
 const NEWER = '1.7.22';
 const NOT_DOWNLOADED = 'No update has been downloaded yet.';
-
-async function setRoutes(root, routes) {
-  // This server owns the update address in these runs, so it serves the integration registry too.
-  await writeFile(join(root, 'routes.json.part'), JSON.stringify({ ...(await registryRoutes(root)), ...routes }));
-  await rename(join(root, 'routes.json.part'), join(root, 'routes.json'));
-}
-
-/** Offers `version`; with `pkg`, signs it with the update key and serves it too. */
-async function offer(root, version, { pkg, manifestRoute = {} } = {}) {
-  const manifest = { version, notes: `Release ${version}`, pub_date: '2026-12-01T12:00:00Z', platforms: {} };
-  if (pkg !== undefined) {
-    const file = join(root, 'pkg.bin');
-    await writeFile(file, pkg);
-    await rm(`${file}.minisig`, { force: true });
-    await run('minisign', ['-S', '-q', '-s', UPDATE_KEY, '-m', file, '-t', `version:${version}`], {
-      env: { PATH: process.env.PATH },
-    });
-    const sig = await readFile(`${file}.minisig`);
-    manifest.platforms['linux-x86_64'] = { url: `${URLS.update}/pkg.bin`, signature: sig.toString('base64') };
-  } else {
-    manifest.platforms['linux-x86_64'] = { url: `${URLS.update}/none.bin`, signature: '' };
-  }
-  await writeFile(join(root, 'manifest.json'), JSON.stringify(manifest));
-  await setRoutes(root, { [MANIFEST]: { file: 'manifest.json', ...manifestRoute }, '/pkg.bin': { file: 'pkg.bin' } });
-}
 
 const requests = (root) => readFile(join(root, 'requests.log'), 'utf8').catch(() => '');
 
@@ -79,16 +53,6 @@ const near = (px, hex) => [0, 1, 2].every((k) => Math.abs(px[k] - parseInt(hex.s
 
 /** Per row of a grab: how many pixels come near each colour. */
 const rowCounts = (rows, colours) => rows.map((row) => Object.fromEntries(colours.map((c) => [c, row.filter((px) => near(px, c)).length])));
-
-/** A copy of the program standing in as the AppImage, with a mode of its own. */
-async function appImage(desk) {
-  const folder = join(desk.root, 'apps');
-  await mkdir(folder, { recursive: true });
-  const file = join(folder, 'Corvel.AppImage');
-  await copyFile(await selfInstallingBin(desk), file);
-  await chmod(file, 0o750);
-  return file;
-}
 
 /** Listens to `event` through the page's bridge; its payloads land in window.__e2eEvents. */
 async function listen(event) {

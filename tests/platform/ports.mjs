@@ -71,6 +71,7 @@ export const SETTINGS = {
   CORVEL_CONNECTIVITY_EMPTY_URL: `${URLS.empty}/generate_204`,
   CORVEL_COOKIE_DOMAIN: HOST,
   CORVEL_UPDATE_URL: URLS.update,
+  CORVEL_DOWNLOADS_URL: `${URLS.rest}/download`,
 };
 
 // Two uses of one port would surface only as a listener failing to start, far from the cause.

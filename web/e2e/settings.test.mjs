@@ -85,8 +85,8 @@ describe("Desktop Settings", () => {
     const { page, calls } = await openAt(t, "/settings?tab=desktop", { init: desktopHost });
     const sw = (name) => page.getByRole("switch", { name });
     const on = async (name) => (await sw(name).getAttribute("aria-checked")) === "true";
-    // Activity detection's poll asks the host too; these are the tab's own queries.
-    const own = (c) => /^(get|set)_/.test(c.command) && !["get_running_games", "get_spotify_track"].includes(c.command);
+    // Activity detection's poll and the title strip's update indicator ask the host on every page; these are the tab's own queries.
+    const own = (c) => /^(get|set)_/.test(c.command) && !["get_running_games", "get_spotify_track", "get_update_status"].includes(c.command);
     await until("the mount queries", async () => (await calls()).filter((c) => own(c) && c.command.startsWith("get_")).length === 3);
     assert.deepEqual(
       (await calls()).filter(own).map((c) => c.command).sort(),

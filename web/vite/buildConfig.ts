@@ -17,6 +17,8 @@ export const RELEASE_DEFAULTS = {
   vimeoHosts: "vimeo.com,*.vimeo.com",
   twitchClipHosts: "clips.twitch.tv,twitch.tv,www.twitch.tv,m.twitch.tv",
   updateUrl: "https://updates.corvel.app",
+  // Where a copy that cannot update itself sends people for the new version.
+  downloadsUrl: "https://corvel.app/download",
 };
 
 const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
@@ -36,6 +38,7 @@ const ENV_NAMES: Record<keyof typeof RELEASE_DEFAULTS, string> = {
   vimeoHosts: "CORVEL_VIMEO_HOSTS",
   twitchClipHosts: "CORVEL_TWITCH_CLIP_HOSTS",
   updateUrl: "CORVEL_UPDATE_URL",
+  downloadsUrl: "CORVEL_DOWNLOADS_URL",
 };
 
 export function clientConfig(env: NodeJS.ProcessEnv): typeof RELEASE_DEFAULTS {
@@ -49,4 +52,10 @@ export function clientConfig(env: NodeJS.ProcessEnv): typeof RELEASE_DEFAULTS {
 
 export function testHooks(env: NodeJS.ProcessEnv): boolean {
   return /^(1|on|true|yes)$/i.test(env.CORVEL_TEST_HOOKS ?? "");
+}
+
+/** The package's version and its one-line description (the About page's tagline). */
+export function packageFacts(packageJson: string): { version: string; description: string } {
+  const pkg = JSON.parse(packageJson) as { version?: unknown; description?: unknown };
+  return { version: String(pkg.version ?? ""), description: String(pkg.description ?? "") };
 }

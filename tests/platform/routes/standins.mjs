@@ -1,5 +1,5 @@
 // Stand-ins for the sites around the platform that the client links to or loads: the server
-// preview site, the terms page and the hosted captcha widget's script.
+// preview site, the terms page, the download page and the hosted captcha widget's script.
 import { escapeHtml, rawAnswer } from "../raw.mjs";
 
 const page = (title, body) =>
@@ -47,6 +47,7 @@ const WIDGET = `(() => {
 export function register(ctx) {
   const { app } = ctx;
   app.get("/captcha/widget.js", () => rawAnswer("text/javascript; charset=utf-8", WIDGET));
+  app.get("/download", () => page("Download Corvel", "<h1>Download Corvel</h1><p>The test platform's download page.</p>"));
   app.get("/terms", () => page("Terms of Service", "<h1>Terms of Service and Privacy Policy</h1><p>The test platform's terms.</p>"));
   app.get("/preview/server/:serverId", ({ params }) => {
     const server = ctx.world.servers.find((s) => s.id === params.serverId);

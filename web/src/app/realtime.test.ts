@@ -37,15 +37,15 @@ describe("realtime start", { timeout: 30_000 }, () => {
     const qc = new QueryClient();
     initRealtime("u1", qc);
     const { ROUTING_TABLE } = await import("../core/gateway/routingTable");
-    const filled = new Set(["messages", "channels", "servers", "permissions", "ready", "presence", "unread", "typing", "users", "members", "reconnect", "forceLogout", "friends", "notifications"]);
+    const filled = new Set(["messages", "channels", "servers", "permissions", "ready", "presence", "unread", "typing", "users", "members", "reconnect", "forceLogout", "friends", "notifications", "updates"]);
     const expected = ROUTING_TABLE.filter((r) => filled.has(r.owner)).flatMap((r) => r.events);
     expect(register.mock.calls.map((c) => c[0])).toEqual(expected);
-    expect(expected).toHaveLength(71);
+    expect(expected).toHaveLength(74);
     expect(eventRouter.getContext()).toEqual({ userId: "u1", queryClient: qc });
     expect(socketService._routeCallback).not.toBeNull();
     expect([readAck.mock.calls.length, callUser.mock.calls]).toEqual([1, [["u1"]]]);
     initRealtime("u2", qc);
-    expect(register).toHaveBeenCalledTimes(71);
+    expect(register).toHaveBeenCalledTimes(74);
     expect(eventRouter.getContext().userId).toBe("u2");
     expect(readAck).toHaveBeenCalledTimes(1);
   });

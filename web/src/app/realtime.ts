@@ -14,11 +14,12 @@ import { serverProcessors } from "../servers";
 import { messageProcessors } from "../messages";
 import { socialProcessors } from "../social";
 import { notificationProcessors } from "../notifications";
+import { updateProcessors } from "../updates";
 
 const log = createLogger("Realtime");
 
 /** Every area's events.ts; this list's order does not matter, the table's does. */
-export const AREA_PROCESSORS: readonly OwnerProcessors[] = [sessionProcessors, gatewayProcessors, serverProcessors, messageProcessors, socialProcessors, notificationProcessors];
+export const AREA_PROCESSORS: readonly OwnerProcessors[] = [sessionProcessors, gatewayProcessors, serverProcessors, messageProcessors, socialProcessors, notificationProcessors, updateProcessors];
 
 export function registerProcessors(router: Pick<EventRouter, "register">, sources: readonly OwnerProcessors[]): void {
   for (const { owner, events } of ROUTING_TABLE) {

@@ -161,6 +161,8 @@ import {
   stopActivityDetection,
   subscribePlayingGame,
 } from "../games";
+import { AboutTab, AppUpdateOverlay, setUpdateHooks, UpdateIndicator } from "../updates";
+import { hideSplash, showSplash } from "./splashControl";
 import { registerGatewayTestHooks } from "./gatewayTestHooks";
 import { registerLayoutTestHooks } from "./layoutTestHooks";
 import { registerServerTestHooks } from "./serverTestHooks";
@@ -576,6 +578,11 @@ export function wireClient(): void {
     forgetDestination: (id) => rememberDestination(id, null),
   });
   setTabContent("games", lazy(() => import("../games/IntegrationsTab")));
+  // The updater's indicator, its roll-out overlay over the boot splash, and the About tab.
+  setLayoutSlots({ UpdateIndicator });
+  setRootSlots({ UpdateOverlay: AppUpdateOverlay });
+  setUpdateHooks({ showSplash, hideSplash });
+  setTabContent("about", AboutTab);
   // The servers area gives the strip its names and counts; friends, conversations, the
   // workspace and the notification permission keep their neutral defaults until their areas land.
   setLayoutHooks({

@@ -17,8 +17,10 @@ declare const __CORVEL_CONFIG__: {
   vimeoHosts: string;
   twitchClipHosts: string;
   updateUrl: string;
+  downloadsUrl: string;
 };
 declare const __CORVEL_TEST_HOOKS__: boolean;
+declare const __CORVEL_PACKAGE__: { version: string; description: string };
 
 const c = __CORVEL_CONFIG__;
 
@@ -49,5 +51,11 @@ export const VIDEO_PLAYER_HOSTS = {
 } as const;
 /** The signed list of supported games and their modules: the update server's "/integrations". */
 export const INTEGRATION_REGISTRY_URL: string = `${c.updateUrl.replace(/\/+$/, "")}/integrations`;
+/** The platform's download page, for copies that cannot update themselves. */
+export const DOWNLOADS_URL: string = c.downloadsUrl;
+/** This web client's own version, the package's. */
+export const CLIENT_VERSION: string = __CORVEL_PACKAGE__.version;
+/** The product's one-line tagline, the package's description. */
+export const PRODUCT_TAGLINE: string = __CORVEL_PACKAGE__.description;
 /** True only in test builds; guards everything that release builds must not contain. */
 export const TEST_HOOKS: boolean = __CORVEL_TEST_HOOKS__;
