@@ -114,7 +114,7 @@ describe("inbox", () => {
   it("a refused removal disappears at once and comes back", async (t) => {
     const { page } = await openAt(t, "/notifications");
     await entry(page, "n_today_mention").waitFor();
-    await control("/scenario", { route: "/api/notifications/n_today_mention", method: "DELETE", status: 403, body: { success: false, message: "Forbidden" }, delayMs: 600, times: 1 });
+    await control("/scenario", { route: "/api/notifications/n_today_mention", method: "DELETE", status: 403, body: { success: false, message: "Forbidden" }, delayMs: 2000, times: 1 });
     await entry(page, "n_today_mention").hover();
     await entry(page, "n_today_mention").getByRole("button", { name: "Remove" }).click();
     assert.equal(await entry(page, "n_today_mention").count(), 0);

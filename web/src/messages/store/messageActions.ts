@@ -19,6 +19,7 @@ import {
 import { cancelScheduledFetches, fetchInitialMessages, fetchNewerOnReconnect } from "./messageFetch";
 import { getMessageState, initialMessageFields, messageState, own } from "./messageState";
 import { PendingMessageUpdates } from "./pendingMessageUpdates";
+import { clearEarlyArrivals, dropEarlyArrivals, holdEarlyArrival } from "./earlyArrivals";
 import type { ChannelBuffer, Message, ReactionEntry, ScrollPosition, Segment } from "./types";
 
 export const GAP_HEAL_DELAY_MS = 250;
@@ -87,6 +88,7 @@ export function removeBuffer(key: string): void {
 }
 
 export function invalidateChannel(key: string): void {
+  clearEarlyArrivals(key);
   mutateBuffer(key, (b) => ({ ...createBuffer(b.isDM, b.lastAccessTime), version: b.version }));
 }
 
@@ -100,6 +102,7 @@ export function clearAllMessages(): void {
   for (const t of gapHeals.values()) clearTimeout(t);
   gapHeals.clear();
   PendingMessageUpdates.clear();
+  clearEarlyArrivals();
   cancelScheduledFetches();
   messageState.setState(initialMessageFields(), true);
 }
@@ -210,7 +213,10 @@ export type ReceiveResult = { success: boolean; reason?: string };
 export function receiveRealtimeMessage(key: string, message: Message, force = false): ReceiveResult {
   const b = buffer(key);
   if (!b || !message?.id) return { success: false, reason: "Buffer not found" };
-  if (!b.ready && !force) return { success: false, reason: "Buffer not ready" };
+  if (!b.ready && !force) {
+    if (b.isLoadingInitial) holdEarlyArrival(key, message);
+    return { success: false, reason: "Buffer not ready" };
+  }
   const m = PendingMessageUpdates.apply(message);
   const nonce = m.nonce ?? m._nonce ?? m._tempId;
   if (nonce && b.pendingNonces.has(nonce)) {
@@ -301,6 +307,7 @@ export function deleteRealtimeMessage(key: string, id: string): boolean {
 /** Removes the ids from every segment; the number removed. */
 export function bulkRemoveMessages(key: string, ids: readonly string[]): number {
   const gone = new Set(ids);
+  dropEarlyArrivals(key, gone);
   let removed = 0;
   mutateBuffer(key, (b) => {
     const keep = (list: Message[]) => list.filter((m) => !gone.has(m.id));

@@ -9,6 +9,7 @@ import { createLogger } from "../../core/logger";
 import {
   FETCH_PAGE_SIZE,
   dedupeById,
+  insertSorted,
   mutateBuffer,
   olderNeighbour,
   sortMessages,
@@ -18,6 +19,8 @@ import {
   createBuffer,
 } from "./channelBuffer";
 import { getMessageState, messageState, own } from "./messageState";
+import { clearEarlyArrivals, takeEarlyArrivals } from "./earlyArrivals";
+import { PendingMessageUpdates } from "./pendingMessageUpdates";
 import type { Attachment, ChannelBuffer, FetchResult, Message } from "./types";
 
 const log = createLogger("MessageFetch");
@@ -143,9 +146,11 @@ export function fetchInitialMessages(key: string, isDM: boolean): Promise<FetchR
       res = await getPage(key, isDM, { page: 1 });
     } catch (e) {
       const error = errorText(e) || "Failed to load messages";
+      clearEarlyArrivals(key);
       mutateBuffer(key, (x) => ({ ...x, isLoadingInitial: false, fetchError: error }));
       return { success: false, error };
     }
+    const early = takeEarlyArrivals(key);
     if (!buffer(key)) return evicted();
     const page = sortMessages(dedupeById(enrichMessages(res?.messages)));
     const hasMore = moreOf(res, page.length);
@@ -153,8 +158,16 @@ export function fetchInitialMessages(key: string, isDM: boolean): Promise<FetchR
       // Sends made before the first page keep their copies.
       const ids = new Set(page.map((m) => m.id));
       const optimistic = x.messages.filter((m) => m._optimistic && !ids.has(m.id));
+      let list = [...page, ...optimistic];
+      // Arrivals the page missed; an own send's echo is left to its send, which confirms the copy.
+      for (const m of early) {
+        const nonce = m.nonce ?? m._nonce ?? m._tempId;
+        if (ids.has(m.id) || (nonce && x.pendingNonces.has(nonce))) continue;
+        ids.add(m.id);
+        list = insertSorted(list, PendingMessageUpdates.apply(m));
+      }
       return {
-        ...withWindow(x, [...page, ...optimistic]),
+        ...withWindow(x, list),
         hasMoreBefore: hasMore,
         hasMoreAfter: false,
         beforeCursor: str(res?.before_ts),

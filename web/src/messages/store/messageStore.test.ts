@@ -112,6 +112,30 @@ describe("paging through a long history", () => {
     expect(buf("c1")).toBeUndefined();
   });
 
+  it("messages that arrive while the first page loads join it once it lands, unless the page has them or they were deleted", async () => {
+    let release!: () => void;
+    // The page was read before m10..m12 were posted; m9 is in it and arrives again.
+    api = vi.fn(() => new Promise((ok) => (release = () => ok({ messages: range(0, 10), hasMore: false }))));
+    const p = S.fetchInitialMessages("c1", false);
+    for (const i of [9, 11, 10, 12]) expect(S.receiveRealtimeMessage("c1", msg(i))).toEqual({ success: false, reason: "Buffer not ready" });
+    S.deleteRealtimeMessage("c1", msg(12).id);
+    release();
+    await p;
+    expect(buf("c1").messages.map((m) => m.id)).toEqual(range(0, 12).map((m) => m.id));
+
+    // A failed load keeps nothing for the next one.
+    S.clearAllMessages();
+    api = fakeApiFetch(h);
+    h.fail = 500;
+    const failed = S.fetchInitialMessages("c2", false);
+    S.receiveRealtimeMessage("c2", msg(50));
+    await failed;
+    h.fail = null;
+    h.lists.c2 = range(0, 3);
+    await S.fetchInitialMessages("c2", false);
+    expect(buf("c2").messages.map((m) => m.id)).toEqual(range(0, 3).map((m) => m.id));
+  });
+
   it("the first page's failure records its text", async () => {
     h.fail = 500;
     expect(await S.fetchInitialMessages("c1", false)).toEqual({ success: false, error: "HTTP 500" });
