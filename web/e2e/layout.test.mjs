@@ -221,9 +221,11 @@ describe("overlays", () => {
 
   it("the notification banner: shown while denied, Enable falls back to the system settings then to the message, Dismiss is remembered", async (t) => {
     const { page, bridge } = await signIn(t, {
+      // The desktop add-on refuses, and an earlier refusal was remembered.
       init: () => {
-        Object.defineProperty(Notification, "permission", { get: () => "denied" });
-        Notification.requestPermission = async () => "denied";
+        localStorage.setItem("corvel-notif-denied", "true");
+        window.__bridgeHandlers["plugin:notification|is_permission_granted"] = () => false;
+        window.__bridgeHandlers["plugin:notification|request_permission"] = () => "denied";
       },
     });
     const banner = page.locator(".notification-banner");
