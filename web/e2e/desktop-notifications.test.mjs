@@ -3,7 +3,7 @@
 // spied on; audio files are decoded for real.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
+import { bridgeOf, control, navigateInPage, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -43,10 +43,7 @@ async function openWebsite(t, path, { permission = "granted", answer = null } = 
     localStorage.setItem("__perm", p);
     if (a) localStorage.setItem("__answer", a);
   }, [permission, answer]);
-  await page.getByLabel("Email").fill("demo@corvel.test");
-  await page.getByLabel("Password", { exact: true }).fill("corvel-demo-2026");
-  await page.getByRole("button", { name: "Sign in" }).click();
-  await page.waitForFunction(() => window.__corvelTest?.gateway?.state().connected, null, { timeout: 15_000 });
+  await signInOnWebsite(page);
   await navigateInPage(page, path);
   return opened;
 }

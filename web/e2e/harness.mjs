@@ -214,6 +214,14 @@ export async function signIn(page, account = DEMO_ACCOUNT) {
   await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
 }
 
+/** Signs the demo account in on the website's own sign-in page, which hands over to the main page. */
+export async function signInOnWebsite(page) {
+  await page.getByLabel("Email").fill("demo@corvel.test");
+  await page.getByLabel("Password", { exact: true }).fill("corvel-demo-2026");
+  await page.getByRole("button", { name: "Sign in" }).click();
+  await page.waitForFunction(() => window.__corvelTest?.gateway?.state().connected, null, { timeout: 15_000 });
+}
+
 /** A client-side navigation, as a link inside the app makes. */
 export function navigateInPage(page, path) {
   return page.evaluate((p) => {

@@ -2,7 +2,7 @@
 // in Chromium (website mode) against the test platform.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
+import { control, navigateInPage, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -22,10 +22,7 @@ async function openAt(t, path, { desktop = false } = {}) {
     await signIn(page);
   } else {
     await page.goto(`${rig.origin}/auth.html?__p=${encodeURIComponent("/login")}`);
-    await page.getByLabel("Email").fill("demo@corvel.test");
-    await page.getByLabel("Password", { exact: true }).fill("corvel-demo-2026");
-    await page.getByRole("button", { name: "Sign in" }).click();
-    await page.waitForFunction(() => window.__corvelTest?.gateway?.state().connected, null, { timeout: 15_000 });
+    await signInOnWebsite(page);
   }
   await navigateInPage(page, path);
   return opened;

@@ -53,9 +53,7 @@ export {
 } from "./notificationState";
 export { notificationProcessors } from "./events";
 export {
-  IS_DESKTOP_SHELL,
   getPermissionStatus,
-  isDesktopShell,
   isPermissionGranted,
   openNotificationSettings,
   requestPermission,

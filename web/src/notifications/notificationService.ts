@@ -21,8 +21,6 @@ export type NotificationRequest = {
 
 const DENIED_KEY = "corvel-notif-denied";
 
-export const IS_DESKTOP_SHELL: boolean = isDesktopHost();
-export const isDesktopShell = (): boolean => isDesktopHost();
 
 type AddOn = typeof import("../host/notification");
 let addOn: Promise<AddOn | null> | null = null;
@@ -61,7 +59,7 @@ async function shellGranted(a: AddOn): Promise<boolean> {
 const browserHasNotifications = (): boolean => typeof Notification !== "undefined";
 
 export async function isPermissionGranted(): Promise<boolean> {
-  if (isDesktopShell()) {
+  if (isDesktopHost()) {
     const a = await loadAddOn();
     if (!a) return false;
     try {
@@ -75,7 +73,7 @@ export async function isPermissionGranted(): Promise<boolean> {
 }
 
 export async function getPermissionStatus(): Promise<PermissionStatus> {
-  if (isDesktopShell()) {
+  if (isDesktopHost()) {
     const a = await loadAddOn();
     if (!a) return "unknown";
     try {
@@ -89,7 +87,7 @@ export async function getPermissionStatus(): Promise<PermissionStatus> {
 }
 
 export async function requestPermission(): Promise<PermissionStatus> {
-  if (isDesktopShell()) {
+  if (isDesktopHost()) {
     const a = await loadAddOn();
     if (!a) return "denied";
     try {
@@ -128,7 +126,7 @@ export function shellIcon(icon: string | undefined | null): string | undefined {
 
 export async function sendNotification(n: NotificationRequest): Promise<void> {
   if (!(await isPermissionGranted())) return;
-  if (isDesktopShell()) {
+  if (isDesktopHost()) {
     const icon = shellIcon(n.icon);
     try {
       if (await showRichNotification({ title: n.title, body: n.body ?? "", iconUrl: icon, deepLink: n.deepLink })) return;
@@ -153,7 +151,7 @@ export async function sendNotification(n: NotificationRequest): Promise<void> {
 }
 
 export async function openNotificationSettings(): Promise<boolean> {
-  if (!isDesktopShell()) return false;
+  if (!isDesktopHost()) return false;
   try {
     return (await openSettingsCommand()) === true;
   } catch (e) {

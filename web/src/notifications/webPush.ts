@@ -3,7 +3,8 @@
 import { createLogger } from "../core/logger";
 import { apiFetch } from "../core/api/apiFetch";
 import { API_ENDPOINTS } from "../core/api/endpoints";
-import { isDesktopShell, requestPermission, type PermissionStatus } from "./notificationService";
+import { isDesktopHost } from "../host";
+import { requestPermission, type PermissionStatus } from "./notificationService";
 
 const log = createLogger("WebPush");
 
@@ -11,7 +12,7 @@ const SUB_ID_KEY = "corvel-web-push-sub-id";
 const ID_PATTERN = /^[a-zA-Z0-9_-]{1,64}$/;
 
 export function isWebPushSupported(): boolean {
-  return !isDesktopShell() && typeof navigator !== "undefined" && "serviceWorker" in navigator && typeof window !== "undefined" && "PushManager" in window;
+  return !isDesktopHost() && typeof navigator !== "undefined" && "serviceWorker" in navigator && typeof window !== "undefined" && "PushManager" in window;
 }
 
 /** URL-safe base64 (padding optional) to bytes. */
@@ -107,7 +108,7 @@ export function onNotificationClick(go: (to: string) => void): () => void {
 let startedFor: string | null = null;
 let stopClicks: (() => void) | null = null;
 export function startWebPush(userId: string, go: (to: string) => void): void {
-  if (isDesktopShell() || startedFor === userId) return;
+  if (isDesktopHost() || startedFor === userId) return;
   startedFor = userId;
   stopClicks?.();
   stopClicks = onNotificationClick(go);
