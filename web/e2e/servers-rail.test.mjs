@@ -82,7 +82,10 @@ describe("server rail", () => {
     };
     await until("the rail", async () => (await railIds(page)).length === 4);
     assert.deepEqual(await items("s_den"), ["Invite People", "Notification Settings", "Server Profile", "Leave Server"]);
-    assert.deepEqual(await items("s_hq"), ["Invite People", "Server Settings", "Notification Settings", "Server Profile", "Delete Server"]);
+    // The owner's rights may arrive after the rail: the settings entry follows them.
+    const owner = ["Invite People", "Server Settings", "Notification Settings", "Server Profile", "Delete Server"];
+    await until("the owner's menu", async () => JSON.stringify(await items("s_hq")) === JSON.stringify(owner)).catch(() => {});
+    assert.deepEqual(await items("s_hq"), owner);
     await page.click('.rail-server[data-server-id="s_hq"]', { button: "right" });
     await page.getByRole("menuitem", { name: "Invite People" }).click();
     await toastShown(page, "Invite URL copied to clipboard!");
