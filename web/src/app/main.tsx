@@ -7,12 +7,18 @@ import { initZoom } from "./zoom";
 import { installPageDrag } from "../core/windowDrag";
 import { createLogger } from "../core/logger";
 import { createQueryClient } from "../core/queryClient";
-import { mountClient, whenContentLoaded } from "./mount";
+import { isDesktopHost } from "../host";
+import { mountClient, whenContentLoaded, whenLoaded } from "./mount";
 
 performance.mark("corvel:main-start");
-// Every area's stores, processors and hooks load beside the language rather than ahead of
-// the page's load event; the root mounts once both are in.
-const wired = Promise.all([import("./wiring").then((m) => m.wireClient()), import("./RealtimeLayer")]).then(() => {});
+// In the desktop shell the page's files come from memory, so every area's stores, processors
+// and hooks load after the page's load event, which they would otherwise hold back, without
+// delaying the root; on the website they load at once, beside the page's other files. The
+// root mounts once they and the language are in.
+const areasMayLoad = isDesktopHost() ? whenLoaded() : Promise.resolve();
+const wired = areasMayLoad
+  .then(() => Promise.all([import("./wiring").then((m) => m.wireClient()), import("./RealtimeLayer")]))
+  .then(() => {});
 installPageDrag();
 initZoom();
 import("./backendProbe")
