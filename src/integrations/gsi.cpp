@@ -16,7 +16,7 @@
 #include <asio/write.hpp>
 
 #include "integrations/game_cfg.hpp"
-#include "strict_json.hpp"
+#include "integrations/gsi_report.hpp"
 #include "utf8.hpp"
 
 namespace corvel::integrations {
@@ -169,28 +169,29 @@ std::uint16_t route(std::string_view method, std::string_view path, std::string_
     if (it == config->installed.end()) return 404;
     token = config->token;
   }
-  auto value = json_reader::read_json(body, kMaxJsonDepth);
-  if (!value) return 400;
-  std::string_view presented;
-  if (value->is_object()) {
-    auto auth = value->find("auth");
-    if (auth != value->end() && auth->is_object()) {
-      auto t = auth->find("token");
-      if (t != auth->end() && t->is_string()) presented = t->get_ref<const std::string&>();
-    }
-  }
-  if (!same_token(presented, token)) return 401;
-  if (value->is_object()) value->erase("auth");
-  accepted.emplace(Report{std::string(id), std::move(*value)});
+  // Each thread reuses its reader's buffers from one report to the next.
+  thread_local ReportBody reader;
+  struct Trim {
+    ReportBody& r;
+    ~Trim() { r.trim(); }
+  } trim{reader};
+  if (!reader.parse(body, kMaxJsonDepth)) return 400;
+  if (!same_token(reader.token(), token)) return 401;
+  Report report{std::string(id), {}};
+  report.payload.reserve(body.size());
+  reader.append_payload(report.payload);
+  accepted.emplace(std::move(report));
   return 200;
 }
 
 std::string event_text(const Report& report) {
   constexpr auto replace = nlohmann::json::error_handler_t::replace;
-  std::string text = R"({"integrationId":)";
+  std::string text;
+  text.reserve(report.integration_id.size() + report.payload.size() + 40);
+  text += R"({"integrationId":)";
   text += nlohmann::json(report.integration_id).dump(-1, ' ', false, replace);
   text += R"(,"payload":)";
-  text += report.payload.dump(-1, ' ', false, replace);
+  text += report.payload;
   text += '}';
   return text;
 }
@@ -209,20 +210,20 @@ std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
         },
         std::move(later));
   }
-  return DeliveryQueue::create(host.limits.delivery_bound, host.post,
-                               [emit = host.emit](std::vector<std::string>& batch,
-                                                  DeliveryQueue::Done done) {
-                                 for (const auto& event : batch) {
-                                   if (!emit) break;
-                                   try {
-                                     emit(kName, event);
-                                   } catch (...) {
-                                     // A failed emission changes nothing for the others.
-                                   }
-                                 }
-                                 done();
-                               },
-                               std::move(later));
+  return DeliveryQueue::create(
+      host.limits.delivery_bound, host.post,
+      [emit = host.emit](std::vector<std::string>& batch, DeliveryQueue::Done done) {
+        for (const auto& event : batch) {
+          if (!emit) break;
+          try {
+            emit(kName, event);
+          } catch (...) {
+            // A failed emission changes nothing for the others.
+          }
+        }
+        done();
+      },
+      std::move(later));
 }
 
 std::string response_text(std::uint16_t status, bool keep_alive) {
@@ -298,9 +299,9 @@ asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, Recei
       }
     }
     std::optional<Report> accepted;
-    const std::uint16_t status = route(
-        head.method, head.path, std::string_view(buf).substr(body_start, body_end - body_start),
-        accepted);
+    const std::uint16_t status =
+        route(head.method, head.path,
+              std::string_view(buf).substr(body_start, body_end - body_start), accepted);
     buf.erase(0, body_end);
     if (accepted) {
       std::string event = event_text(*accepted);
@@ -330,8 +331,7 @@ asio::awaitable<void> handle(tcp::socket socket, std::shared_ptr<DeliveryQueue> 
 }
 
 asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
-                            ReceiverLimits limits,
-                            std::function<asio::any_io_executor()> place) {
+                            ReceiverLimits limits, std::function<asio::any_io_executor()> place) {
   // The count and the wake-up timer live on this coroutine's strand.
   auto strand = co_await asio::this_coro::executor;
   auto open = std::make_shared<std::size_t>(0);
@@ -396,10 +396,10 @@ asio::awaitable<void> run_receiver(Host host) {
     // Each connection on its own strand: its reads, writes and watchdog never overlap.
     place = [ex = host.executor]() -> asio::any_io_executor { return asio::make_strand(ex); };
   }
-  asio::co_spawn(strand,
-                 serve(std::move(listener->acceptor), delivery_to(host), host.limits,
-                       std::move(place)),
-                 asio::detached);
+  asio::co_spawn(
+      strand,
+      serve(std::move(listener->acceptor), delivery_to(host), host.limits, std::move(place)),
+      asio::detached);
 }
 
 }  // namespace gsi
