@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
   // Connections on loops of their own, as in the program.
   IoThreads loops(IoThreads::default_count());
   asio::co_spawn(strand,
-                 gsi::serve(std::move(receiver->acceptor), gsi::delivery_to(host), ReceiverLimits{},
-                            [&] { return loops.next(); }),
+                 gsi::serve(std::move(receiver->acceptor), gsi::delivery_to(host),
+                            ReceiverLimits{}, [&] { return loops.next(); }),
                  asio::detached);
 
   Pool reference_pool(kServerThreads);

@@ -210,20 +210,20 @@ std::shared_ptr<DeliveryQueue> delivery_to(const Host& host) {
         },
         std::move(later));
   }
-  return DeliveryQueue::create(
-      host.limits.delivery_bound, host.post,
-      [emit = host.emit](std::vector<std::string>& batch, DeliveryQueue::Done done) {
-        for (const auto& event : batch) {
-          if (!emit) break;
-          try {
-            emit(kName, event);
-          } catch (...) {
-            // A failed emission changes nothing for the others.
-          }
-        }
-        done();
-      },
-      std::move(later));
+  return DeliveryQueue::create(host.limits.delivery_bound, host.post,
+                               [emit = host.emit](std::vector<std::string>& batch,
+                                                  DeliveryQueue::Done done) {
+                                 for (const auto& event : batch) {
+                                   if (!emit) break;
+                                   try {
+                                     emit(kName, event);
+                                   } catch (...) {
+                                     // A failed emission changes nothing for the others.
+                                   }
+                                 }
+                                 done();
+                               },
+                               std::move(later));
 }
 
 std::string response_text(std::uint16_t status, bool keep_alive) {
@@ -299,9 +299,9 @@ asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, Recei
       }
     }
     std::optional<Report> accepted;
-    const std::uint16_t status =
-        route(head.method, head.path,
-              std::string_view(buf).substr(body_start, body_end - body_start), accepted);
+    const std::uint16_t status = route(
+        head.method, head.path, std::string_view(buf).substr(body_start, body_end - body_start),
+        accepted);
     buf.erase(0, body_end);
     if (accepted) {
       std::string event = event_text(*accepted);
@@ -331,7 +331,8 @@ asio::awaitable<void> handle(tcp::socket socket, std::shared_ptr<DeliveryQueue> 
 }
 
 asio::awaitable<void> serve(tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
-                            ReceiverLimits limits, std::function<asio::any_io_executor()> place) {
+                            ReceiverLimits limits,
+                            std::function<asio::any_io_executor()> place) {
   // The count and the wake-up timer live on this coroutine's strand.
   auto strand = co_await asio::this_coro::executor;
   auto open = std::make_shared<std::size_t>(0);
@@ -396,10 +397,10 @@ asio::awaitable<void> run_receiver(Host host) {
     // Each connection on its own strand: its reads, writes and watchdog never overlap.
     place = [ex = host.executor]() -> asio::any_io_executor { return asio::make_strand(ex); };
   }
-  asio::co_spawn(
-      strand,
-      serve(std::move(listener->acceptor), delivery_to(host), host.limits, std::move(place)),
-      asio::detached);
+  asio::co_spawn(strand,
+                 serve(std::move(listener->acceptor), delivery_to(host), host.limits,
+                       std::move(place)),
+                 asio::detached);
 }
 
 }  // namespace gsi

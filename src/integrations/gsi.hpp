@@ -70,7 +70,8 @@ asio::awaitable<void> handle(asio::ip::tcp::socket socket, std::shared_ptr<Deliv
 // Accepts loopback peers forever, at most kMaxConnections open at once. Each connection
 // runs where `place` says.
 asio::awaitable<void> serve(asio::ip::tcp::acceptor acceptor, std::shared_ptr<DeliveryQueue> queue,
-                            ReceiverLimits limits, std::function<asio::any_io_executor()> place);
+                            ReceiverLimits limits,
+                            std::function<asio::any_io_executor()> place);
 
 // The receiver task: port choice, the port move, then serve(). Ends only when no port binds.
 asio::awaitable<void> run_receiver(Host host);
