@@ -93,7 +93,9 @@ TEST(GsiReport, AgreesWithTheDocumentOnHandPickedBodies) {
       {report("\"s\":\"a\x1F\""), 400, ""},
       {report("\"s\":\"a\x7F\""), 200, "{\"s\":\"a\x7F\"}"},
       // UTF-8 as the library checks it.
-      {report("\"s\":\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\""),
+      {report("\"s\":"
+              "\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF"
+              "\xBF\""),
        200, ""},
       {report("\"s\":\"\xC0\xAF\""), 400, ""},
       {report("\"s\":\"\xC1\xBF\""), 400, ""},
@@ -245,29 +247,48 @@ class Bodies {
 
   std::string key() {
     static const char* const keys[] = {
-        R"("a")",  R"("b")",         R"("auth")",     R"("token")",  R"("\u0061")", R"("A")",
-        R"("é")",  R"("\u00e9")",    R"("\u0000")",   R"("a\u0000")", R"("")",      R"("ab")",
-        R"("\/")", R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\"", R"("\"")", R"("z")", R"("\t")"};
+        R"("a")",  R"("b")",  R"("auth")",   R"("token")",        R"("\u0061")",
+        R"("A")",  R"("é")",  R"("\u00e9")", R"("\u0000")",       R"("a\u0000")",
+        R"("")",   R"("ab")", R"("\/")",     R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\"",
+        R"("\"")", R"("z")",  R"("\t")"};
     return keys[pick(18)];
   }
 
   std::string string_value() {
-    static const char* const pieces[] = {"x",       "\\\"",     "\\\\",   "\\/",      "\\b",
-                                         "\\f",     "\\n",      "\\r",    "\\t",      "\\u0000",
-                                         "\\u001f", "\\u007F",  "\\u00e9", "\\u20ac", "\\ud83d\\ude00",
-                                         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "/", "\x7F",
-                                         " "};
+    static const char* const pieces[] = {"x",        "\\\"",         "\\\\",
+                                         "\\/",      "\\b",          "\\f",
+                                         "\\n",      "\\r",          "\\t",
+                                         "\\u0000",  "\\u001f",      "\\u007F",
+                                         "\\u00e9",  "\\u20ac",      "\\ud83d\\ude00",
+                                         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                         "/",        "\x7F",         " "};
     std::string out = "\"";
     for (int k = pick(6); k > 0; --k) out += pieces[pick(21)];
     return out + "\"";
   }
 
   std::string number() {
-    static const char* const numbers[] = {
-        "0",     "-0",    "1",    "-1",   "0.5",   "-0.0",  "1e2",  "1E-2",  "1.25e+3", "1e999",
-        "1e-999", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
-        "-9223372036854775809", "9223372036854775807", "123456789012345678901234567890",
-        "3.141592653589793238", "2.2250738585072014e-308", "5e-324", "1.7976931348623157e308"};
+    static const char* const numbers[] = {"0",
+                                          "-0",
+                                          "1",
+                                          "-1",
+                                          "0.5",
+                                          "-0.0",
+                                          "1e2",
+                                          "1E-2",
+                                          "1.25e+3",
+                                          "1e999",
+                                          "1e-999",
+                                          "18446744073709551615",
+                                          "18446744073709551616",
+                                          "-9223372036854775808",
+                                          "-9223372036854775809",
+                                          "9223372036854775807",
+                                          "123456789012345678901234567890",
+                                          "3.141592653589793238",
+                                          "2.2250738585072014e-308",
+                                          "5e-324",
+                                          "1.7976931348623157e308"};
     if (chance(1, 3)) {
       std::string out = chance(1, 2) ? "-" : "";
       out += static_cast<char>('1' + pick(9));

@@ -69,7 +69,8 @@ inline ReportOutcome report_in_one_pass(gsi::ReportBody& reader, std::string_vie
   return out;
 }
 
-// Both readings of any body agree on the status and the bytes.
+// Both readings of any body agree on the status and the bytes. (Only the smoke test runs it:
+// the clang++ of the libFuzzer builds cannot compile the strict reader's header.)
 inline int gsi_report(const std::uint8_t* data, std::size_t size) {
   static gsi::ReportBody reader;
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -53,8 +53,9 @@ TEST(FuzzSmoke, RequestHead) {
 }
 
 TEST(FuzzSmoke, GsiReport) {
-  run(gsi_report, {R"({"auth":{"token":"tok"},"b":[1,-0,1e2,"\u00e9\ud83d\ude00"],"a":{"x":1,"x":2}})",
-                   R"({"\u0061uth":{"token":"tok"},"n":18446744073709551616})", R"([[[["\\\/\n"]]]])"});
+  run(gsi_report,
+      {R"({"auth":{"token":"tok"},"b":[1,-0,1e2,"\u00e9\ud83d\ude00"],"a":{"x":1,"x":2}})",
+       R"({"\u0061uth":{"token":"tok"},"n":18446744073709551616})", R"([[[["\\\/\n"]]]])"});
 }
 
 }  // namespace
