@@ -14,6 +14,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <nlohmann/json.hpp>
 
 #include "integrations/game_cfg.hpp"
 #include "integrations/gsi_report.hpp"

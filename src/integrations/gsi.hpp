@@ -13,8 +13,6 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
-#include <nlohmann/json.hpp>
-
 #include "integrations/delivery_queue.hpp"
 #include "integrations/http_head.hpp"
 #include "integrations/integrations.hpp"

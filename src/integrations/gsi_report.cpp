@@ -500,7 +500,9 @@ void ReportBody::write(std::uint32_t at, std::string& out, bool top) {
 
 void ReportBody::trim() {
   constexpr std::size_t kKeepNodes = 4096;
-  if (nodes_.capacity() > kKeepNodes) {
+  constexpr std::size_t kKeepBytes = 16384;
+  if (nodes_.capacity() > kKeepNodes || names_.capacity() > kKeepBytes ||
+      token_.capacity() > kKeepBytes) {
     nodes_ = {};
     order_ = {};
     names_ = {};
