@@ -12,8 +12,8 @@ namespace corvel::integrations::gsi {
 
 class ReportBody {
  public:
-  // False for anything json_reader::read_json(body, max_depth) refuses. The body must outlive
-  // the calls below.
+  // False for anything json_reader::read_json(body, max_depth) refuses. The calls below are
+  // for a body that parsed, while it lives.
   bool parse(std::string_view body, std::size_t max_depth);
 
   // The top-level auth.token when `auth` is an object and `token` a string (the last of
