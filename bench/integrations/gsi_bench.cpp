@@ -1,6 +1,7 @@
 // Reports per second and p50/p99 latency of the GSI receiver on loopback with 1, 8 and 64
 // keep-alive clients, next to a minimal Asio HTTP responder measured the same way, and the
-// memory each idle connection costs. Prints figures; judges nothing.
+// memory each idle connection costs, after the CPU that route + event_text take per report.
+// Prints figures; judges nothing.
 #include <time.h>
 
 #include <algorithm>
