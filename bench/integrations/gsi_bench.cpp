@@ -1,6 +1,9 @@
 // Reports per second and p50/p99 latency of the GSI receiver on loopback with 1, 8 and 64
 // keep-alive clients, next to a minimal Asio HTTP responder measured the same way, and the
-// memory each idle connection costs. Prints figures; judges nothing.
+// memory each idle connection costs, after the CPU that route + event_text take per report.
+// Prints figures; judges nothing.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -151,9 +154,41 @@ double idle_kib(std::uint16_t port) {
   return static_cast<double>(rss_kib() - before) / kIdleConnections;
 }
 
+double thread_cpu_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// CPU per report of the check and the event text alone, on one thread, with the report of
+// bench/gsi/gsi.mjs (about 460 bytes).
+void route_cpu(const std::string& token) {
+  const std::string body =
+      R"({"provider":{"name":"Game","appid":730,"version":14000,"steamid":"76561190000000000","timestamp":1700000000},)"
+      R"("map":{"mode":"competitive","name":"de_dust2","phase":"live","round":7,"team_ct":{"score":4},"team_t":{"score":3}},)"
+      R"("player":{"steamid":"76561190000000000","name":"player","team":"CT","activity":"playing","state":{"health":100,"armor":100,"money":4750}},)"
+      R"("auth":{"token":")" +
+      token + R"("}})";
+  std::string refused = body;
+  refused[refused.size() - 5] ^= 1;
+  constexpr int kRounds = 200000;
+  for (auto [kind, text] : {std::pair{"accepted", &body}, {"refused", &refused}}) {
+    std::size_t bytes = 0;
+    const double start = thread_cpu_us();
+    for (int i = 0; i < kRounds; ++i) {
+      std::optional<gsi::Report> accepted;
+      gsi::route("POST", "/gsi/cs2", *text, accepted);
+      if (accepted) bytes += gsi::event_text(*accepted).size();
+    }
+    std::printf("route + event_text, %zu-byte %s report: %.2f us CPU each (%zu bytes out)\n",
+                text->size(), kind, (thread_cpu_us() - start) / kRounds, bytes / kRounds);
+  }
+}
+
 }  // namespace
 
-int main() {
+// With "route", only the single-thread CPU figure of route + event_text.
+int main(int argc, char** argv) {
   // The receiver, with one installed integration.
   const std::string token = random_token();
   {
@@ -161,6 +196,8 @@ int main() {
     config->token = token;
     config->installed["cs2"] = {"730", "/nonexistent", {{"provider"}, 0.1f, 0, 30, 5}};
   }
+  route_cpu(token);
+  if (argc > 1 && std::string_view(argv[1]) == "route") return 0;
   // The hand-over's batches run on a thread of their own, as on the main thread.
   Pool main_stand_in(1);
   Pool receiver_pool(kServerThreads);

@@ -14,9 +14,10 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <nlohmann/json.hpp>
 
 #include "integrations/game_cfg.hpp"
-#include "strict_json.hpp"
+#include "integrations/gsi_report.hpp"
 #include "utf8.hpp"
 
 namespace corvel::integrations {
@@ -169,28 +170,29 @@ std::uint16_t route(std::string_view method, std::string_view path, std::string_
     if (it == config->installed.end()) return 404;
     token = config->token;
   }
-  auto value = json_reader::read_json(body, kMaxJsonDepth);
-  if (!value) return 400;
-  std::string_view presented;
-  if (value->is_object()) {
-    auto auth = value->find("auth");
-    if (auth != value->end() && auth->is_object()) {
-      auto t = auth->find("token");
-      if (t != auth->end() && t->is_string()) presented = t->get_ref<const std::string&>();
-    }
-  }
-  if (!same_token(presented, token)) return 401;
-  if (value->is_object()) value->erase("auth");
-  accepted.emplace(Report{std::string(id), std::move(*value)});
+  // Each thread reuses its reader's buffers from one report to the next.
+  thread_local ReportBody reader;
+  struct Trim {
+    ReportBody& r;
+    ~Trim() { r.trim(); }
+  } trim{reader};
+  if (!reader.parse(body, kMaxJsonDepth)) return 400;
+  if (!same_token(reader.token(), token)) return 401;
+  Report report{std::string(id), {}};
+  report.payload.reserve(body.size());
+  reader.append_payload(report.payload);
+  accepted.emplace(std::move(report));
   return 200;
 }
 
 std::string event_text(const Report& report) {
   constexpr auto replace = nlohmann::json::error_handler_t::replace;
-  std::string text = R"({"integrationId":)";
+  std::string text;
+  text.reserve(report.integration_id.size() + report.payload.size() + 40);
+  text += R"({"integrationId":)";
   text += nlohmann::json(report.integration_id).dump(-1, ' ', false, replace);
   text += R"(,"payload":)";
-  text += report.payload.dump(-1, ' ', false, replace);
+  text += report.payload;
   text += '}';
   return text;
 }

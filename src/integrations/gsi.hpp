@@ -13,8 +13,6 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
-#include <nlohmann/json.hpp>
-
 #include "integrations/delivery_queue.hpp"
 #include "integrations/http_head.hpp"
 #include "integrations/integrations.hpp"
@@ -29,10 +27,11 @@ inline constexpr std::size_t kBodyReadBytes = 8192;
 inline constexpr std::size_t kMaxJsonDepth = 128;
 inline constexpr std::size_t kMaxConnections = 256;
 
-// An accepted report: the id and the body without its top-level "auth".
+// An accepted report: the id and the body without its top-level "auth", as compact JSON
+// with each object's members in byte order of their names.
 struct Report {
   std::string integration_id;
-  nlohmann::json payload;
+  std::string payload;
 };
 
 // The configured port and its next four (up to 65535), the fallbacks, then 0 (any port).
@@ -49,8 +48,7 @@ std::optional<Listener> bind(const asio::any_io_executor& executor, std::uint16_
 std::uint16_t route(std::string_view method, std::string_view path, std::string_view body,
                     std::optional<Report>& accepted);
 
-// The payload of integration://gsi, {integrationId, payload}, as compact JSON; the
-// payload's members in byte order of their names.
+// The payload of integration://gsi, {integrationId, payload}, as compact JSON.
 std::string event_text(const Report& report);
 
 // The hand-over to the pages through `host`: each report its own integration://gsi event.

@@ -52,5 +52,11 @@ TEST(FuzzSmoke, RequestHead) {
                      "GET / HTTP/1.0\r\nconnection:keep-alive", "+18446744073709551615"});
 }
 
+TEST(FuzzSmoke, GsiReport) {
+  run(gsi_report,
+      {R"({"auth":{"token":"tok"},"b":[1,-0,1e2,"\u00e9\ud83d\ude00"],"a":{"x":1,"x":2}})",
+       R"({"\u0061uth":{"token":"tok"},"n":18446744073709551616})", R"([[[["\\\/\n"]]]])"});
+}
+
 }  // namespace
 }  // namespace corvel::integrations::fuzz
