@@ -84,11 +84,13 @@ const goal = (label, mode, key) =>
 console.log(`Start-up (median of ${N} runs; from process start)`);
 line('corvel: to load event (driven)', ms(med('corvel', 'driven', 'load')));
 line('corvel: to first paint (driven)', ms(med('corvel', 'driven', 'paint')));
+line('corvel: to navigation start (driven)', ms(med('corvel', 'driven', 'nav')));
 line('corvel: navigation to root render (driven)', ms(med('corvel', 'driven', 'root')));
 line('corvel: to mapped window (driven)', ms(med('corvel', 'driven', 'map')));
 line('corvel: to mapped window (direct)', ms(med('corvel', 'direct', 'map')));
 line('baseline: to load event (driven)', ms(med('baseline', 'driven', 'load')));
 line('baseline: to first paint (driven)', ms(med('baseline', 'driven', 'paint')));
+line('baseline: to navigation start (driven)', ms(med('baseline', 'driven', 'nav')));
 line('baseline: to mapped window (driven)', ms(med('baseline', 'driven', 'map')));
 line('baseline: to mapped window (direct)', ms(med('baseline', 'direct', 'map')));
 line('baseline: to load finished (direct, own clock)', ms(med('baseline', 'direct', 'load')));

@@ -1,28 +1,43 @@
-// Main page entry: zoom, the backend probe, the query cache, then the wiring and English, and
-// the root.
+// Main page entry: zoom and window dragging at once; then the backend probe and the client
+// (English, the wiring, the root).
 import "@fontsource-variable/geologica";
 import "@fontsource-variable/unbounded";
 import "../ui/theme/base.css";
 import { initZoom } from "./zoom";
 import { installPageDrag } from "../core/windowDrag";
 import { createLogger } from "../core/logger";
-import { createQueryClient } from "../core/queryClient";
 import { isDesktopHost } from "../host";
-import { mountClient, whenContentLoaded, whenLoaded } from "./mount";
+import { initI18n } from "../i18n";
+import { renderFatalScreen } from "./fatalScreen";
+import { hideSplash } from "./splashControl";
+import { whenLoaded } from "./whenLoaded";
 
 performance.mark("corvel:main-start");
-// In the desktop shell the page's files come from memory, so every area's stores, processors
-// and hooks load after the page's load event, which they would otherwise hold back, without
-// delaying the root; on the website they load at once, beside the page's other files. The
-// root mounts once they and the language are in.
-const areasMayLoad = isDesktopHost() ? whenLoaded() : Promise.resolve();
-const wired = areasMayLoad
-  .then(() => Promise.all([import("./wiring").then((m) => m.wireClient()), import("./RealtimeLayer")]))
-  .then(() => {});
 installPageDrag();
 initZoom();
-import("./backendProbe")
-  .then((m) => m.startBackendProbe())
-  .catch((e: unknown) => createLogger("App").warn("Backend reachability probe failed to start:", e));
-const queryClient = createQueryClient();
-whenContentLoaded(() => void mountClient(queryClient, wired));
+
+// The splash needs nothing more. In the desktop shell the page's files come from memory, so
+// the rest loads after the page's load event, which it would otherwise hold back; the splash
+// stays up for its own minimum time meanwhile. On the website it loads at once, beside the
+// page's other files. English and the wiring load side by side with React and the root,
+// which mounts once both are in.
+const restMayLoad = isDesktopHost() ? whenLoaded() : Promise.resolve();
+void restMayLoad.then(() =>
+  import("./backendProbe")
+    .then((m) => m.startBackendProbe())
+    .catch((e: unknown) => createLogger("App").warn("Backend reachability probe failed to start:", e)),
+);
+restMayLoad
+  .then(() => {
+    const ready = Promise.all([
+      initI18n(),
+      import("./wiring").then((m) => m.wireClient()),
+      import("./RealtimeLayer"),
+    ]).then(() => {});
+    return import("./mount").then((m) => m.startClient(ready));
+  })
+  .catch((e: unknown) => {
+    createLogger("App").error("Failed to start:", e);
+    hideSplash();
+    renderFatalScreen(e);
+  });

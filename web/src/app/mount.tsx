@@ -1,10 +1,12 @@
-// Mounts the client into the main page once English is ready; a failure shows the fatal screen.
+// Mounts the client into the main page once English and the wiring are ready; a failure shows
+// the fatal screen.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { I18nProvider } from "@lingui/react";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { createQueryClient } from "../core/queryClient";
 import { BrowserRouter } from "react-router";
-import { i18n, initI18n } from "../i18n";
+import { i18n } from "../i18n";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { renderFatalScreen } from "./fatalScreen";
 import { createLogger } from "../core/logger";
@@ -14,9 +16,9 @@ import { hideSplash } from "./splashControl";
 
 const log = createLogger("App");
 
-export async function mountClient(queryClient: QueryClient, wired: Promise<void>): Promise<void> {
+export async function mountClient(queryClient: QueryClient, ready: Promise<void>): Promise<void> {
   try {
-    await Promise.all([initI18n(), wired]);
+    await ready;
     const root = document.getElementById("root");
     if (!root) throw new Error("Root element not found");
     root.replaceChildren();
@@ -40,6 +42,12 @@ export async function mountClient(queryClient: QueryClient, wired: Promise<void>
     hideSplash();
     renderFatalScreen(e);
   }
+}
+
+/** Mounts the client once the page's content has loaded and `ready` (English, the wiring) has. */
+export function startClient(ready: Promise<void>): void {
+  const queryClient = createQueryClient();
+  whenContentLoaded(() => void mountClient(queryClient, ready));
 }
 
 export function whenContentLoaded(fn: () => void): void {
