@@ -10,18 +10,18 @@ import { isDesktopHost } from "../host";
 import { initI18n } from "../i18n";
 import { renderFatalScreen } from "./fatalScreen";
 import { hideSplash } from "./splashControl";
-import { whenLoaded } from "./whenLoaded";
+import { whenLoadedAndPainted } from "./whenLoaded";
 
 performance.mark("corvel:main-start");
 installPageDrag();
 initZoom();
 
 // The splash needs nothing more. In the desktop shell the page's files come from memory, so
-// the rest loads after the page's load event, which it would otherwise hold back; the splash
-// stays up for its own minimum time meanwhile. On the website it loads at once, beside the
-// page's other files. English and the wiring load side by side with React and the root,
-// which mounts once both are in.
-const restMayLoad = isDesktopHost() ? whenLoaded() : Promise.resolve();
+// the rest loads once the page's load event has run (it would otherwise hold it back) and the
+// splash has painted; the splash stays up for its own minimum time meanwhile. On the website
+// it loads at once, beside the page's other files. English and the wiring load side by side
+// with React and the root, which mounts once both are in.
+const restMayLoad = isDesktopHost() ? whenLoadedAndPainted() : Promise.resolve();
 void restMayLoad.then(() =>
   import("./backendProbe")
     .then((m) => m.startBackendProbe())
