@@ -50,6 +50,9 @@ describe("backend reachability", () => {
     await load(page);
     assert.equal((await reach(page)).state, "ok");
     assert.equal(await banner(page).count(), 0);
+    // The page's first view fetches its code after the load event; let it arrive before the
+    // network goes.
+    await page.waitForLoadState("networkidle");
     await context.setOffline(true);
     await page.evaluate(() => window.__corvelTest.session.checkBackendReachability(1000));
     await banner(page).filter({ hasText: TEXT.offline }).waitFor();
