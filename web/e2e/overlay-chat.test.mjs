@@ -159,7 +159,14 @@ describe("chat overlay page", () => {
     await deliver("chatov://thread", { ...THREAD, messages: [...long, msg("l60", "ann", 700, [{ t: "text", v: "line 60" }])] });
     await page.getByText("line 60").waitFor();
     assert.ok((await gap()) <= 1, "follows new messages at the bottom");
-    await page.locator(".chatov-messages").evaluate((el) => (el.scrollTop = 0));
+    // The list learns of the user's scroll from its scroll event: let that run first.
+    await page.locator(".chatov-messages").evaluate(
+      (el) =>
+        new Promise((done) => {
+          el.addEventListener("scroll", () => requestAnimationFrame(() => done()), { once: true });
+          el.scrollTop = 0;
+        }),
+    );
     await deliver("chatov://thread", { ...THREAD, messages: [...long, msg("l61", "me", 710, [{ t: "text", v: "line 61" }])] });
     await page.getByText("line 61").waitFor();
     assert.ok((await gap()) > 40, "stays where the user scrolled to");
