@@ -14,8 +14,10 @@ for (const file of files) {
     continue;
   }
   const xml = readFileSync(path, "utf8");
-  // Each <testcase> runs until its closing tag or its own "/>".
-  const re = /<testcase\b([^>]*?)(\/>|>([\s\S]*?)<\/testcase>)/g;
+  // Each <testcase> runs until its closing tag or its own "/>". Its attributes are read as
+  // quoted values: a test's name may hold a bare ">", which would otherwise end the tag early
+  // and, with a failure further on, swallow every case up to that failure's closing tag.
+  const re = /<testcase\b((?:[^>"]|"[^"]*")*?)(\/>|>([\s\S]*?)<\/testcase>)/g;
   let m;
   let n = 0;
   while ((m = re.exec(xml))) {
