@@ -190,6 +190,8 @@ describe("servers and rights", () => {
     await page.getByText("Server Access Removed — You have been kicked from Bob's Den").waitFor();
     const s = await state(page);
     assert.deepEqual([s.servers.some((x) => x.id === "s_den"), s.currentServer, s.serverChannels.s_den], [false, null, undefined]);
+    // The move away may follow the notice by a moment.
+    await page.waitForFunction(() => window.__corvelTest.servers.navigations().length > 0);
     assert.deepEqual(await page.evaluate(() => window.__corvelTest.servers.navigations()), ["/app"]);
   });
 
