@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "utf8.hpp"
+
 namespace corvel::integrations::gsi {
 namespace {
 
@@ -150,10 +152,6 @@ void append_string(std::string& out, std::string_view raw, bool escaped) {
   out += '"';
 }
 
-bool in(unsigned char c, unsigned char lo, unsigned char hi) {
-  return c >= lo && c <= hi;
-}
-
 }  // namespace
 
 bool ReportBody::parse(std::string_view body, std::size_t max_depth) {
@@ -264,6 +262,7 @@ bool ReportBody::string(std::uint32_t& begin, std::uint32_t& size, bool& escaped
   std::size_t i = pos_ + 1;
   begin = static_cast<std::uint32_t>(i);
   escaped = false;
+  bool wide = false;
   // Reads past the end see NULs, which nothing below takes.
   auto at = [&](std::size_t k) -> unsigned char { return k < n ? s[k] : 0; };
   for (;;) {
@@ -298,40 +297,13 @@ bool ReportBody::string(std::uint32_t& begin, std::uint32_t& size, bool& escaped
       }
       return false;
     }
-    // UTF-8: no overlong forms, no encoded surrogates, nothing past U+10FFFF.
-    const unsigned char c1 = at(i + 1);
-    if (in(c, 0xC2, 0xDF)) {
-      if (!in(c1, 0x80, 0xBF)) return false;
-      i += 2;
-      continue;
-    }
-    const unsigned char c2 = at(i + 2);
-    bool ok;
-    if (c == 0xE0) {
-      ok = in(c1, 0xA0, 0xBF) && in(c2, 0x80, 0xBF);
-    } else if (in(c, 0xE1, 0xEC) || c == 0xEE || c == 0xEF) {
-      ok = in(c1, 0x80, 0xBF) && in(c2, 0x80, 0xBF);
-    } else if (c == 0xED) {
-      ok = in(c1, 0x80, 0x9F) && in(c2, 0x80, 0xBF);
-    } else {
-      const unsigned char c3 = at(i + 3);
-      if (c == 0xF0) {
-        ok = in(c1, 0x90, 0xBF) && in(c2, 0x80, 0xBF) && in(c3, 0x80, 0xBF);
-      } else if (in(c, 0xF1, 0xF3)) {
-        ok = in(c1, 0x80, 0xBF) && in(c2, 0x80, 0xBF) && in(c3, 0x80, 0xBF);
-      } else if (c == 0xF4) {
-        ok = in(c1, 0x80, 0x8F) && in(c2, 0x80, 0xBF) && in(c3, 0x80, 0xBF);
-      } else {
-        return false;
-      }
-      if (!ok) return false;
-      i += 4;
-      continue;
-    }
-    if (!ok) return false;
-    i += 3;
+    // A byte of a multi-byte sequence: none of them is a quote, a backslash or a control
+    // byte, so the sequences are checked once the string's end is found.
+    wide = true;
+    ++i;
   }
   size = static_cast<std::uint32_t>(i - begin);
+  if (wide && !utf8::valid(body_.substr(begin, size))) return false;
   pos_ = i + 1;
   return true;
 }
