@@ -16,7 +16,7 @@ import { hideSplash } from "./splashControl";
 
 const log = createLogger("App");
 
-export async function mountClient(queryClient: QueryClient, ready: Promise<void>): Promise<void> {
+async function mountClient(queryClient: QueryClient, ready: Promise<void>): Promise<void> {
   try {
     await ready;
     const root = document.getElementById("root");
@@ -50,7 +50,7 @@ export function startClient(ready: Promise<void>): void {
   whenContentLoaded(() => void mountClient(queryClient, ready));
 }
 
-export function whenContentLoaded(fn: () => void): void {
+function whenContentLoaded(fn: () => void): void {
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", fn, { once: true });
   else fn();
 }
