@@ -11,14 +11,24 @@ const { corvel, seconds = '5', threads = '4', connections = '1,8,64', kinds = 'a
 const CONNECTIONS = connections.split(',').map(Number);
 const TOKEN = 'b'.repeat(64);
 
-// A report of typical size (about 460 bytes).
-const report = (token) =>
-  JSON.stringify({
-    provider: { name: 'Game', appid: 730, version: 14000, steamid: '76561190000000000', timestamp: 1700000000 },
-    map: { mode: 'competitive', name: 'de_dust2', phase: 'live', round: 7, team_ct: { score: 4 }, team_t: { score: 3 } },
-    player: { steamid: '76561190000000000', name: 'player', team: 'CT', activity: 'playing', state: { health: 100, armor: 100, money: 4750 } },
-    auth: { token },
-  });
+// A report of typical size (about 460 bytes), as the format string of wrk's script: like a
+// game's, each report differs from the one before in its clock, round, scores and player state.
+const REPORT_FORMAT = JSON.stringify({
+  provider: { name: 'Game', appid: 730, version: 14000, steamid: '76561190000000000', timestamp: 0 },
+  map: { mode: 'competitive', name: 'de_dust2', phase: 'live', round: 1, team_ct: { score: 2 }, team_t: { score: 3 } },
+  player: { steamid: '76561190000000000', name: 'player', team: 'CT', activity: 'playing', state: { health: 4, armor: 5, money: 6 } },
+  auth: { token: 'TOKEN' },
+}).replace(/"(timestamp|round|score|health|armor|money)":\d/g, '"$1":%d');
+const wrkScript = (token) => `wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+local n = 0
+local format = ${JSON.stringify(REPORT_FORMAT.replace('TOKEN', token))}
+request = function()
+  n = n + 1
+  local body = string.format(format, 1700000000 + n, n % 30, n % 16, (n * 7) % 16, (n * 13) % 101, (n * 17) % 101, (n * 131) % 16001)
+  return wrk.format(nil, nil, nil, body)
+end
+`;
 
 // CPU seconds (user + system) of a process or thread, from its stat line.
 const cpuOf = async (path) => {
@@ -157,7 +167,7 @@ try {
   await mkdir(scripts);
   const luaFor = async (name, token) => {
     const file = join(scripts, `${name}.lua`);
-    await writeFile(file, `wrk.method = "POST"\nwrk.body = ${JSON.stringify(report(token))}\nwrk.headers["Content-Type"] = "application/json"\n`);
+    await writeFile(file, wrkScript(token));
     return file;
   };
   const accepted = await luaFor('accepted', TOKEN);
