@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app_impl.hpp"
+#include "batch_pack.hpp"
 #include "shell/fs.hpp"
 #include "shell/trace.hpp"
 
@@ -262,7 +263,7 @@ void emit_json_batch_now(const std::string& name, std::vector<std::string>& payl
     return;
   }
   // The payloads as one JSON array, written straight into the string the call takes.
-  std::size_t size = 2 + payloads_json.size();
+  std::size_t size = 1 + payloads_json.size();
   for (const auto& b : payloads_json) size += b.size();
   auto* text = static_cast<char*>(g_malloc(size + 1));
   char* at = text;
@@ -275,12 +276,18 @@ void emit_json_batch_now(const std::string& name, std::vector<std::string>& payl
   *at = '\0';
   payloads_json.clear();
   payloads_json.shrink_to_fit();
+  const char* dispatch = "__dispatchAll";
+  if (auto packed = pack_batch(std::string_view(text, size))) {
+    g_free(text);
+    text = g_strndup(packed->data(), packed->size());
+    dispatch = "__dispatchPacked";
+  }
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&b, "{sv}", "n", g_variant_new_string(name.c_str()));
   g_variant_builder_add(&b, "{sv}", "p", g_variant_new_take_string(text));
   GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
-  const std::string body = "const h = window." + g_app->ctx_.page_global + "; if (h) h.__dispatchAll(n, p);";
+  const std::string body = "const h = window." + g_app->ctx_.page_global + "; if (h) h." + dispatch + "(n, p);";
   auto* call = new BatchCall{static_cast<int>(targets.size()), std::move(done)};
   for (auto* w : targets)
     webkit_web_view_call_async_javascript_function(w->view_, body.c_str(), -1, args, nullptr,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_impl.hpp"
+#include "batch_pack.hpp"
 #include "bridge_rules.hpp"
 
 namespace shell {
@@ -91,6 +92,7 @@ std::string bridge_script(std::string_view global, const std::string& label,
          json_text(OrderedJson(key)) + R"JS(;
   const handlers = new Map();
   let nextId = 1;
+  const unpack = )JS" + std::string(unpack_batch_script()) + R"JS(;
   const invoke = async (command, args) => {
     const res = await fetch("ipc://localhost/" + encodeURIComponent(command) + "?k=" + key, {
       method: "POST",
@@ -117,6 +119,9 @@ std::string bridge_script(std::string_view global, const std::string& label,
     },
     __dispatchAll(event, json) {
       for (const payload of JSON.parse(json)) deliver(event, payload);
+    },
+    __dispatchPacked(event, packed) {
+      for (const payload of JSON.parse(unpack(packed))) deliver(event, payload);
     },
     __register(event, fn) {
       const id = nextId++;

@@ -48,6 +48,19 @@ async function listen(event) {
   return id;
 }
 
+/** One request on its own connection, raw (fetch would upper-case a lower-case method); its status. */
+const sendRaw = (port, method, path, body) =>
+  new Promise((resolve, reject) => {
+    const bytes = Buffer.from(body ?? '');
+    const head = `${method} ${path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${body === undefined ? '' : `Content-Length: ${bytes.length}\r\n`}\r\n`;
+    const sock = connect(port, '127.0.0.1', () => sock.end(Buffer.concat([Buffer.from(head), bytes])));
+    let got = '';
+    sock.setTimeout(10_000, () => sock.destroy(new Error('no answer in 10 s')));
+    sock.on('data', (d) => (got += d));
+    sock.on('error', reject);
+    sock.on('close', () => resolve(Number(/^HTTP\/1\.1 (\d{3}) /.exec(got)?.[1] ?? NaN)));
+  });
+
 describe('game and integration commands (one run)', { timeout: 300_000 }, () => {
   let desk;
   let app;
@@ -162,18 +175,7 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
     const token = /"token"\s+"([^"]+)"/.exec(await readFile(cfgPath, 'utf8'))[1];
     const port = (await invoke(app, 'integrations_state')).value.port;
     await app.wd.inPage(listen, 'integration://gsi');
-    // Raw requests: fetch would upper-case a lower-case method.
-    const send = (method, path, body) =>
-      new Promise((resolve, reject) => {
-        const bytes = Buffer.from(body ?? '');
-        const head = `${method} ${path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${body === undefined ? '' : `Content-Length: ${bytes.length}\r\n`}\r\n`;
-        const sock = connect(port, '127.0.0.1', () => sock.end(Buffer.concat([Buffer.from(head), bytes])));
-        let got = '';
-        sock.setTimeout(10_000, () => sock.destroy(new Error('no answer in 10 s')));
-        sock.on('data', (d) => (got += d));
-        sock.on('error', reject);
-        sock.on('close', () => resolve(Number(/^HTTP\/1\.1 (\d{3}) /.exec(got)?.[1] ?? NaN)));
-      });
+    const send = (method, path, body) => sendRaw(port, method, path, body);
     const table = [
       ['GET', '/gsi/probe', undefined, 405],
       ['post', '/gsi/probe', JSON.stringify({ auth: { token } }), 405],
@@ -291,6 +293,46 @@ describe('game and integration commands (one run)', { timeout: 300_000 }, () => 
       assert.deepEqual(seen, Array.from({ length: statuses[c].length }, (_, i) => i), `connection ${c} in order`);
     }
     assert.deepEqual(await invoke(app, 'integration_uninstall_gsi', { integrationId: 'flood' }), { ok: true, value: null });
+  });
+
+  it('hands large reports to the page exactly as posted, whether their batch is packed or not', async () => {
+    const r = await invoke(app, 'integration_install_gsi', { req: { ...REQ, integrationId: 'large' } });
+    assert.ok(r.ok, r.error);
+    const token = /"token"\s+"([^"]+)"/.exec(await readFile(r.value.cfgPath, 'utf8'))[1];
+    const port = (await invoke(app, 'integrations_state')).value.port;
+    await app.wd.inPage(listen, 'integration://gsi');
+    let seed = 7;
+    const random = (n) => {
+      let out = '';
+      for (let i = 0; i < n; i++) {
+        seed = (seed * 1103515245 + 12345) % 2 ** 31;
+        out += String.fromCharCode(33 + (seed % 94));
+      }
+      return out;
+    };
+    // Each report is a batch of its own, larger than what goes unpacked.
+    const payloads = [
+      { run: 'a'.repeat(60_000) }, // one long, overlapping back-reference
+      { noise: random(3000), tail: 'xyz'.repeat(2000) }, // a long literal run, then repeats
+      { words: Array.from({ length: 400 }, (_, i) => `héllo wörld 😀 中文 ${i}`) },
+      { items: Array.from({ length: 300 }, (_, i) => ({ round: i % 30, name: 'player', money: (i * 131) % 16001 })) },
+      { noise: random(6000) }, // hardly compressible: goes as it is
+    ];
+    for (const payload of payloads) {
+      assert.equal(await sendRaw(port, 'POST', '/gsi/large', JSON.stringify({ auth: { token }, ...payload })), 200);
+    }
+    const events = await waitFor(
+      async () => {
+        const got = await app.wd.inPage(() => window.__e2eEvents['integration://gsi']);
+        return got.length >= payloads.length && got;
+      },
+      { what: 'the large reports in the page' },
+    );
+    assert.deepEqual(
+      events.map((e) => e.payload),
+      payloads.map((payload) => ({ integrationId: 'large', payload })),
+    );
+    assert.deepEqual(await invoke(app, 'integration_uninstall_gsi', { integrationId: 'large' }), { ok: true, value: null });
   });
 
   it('refuses bad install requests with their texts and writes nothing', async () => {
