@@ -2,6 +2,7 @@
 // A batch of events on its way to a page, made small. WebKit copies a page call larger than a
 // few KiB into a fresh shared-memory region and pages it in at both ends, which costs far more
 // per byte than compressing it; a flood's reports are alike, so they pack well.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
