@@ -113,8 +113,14 @@ describe("composer", () => {
 
   it("a voice message from the fake microphone arrives as an attachment", async (t) => {
     const { page } = await openConversation(t);
-    await page.click('[aria-label="Upload and more"]');
-    await page.getByRole("menuitem", { name: "Record a Voice Message" }).click();
+    // The list may still settle its scroll just after it shows, and a scroll closes an open menu.
+    const item = page.getByRole("menuitem", { name: "Record a Voice Message" });
+    const clock = page.locator(".voice-recorder__clock");
+    await until("the recorder open", async () => {
+      if (!(await item.isVisible())) await page.click('[aria-label="Upload and more"]');
+      await item.click({ timeout: 1000 }).catch(() => {});
+      return (await clock.count()) > 0;
+    });
     await page.locator(".voice-recorder__clock", { hasText: "0:01" }).waitFor({ timeout: 5000 });
     await page.getByRole("button", { name: "Send voice message" }).click();
     const body = await until("the voice message", async () => (await sent()).find((b) => b.attachmentIds?.length === 1), 15_000);
