@@ -279,7 +279,7 @@ void emit_json_batch_now(const std::string& name, std::vector<std::string>& payl
   const char* dispatch = "__dispatchAll";
   if (auto packed = pack_batch(std::string_view(text, size))) {
     g_free(text);
-    text = g_strndup(packed->data(), packed->size());
+    text = g_base64_encode(reinterpret_cast<const guchar*>(packed->data()), packed->size());
     dispatch = "__dispatchPacked";
   }
   GVariantBuilder b;

@@ -3,39 +3,8 @@
 #include <lz4.h>
 
 #include <cstdint>
-#include <limits>
 
 namespace shell {
-namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view in) {
-  std::string out;
-  out.resize_and_overwrite((in.size() + 2) / 3 * 4, [&](char* p, std::size_t n) {
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    std::size_t i = 0;
-    char* at = p;
-    for (; i + 3 <= in.size(); i += 3) {
-      const std::uint32_t v = (s[i] << 16) | (s[i + 1] << 8) | s[i + 2];
-      *at++ = kAlphabet[v >> 18];
-      *at++ = kAlphabet[(v >> 12) & 63];
-      *at++ = kAlphabet[(v >> 6) & 63];
-      *at++ = kAlphabet[v & 63];
-    }
-    if (const std::size_t left = in.size() - i) {
-      const std::uint32_t v = (s[i] << 16) | (left > 1 ? s[i + 1] << 8 : 0);
-      *at++ = kAlphabet[v >> 18];
-      *at++ = kAlphabet[(v >> 12) & 63];
-      *at++ = left > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-      *at++ = '=';
-    }
-    return n;
-  });
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> pack_batch(std::string_view text) {
   if (text.size() < kPackFrom || text.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE))
@@ -46,10 +15,10 @@ std::optional<std::string> pack_batch(std::string_view text) {
     block[i] = static_cast<char>((static_cast<std::uint32_t>(len) >> (8 * i)) & 0xff);
   const int n =
       LZ4_compress_default(text.data(), block.data() + 4, len, static_cast<int>(block.size() - 4));
-  // base64 adds a third: only worth it below three quarters of the text.
-  if (n <= 0 || (4 + static_cast<std::size_t>(n)) * 4 / 3 >= text.size()) return std::nullopt;
+  if (n <= 0) return std::nullopt;
   block.resize(4 + static_cast<std::size_t>(n));
-  return base64(block);
+  if (base64_size(block.size()) >= text.size()) return std::nullopt;
+  return block;
 }
 
 std::string_view unpack_batch_script() {

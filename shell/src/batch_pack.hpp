@@ -12,9 +12,13 @@ namespace shell {
 // Batches smaller than this go as they are: WebKit sends them inline.
 inline constexpr std::size_t kPackFrom = 4096;
 
-// The text as base64 of its length (4 bytes, little-endian) and an LZ4 block of it, or nothing
-// when the text is short or the packed form would not be shorter.
+// The text's length (4 bytes, little-endian) and an LZ4 block of it, or nothing when the text
+// is short or the block, in base64 as the page takes it, would not be shorter.
 std::optional<std::string> pack_batch(std::string_view text);
+
+constexpr std::size_t base64_size(std::size_t bytes) {
+  return (bytes + 2) / 3 * 4;
+}
 
 // The page's unpacker, a JavaScript function expression `(b64) => string` that throws on a
 // damaged batch; the bridge script holds it.

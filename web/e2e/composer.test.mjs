@@ -121,7 +121,7 @@ describe("composer", () => {
       await item.click({ timeout: 1000 }).catch(() => {});
       return (await clock.count()) > 0;
     });
-    await page.locator(".voice-recorder__clock", { hasText: "0:01" }).waitFor({ timeout: 5000 });
+    await clock.filter({ hasText: "0:01" }).waitFor({ timeout: 5000 });
     await page.getByRole("button", { name: "Send voice message" }).click();
     const body = await until("the voice message", async () => (await sent()).find((b) => b.attachmentIds?.length === 1), 15_000);
     assert.equal(body.content, "");

@@ -11,27 +11,7 @@
 namespace shell {
 namespace {
 
-std::string unbase64(std::string_view in) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
-  };
-  std::string out;
-  std::uint32_t bits = 0;
-  int have = 0;
-  for (char c : in) {
-    const int v = value(c);
-    if (v < 0) break;  // '=' ends it
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    if ((have += 6) >= 8) out += static_cast<char>((bits >> (have -= 8)) & 0xff);
-  }
-  return out;
-}
-
-std::string unpack(const std::string& packed) {
-  const std::string block = unbase64(packed);
+std::string unpack(const std::string& block) {
   EXPECT_GE(block.size(), 4u);
   std::uint32_t size = 0;
   for (int i = 0; i < 4; ++i)
@@ -67,10 +47,7 @@ TEST(BatchPack, PackedBatchesGiveBackTheirTextExactly) {
   for (const auto& text : cases) {
     const auto packed = pack_batch(text);
     ASSERT_TRUE(packed) << text.substr(0, 40);
-    EXPECT_LT(packed->size(), text.size());
-    EXPECT_EQ(packed->find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-              std::string::npos);
+    EXPECT_LT(base64_size(packed->size()), text.size());
     EXPECT_EQ(unpack(*packed), text) << text.substr(0, 40);
   }
 }
