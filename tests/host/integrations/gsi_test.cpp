@@ -134,16 +134,22 @@ TEST(GsiPorts, CandidatesInOrder) {
 }
 
 TEST(GsiPorts, EveryCandidateTakenLetsTheSystemChoose) {
-  const std::uint16_t configured = free_port();
-  std::vector<std::unique_ptr<Holder>> held;
-  for (auto port : gsi::port_candidates(configured))
-    if (port) held.push_back(std::make_unique<Holder>(port));  // in use by others counts too
   asio::io_context io;
-  auto listener = gsi::bind(io.get_executor(), configured);
-  ASSERT_TRUE(listener);
-  auto candidates = gsi::port_candidates(configured);
-  EXPECT_EQ(std::count(candidates.begin(), candidates.end(), listener->port), 0);
-  EXPECT_EQ(listener->acceptor.local_endpoint().address().to_string(), "127.0.0.1");
+  for (int round = 0;; ++round) {
+    const std::uint16_t configured = free_port();
+    const auto candidates = gsi::port_candidates(configured);
+    std::vector<std::unique_ptr<Holder>> held;
+    for (auto port : candidates)
+      if (port) held.push_back(std::make_unique<Holder>(port));  // in use by others counts too
+    auto listener = gsi::bind(io.get_executor(), configured);
+    ASSERT_TRUE(listener);
+    // A candidate that another test's connection had for a moment may be free again by now.
+    const bool candidate = std::count(candidates.begin(), candidates.end(), listener->port) > 0;
+    if (candidate && round < 20) continue;
+    EXPECT_FALSE(candidate) << listener->port;
+    EXPECT_EQ(listener->acceptor.local_endpoint().address().to_string(), "127.0.0.1");
+    break;
+  }
 }
 
 TEST(GsiHead, ParsingRules) {
