@@ -19,6 +19,9 @@ constexpr std::uint64_t kQuiet = 256;
 // for a few reports as for a few hundred, so what arrives meanwhile is better sent as one.
 constexpr std::size_t kMaxBatch = 256;
 constexpr std::size_t kMaxOut = 1;
+// The pace is a weighted mean over about this many batches, so one slow call (a page busy
+// drawing) moves it little.
+constexpr double kRateWeight = 0.125;
 
 }  // namespace
 
@@ -33,6 +36,26 @@ DeliveryQueue::DeliveryQueue(std::size_t bound, Post post, Deliver deliver, Late
       post_(std::move(post)),
       deliver_(std::move(deliver)),
       later_(std::move(later)) {}
+
+std::chrono::nanoseconds DeliveryQueue::pace() {
+  using namespace std::chrono;
+  std::lock_guard lock(mutex_);
+  const std::size_t depth = waiting_.size() + in_delivery_;
+  if (rate_ <= 0 || depth < bound_ / 2) {
+    next_slot_ = {};
+    return nanoseconds::zero();
+  }
+  // Full at three quarters keeps the pace; fuller slows it, emptier quickens it, so a pace
+  // measured a little high or low settles the queue short of the bound.
+  const double over = (static_cast<double>(depth) - 0.75 * static_cast<double>(bound_)) /
+                      static_cast<double>(bound_);
+  const double gain = std::clamp(1.0 - 2.0 * over, 0.25, 1.5);
+  const auto interval = duration_cast<nanoseconds>(duration<double>(1.0 / (rate_ * gain)));
+  const auto now = steady_clock::now();
+  const auto slot = std::max(now, next_slot_);
+  next_slot_ = slot + interval;
+  return duration_cast<nanoseconds>(slot - now);
+}
 
 bool DeliveryQueue::try_push(std::string& event) {
   bool post = false;
@@ -120,10 +143,19 @@ void DeliveryQueue::release(std::size_t done) {
     std::lock_guard lock(mutex_);
     in_delivery_ -= done;
     --out_;
+    // A full batch handed over right behind the last one measures how fast the pages take them.
+    const auto now = std::chrono::steady_clock::now();
+    if (back_to_back_ && done == kMaxBatch && now > last_release_) {
+      const double seconds = std::chrono::duration<double>(now - last_release_).count();
+      const double sample = static_cast<double>(done) / seconds;
+      rate_ = rate_ <= 0 ? sample : rate_ + kRateWeight * (sample - rate_);
+    }
+    last_release_ = now;
     // What came in meanwhile goes as the next batch, so under load the batches grow instead
     // of the number of page calls waiting in the web views.
     next = !waiting_.empty() && !posted_;
     if (next) posted_ = true;
+    back_to_back_ = next && waiting_.size() >= kMaxBatch;
     std::size_t room = bound_ - waiting_.size() - in_delivery_;
     while (room > 0 && !sleepers_.empty()) {
       wake.push_back(std::move(sleepers_.front()));

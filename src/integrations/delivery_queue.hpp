@@ -6,6 +6,12 @@
 // A batch keeps its room until the deliverer says the pages have run it, so the bound also
 // covers what the web views still have queued; one batch is out at a time, and what arrives
 // meanwhile waits here for the next.
+//
+// Under a flood that the pages cannot keep up with, the room would come back a batch at a
+// time and the senders would go in bursts: most answered at once, a few held for a whole page
+// call. So once the queue is half full, pushes are paced to the rate the pages have been
+// taking full batches at, a little slower the fuller it is, and every sender waits its share.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -36,6 +42,10 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   // Without `later`, the allocator is trimmed as soon as a large amount has gone through.
   static std::shared_ptr<DeliveryQueue> create(std::size_t bound, Post post, Deliver deliver,
                                                Later later = {});
+
+  // How long to wait before the next push: zero unless the queue is half full and the pages
+  // are known to be slower than the senders. Each call claims a slot in the pace.
+  std::chrono::nanoseconds pace();
 
   // Takes `event` (moved from) when there is room; leaves it alone otherwise.
   bool try_push(std::string& event);
@@ -80,6 +90,11 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   std::size_t since_trim_ = 0;
   std::uint64_t pushed_ = 0;
   bool trim_pending_ = false;
+  // The pages' pace: reports per second over recent back-to-back full batches.
+  double rate_ = 0;
+  std::chrono::steady_clock::time_point last_release_{};
+  bool back_to_back_ = false;
+  std::chrono::steady_clock::time_point next_slot_{};
 };
 
 }  // namespace corvel::integrations::gsi

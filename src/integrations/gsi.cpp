@@ -307,6 +307,10 @@ asio::awaitable<void> handle_requests(Connection& c, DeliveryQueue& queue, Recei
     if (accepted) {
       std::string event = event_text(*accepted);
       accepted.reset();
+      if (const auto wait = queue.pace(); wait.count() > 0) {
+        asio::steady_timer paced(c.socket.get_executor(), wait);
+        co_await paced.async_wait(kNoThrow);
+      }
       // No room: this connection reads nothing more until the pages catch up.
       while (!queue.try_push(event)) co_await queue.async_wait_room(asio::use_awaitable);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -168,6 +169,54 @@ TEST(DeliveryQueue, ABatchKeepsItsRoomUntilThePagesHaveRunIt) {
   for (int i = 0; i < kReports; ++i) in_order.push_back(std::to_string(i));
   std::lock_guard lock(mutex);
   EXPECT_EQ(handed, in_order);
+}
+
+// Pages that take full batches more slowly than a sender posts: once the queue is half full,
+// pushes are spaced at about the pages' rate, so the sender is slowed evenly instead of being
+// held for a whole batch now and then; below half, or before the pages' rate is known, nothing
+// waits.
+TEST(DeliveryQueue, OnceHalfFullPushesArePacedAtThePagesRate) {
+  constexpr std::size_t kBound = 1024;
+  constexpr auto kPerBatch = 4ms;  // 256 reports every 4 ms: at most 64,000 reports/s
+  MainStandIn main(false);
+  auto queue = DeliveryQueue::create(kBound, main.poster(),
+                                     [&](std::vector<std::string>&, DeliveryQueue::Done done) {
+                                       std::this_thread::sleep_for(kPerBatch);
+                                       done();
+                                     });
+  auto push = [&](int i) {
+    std::string report = std::to_string(i);
+    while (!queue->try_push(report)) std::this_thread::sleep_for(50us);
+  };
+
+  // Full, but nothing measured yet: room alone holds the sender back.
+  int i = 0;
+  while (queue->size() < kBound) push(i++);
+  EXPECT_EQ(queue->pace(), 0ns);
+
+  main.open();
+  std::vector<std::chrono::nanoseconds> spacing;
+  for (; i < 8000; ++i) {
+    auto wait = queue->pace();
+    if (i > 4000 && queue->size() >= kBound / 2) {
+      // A second slot claimed at once lies one step of the pace behind the first.
+      const auto next = queue->pace();
+      spacing.push_back(next - wait);
+      wait = next;
+    }
+    std::this_thread::sleep_for(wait);
+    push(i);
+  }
+  ASSERT_GT(spacing.size(), 100u);
+  std::sort(spacing.begin(), spacing.end());
+  const auto median = spacing[spacing.size() / 2];
+  // 1/64,000 s is 15.6 µs; the step is longer the fuller the queue and when the batches run
+  // slow, and never more than four times the pages' own.
+  EXPECT_GE(median, 8us);
+  EXPECT_LE(median, 500us);
+
+  ASSERT_TRUE(wait_for([&] { return queue->size() == 0; }));
+  EXPECT_EQ(queue->pace(), 0ns);
 }
 
 }  // namespace
