@@ -15,10 +15,11 @@ namespace {
 constexpr std::size_t kTrimAfter = 4096;
 constexpr std::uint64_t kQuiet = 256;
 // A page call carries at most this many reports, so a page takes other work (drawing, bridge
-// answers) between them. One call is out at a time: a page call costs the page about as much
-// for a few reports as for a few hundred, so what arrives meanwhile is better sent as one.
+// answers) between them. A page call costs the page about as much for a few reports as for a
+// few hundred, so while one is out what arrives is better sent as one; only a full batch
+// goes out beside it, which keeps the pages busy under a flood without more, smaller calls.
 constexpr std::size_t kMaxBatch = 256;
-constexpr std::size_t kMaxOut = 1;
+constexpr std::size_t kMaxOut = 2;
 // The pace is a weighted mean over about this many batches, so one slow call (a page busy
 // drawing) moves it little.
 constexpr double kRateWeight = 0.125;
@@ -57,6 +58,10 @@ std::chrono::nanoseconds DeliveryQueue::pace() {
   return duration_cast<nanoseconds>(slot - now);
 }
 
+bool DeliveryQueue::may_send_locked() const {
+  return out_ == 0 || (out_ < kMaxOut && waiting_.size() >= kMaxBatch);
+}
+
 bool DeliveryQueue::try_push(std::string& event) {
   bool post = false;
   {
@@ -64,7 +69,7 @@ bool DeliveryQueue::try_push(std::string& event) {
     if (waiting_.size() + in_delivery_ >= bound_) return false;
     waiting_.push_back(std::move(event));
     ++pushed_;
-    post = !posted_ && out_ < kMaxOut;
+    post = !posted_ && may_send_locked();
     if (post) posted_ = true;
   }
   if (post) post_drain();
@@ -111,7 +116,7 @@ void DeliveryQueue::drain() {
     }
     in_delivery_ += batch.size();
     ++out_;
-    again = out_ < kMaxOut && !waiting_.empty();
+    again = !waiting_.empty() && may_send_locked();
     if (again) posted_ = true;
   }
   const std::size_t n = batch.size();
@@ -143,7 +148,7 @@ void DeliveryQueue::release(std::size_t done) {
     std::lock_guard lock(mutex_);
     in_delivery_ -= done;
     --out_;
-    // A full batch handed over right behind the last one measures how fast the pages take them.
+    // A full batch run while the pages had no pause measures how fast they take them.
     const auto now = std::chrono::steady_clock::now();
     if (back_to_back_ && done == kMaxBatch && now > last_release_) {
       const double seconds = std::chrono::duration<double>(now - last_release_).count();
@@ -153,9 +158,10 @@ void DeliveryQueue::release(std::size_t done) {
     last_release_ = now;
     // What came in meanwhile goes as the next batch, so under load the batches grow instead
     // of the number of page calls waiting in the web views.
-    next = !waiting_.empty() && !posted_;
+    next = !waiting_.empty() && !posted_ && may_send_locked();
     if (next) posted_ = true;
-    back_to_back_ = next && waiting_.size() >= kMaxBatch;
+    // With a full batch waiting, the pages stay busy until the next release.
+    back_to_back_ = waiting_.size() >= kMaxBatch;
     std::size_t room = bound_ - waiting_.size() - in_delivery_;
     while (room > 0 && !sleepers_.empty()) {
       wake.push_back(std::move(sleepers_.front()));

@@ -4,8 +4,8 @@
 // the queue, so it reads no further requests and its sender waits on TCP. Reports are
 // delivered in batches: one posted run delivers, in order, everything waiting at that moment.
 // A batch keeps its room until the deliverer says the pages have run it, so the bound also
-// covers what the web views still have queued; one batch is out at a time, and what arrives
-// meanwhile waits here for the next.
+// covers what the web views still have queued; one batch is out at a time, or two when a
+// full one is waiting, and what arrives meanwhile waits here for the next.
 //
 // Under a flood that the pages cannot keep up with, the room would come back a batch at a
 // time and the senders would go in bursts: most answered at once, a few held for a whole page
@@ -73,6 +73,7 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   DeliveryQueue(std::size_t bound, Post post, Deliver deliver, Later later);
   void trim_when_quiet(std::uint64_t mark);
   void wait_room(std::function<void()> wake);
+  bool may_send_locked() const;
   void post_drain();
   void drain();
   void release(std::size_t done);

@@ -9,6 +9,7 @@
 #include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
 #include <atomic>
+#include <deque>
 #include <map>
 
 #include "helpers.hpp"
@@ -169,6 +170,80 @@ TEST(DeliveryQueue, ABatchKeepsItsRoomUntilThePagesHaveRunIt) {
   for (int i = 0; i < kReports; ++i) in_order.push_back(std::to_string(i));
   std::lock_guard lock(mutex);
   EXPECT_EQ(handed, in_order);
+}
+
+// While one page call is out, a second goes beside it only when a full batch waits; a third
+// waits for one of them to come back, and the pages get every report in order.
+TEST(DeliveryQueue, ASecondCallGoesOutOnlyForAFullBatch) {
+  constexpr std::size_t kFull = 256;
+  std::mutex mutex;
+  std::vector<std::size_t> sizes;
+  std::vector<std::string> handed;
+  std::deque<DeliveryQueue::Done> pending;
+  MainStandIn main(false);
+  auto queue = DeliveryQueue::create(4 * kFull, main.poster(),
+                                     [&](std::vector<std::string>& batch, DeliveryQueue::Done done) {
+                                       std::lock_guard lock(mutex);
+                                       sizes.push_back(batch.size());
+                                       for (auto& r : batch) handed.push_back(std::move(r));
+                                       pending.push_back(std::move(done));
+                                     });
+  int next = 0;
+  auto push = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string report = std::to_string(next++);
+      ASSERT_TRUE(queue->try_push(report));
+    }
+  };
+  auto calls = [&] {
+    std::lock_guard lock(mutex);
+    return sizes;
+  };
+  auto finish_oldest = [&] {
+    DeliveryQueue::Done done;
+    {
+      std::lock_guard lock(mutex);
+      done = std::move(pending.front());
+      pending.pop_front();
+    }
+    done();
+  };
+  using Sizes = std::vector<std::size_t>;
+
+  // A few reports: one call; more arriving meanwhile wait for it.
+  push(10);
+  main.open();
+  ASSERT_TRUE(wait_for([&] { return calls().size() == 1; }));
+  push(kFull - 1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls(), (Sizes{10}));
+
+  // One more makes a full batch, which goes beside the first; a third call waits.
+  push(kFull + 1);
+  ASSERT_TRUE(wait_for([&] { return calls().size() == 2; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls(), (Sizes{10, kFull}));
+  EXPECT_EQ(queue->size(), 10 + 2 * kFull);
+
+  finish_oldest();
+  ASSERT_TRUE(wait_for([&] { return calls().size() == 3; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls(), (Sizes{10, kFull, kFull}));
+
+  // Less than a full batch waits for both calls to come back.
+  push(5);
+  finish_oldest();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls().size(), 3u);
+  finish_oldest();
+  ASSERT_TRUE(wait_for([&] { return calls().size() == 4; }));
+  finish_oldest();
+  ASSERT_TRUE(wait_for([&] { return queue->size() == 0; }));
+  std::vector<std::string> in_order;
+  for (int i = 0; i < next; ++i) in_order.push_back(std::to_string(i));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(handed, in_order);
+  EXPECT_EQ(sizes, (Sizes{10, kFull, kFull, 5}));
 }
 
 // Pages that take full batches more slowly than a sender posts: once the queue is half full,
