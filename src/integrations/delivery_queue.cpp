@@ -42,7 +42,7 @@ std::chrono::nanoseconds DeliveryQueue::pace() {
   using namespace std::chrono;
   std::lock_guard lock(mutex_);
   const std::size_t depth = waiting_.size() + in_delivery_;
-  if (rate_ <= 0 || depth < bound_ / 2) {
+  if (per_report_ <= 0 || depth < bound_ / 2) {
     next_slot_ = {};
     return nanoseconds::zero();
   }
@@ -51,7 +51,7 @@ std::chrono::nanoseconds DeliveryQueue::pace() {
   const double over = (static_cast<double>(depth) - 0.75 * static_cast<double>(bound_)) /
                       static_cast<double>(bound_);
   const double gain = std::clamp(1.0 - 2.0 * over, 0.25, 1.5);
-  const auto interval = duration_cast<nanoseconds>(duration<double>(1.0 / (rate_ * gain)));
+  const auto interval = duration_cast<nanoseconds>(duration<double>(per_report_ / gain));
   const auto now = steady_clock::now();
   const auto slot = std::max(now, next_slot_);
   next_slot_ = slot + interval;
@@ -151,9 +151,11 @@ void DeliveryQueue::release(std::size_t done) {
     // A full batch run while the pages had no pause measures how fast they take them.
     const auto now = std::chrono::steady_clock::now();
     if (back_to_back_ && done == kMaxBatch && now > last_release_) {
+      // A mean of the time per report, not of the rate: with two calls out the releases come
+      // unevenly, and a mean of their rates would come out too fast.
       const double seconds = std::chrono::duration<double>(now - last_release_).count();
-      const double sample = static_cast<double>(done) / seconds;
-      rate_ = rate_ <= 0 ? sample : rate_ + kRateWeight * (sample - rate_);
+      const double sample = seconds / static_cast<double>(done);
+      per_report_ = per_report_ <= 0 ? sample : per_report_ + kRateWeight * (sample - per_report_);
     }
     last_release_ = now;
     // What came in meanwhile goes as the next batch, so under load the batches grow instead

@@ -91,8 +91,8 @@ class DeliveryQueue : public std::enable_shared_from_this<DeliveryQueue> {
   std::size_t since_trim_ = 0;
   std::uint64_t pushed_ = 0;
   bool trim_pending_ = false;
-  // The pages' pace: reports per second over recent back-to-back full batches.
-  double rate_ = 0;
+  // The pages' pace: seconds per report over recent back-to-back full batches.
+  double per_report_ = 0;
   std::chrono::steady_clock::time_point last_release_{};
   bool back_to_back_ = false;
   std::chrono::steady_clock::time_point next_slot_{};
