@@ -18,8 +18,13 @@ describe("forwarded messages", () => {
     const header = row(page, "rw_fw_den").locator(".forwarded-header");
     assert.match(await header.innerText(), /Forwarded from\s+Bob\s+in\s+#chat\s+· Bob's Den/);
     assert.equal(await row(page, "rw_fw_den").locator(".public-card").count(), 0);
-    await header.click();
-    await until("the source channel", () => page.evaluate(() => location.pathname + location.search === "/servers/s_den/channels/c_den_chat?msg=m_4"));
+    // The list may still settle its scroll just after it shows, which can move the header from
+    // under a click: click again until the source channel opens.
+    const atSource = () => page.evaluate(() => location.pathname + location.search === "/servers/s_den/channels/c_den_chat?msg=m_4");
+    await until("the source channel", async () => {
+      if (!(await atSource())) await header.click({ timeout: 1000 }).catch(() => {});
+      return atSource();
+    });
     await row(page, "m_4").waitFor();
     assert.equal(await cardRequests("s_den"), 0);
   });
