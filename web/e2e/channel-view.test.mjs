@@ -136,7 +136,8 @@ describe("preview", () => {
     assert.match(await banner.innerText(), /You're viewing this server in preview mode\./);
     await banner.getByRole("button", { name: "Switch to full chat" }).click();
     await until("ispreview gone", async () => (await address(page)) === `${LOBBY}?from=rail`);
-    assert.equal(await banner.count(), 0);
+    // The banner goes with the render that follows the new address.
+    await banner.waitFor({ state: "detached", timeout: 5000 });
   });
 
   it("a guest of a public server sees the join banner, and Join Server joins by id and opens the server", async (t) => {
