@@ -20,9 +20,9 @@ constexpr std::uint64_t kQuiet = 256;
 // goes out beside it, which keeps the pages busy under a flood without more, smaller calls.
 constexpr std::size_t kMaxBatch = 256;
 constexpr std::size_t kMaxOut = 2;
-// The pace is a weighted mean over about this many batches, so one slow call (a page busy
-// drawing) moves it little.
-constexpr double kRateWeight = 0.125;
+// The weight of each new batch in the pace's running mean (about the last eight batches), so
+// one slow call (a page busy drawing) moves it little.
+constexpr double kPaceWeight = 0.125;
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void DeliveryQueue::release(std::size_t done) {
       // unevenly, and a mean of their rates would come out too fast.
       const double seconds = std::chrono::duration<double>(now - last_release_).count();
       const double sample = seconds / static_cast<double>(done);
-      per_report_ = per_report_ <= 0 ? sample : per_report_ + kRateWeight * (sample - per_report_);
+      per_report_ = per_report_ <= 0 ? sample : per_report_ + kPaceWeight * (sample - per_report_);
     }
     last_release_ = now;
     // What came in meanwhile goes as the next batch, so under load the batches grow instead
