@@ -212,6 +212,15 @@ export async function signIn(page, account = DEMO_ACCOUNT) {
   await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
   if (!(await page.evaluate((a) => window.__corvelTest.session.login(...a), account))) throw new Error(`sign-in as ${account[0]} failed`);
   await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
+  await connectionSettled(page);
+}
+
+/**
+ * The connection banner shown until the first status sample after connecting goes a moment
+ * later and moves everything below it up; tests that click or measure wait for it to go.
+ */
+function connectionSettled(page) {
+  return page.locator(".gateway-banner").waitFor({ state: "detached", timeout: 5_000 });
 }
 
 /** Signs the demo account in on the website's own sign-in page, which hands over to the main page. */
@@ -220,6 +229,7 @@ export async function signInOnWebsite(page) {
   await page.getByLabel("Password", { exact: true }).fill("corvel-demo-2026");
   await page.getByRole("button", { name: "Sign in" }).click();
   await page.waitForFunction(() => window.__corvelTest?.gateway?.state().connected, null, { timeout: 15_000 });
+  await connectionSettled(page);
 }
 
 /** A client-side navigation, as a link inside the app makes. */
