@@ -232,6 +232,23 @@ export async function signInOnWebsite(page) {
   await connectionSettled(page);
 }
 
+/**
+ * Records the addresses the page pushes from now on. A `?msg=` key leaves the address once its
+ * message is shown, so a test that reads `location` may miss it.
+ */
+export function recordPushes(page) {
+  return page.evaluate(() => {
+    const push = history.pushState;
+    window.__pushed = [];
+    history.pushState = function (state, unused, url) {
+      window.__pushed.push(String(url));
+      return push.call(this, state, unused, url);
+    };
+  });
+}
+
+export const pushedAddresses = (page) => page.evaluate(() => window.__pushed);
+
 /** A client-side navigation, as a link inside the app makes. */
 export function navigateInPage(page, path) {
   return page.evaluate((p) => {

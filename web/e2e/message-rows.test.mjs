@@ -3,7 +3,7 @@
 // the image viewer.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { control, navigateInPage, openSignedIn, setUpRig, until } from "./harness.mjs";
+import { control, navigateInPage, openSignedIn, pushedAddresses, recordPushes, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ROWS = "/servers/s_hq/channels/c_hq_rows";
@@ -18,13 +18,10 @@ describe("forwarded messages", () => {
     const header = row(page, "rw_fw_den").locator(".forwarded-header");
     assert.match(await header.innerText(), /Forwarded from\s+Bob\s+in\s+#chat\s+· Bob's Den/);
     assert.equal(await row(page, "rw_fw_den").locator(".public-card").count(), 0);
-    // The list may still settle its scroll just after it shows, which can move the header from
-    // under a click: click again until the source channel opens.
-    const atSource = () => page.evaluate(() => location.pathname + location.search === "/servers/s_den/channels/c_den_chat?msg=m_4");
-    await until("the source channel", async () => {
-      if (!(await atSource())) await header.click({ timeout: 1000 }).catch(() => {});
-      return atSource();
-    });
+    await recordPushes(page);
+    await header.click();
+    await until("the source channel", async () => (await pushedAddresses(page)).length > 0);
+    assert.equal((await pushedAddresses(page))[0], "/servers/s_den/channels/c_den_chat?msg=m_4");
     await row(page, "m_4").waitFor();
     assert.equal(await cardRequests("s_den"), 0);
   });
@@ -50,10 +47,11 @@ describe("forwarded messages", () => {
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
 
+    await recordPushes(page);
     await card.getByRole("button", { name: "Join" }).click();
     await dialog.getByRole("button", { name: "Join server" }).click();
     await page.getByText("You've joined Speedrunners Anonymous").waitFor();
-    await until("the source message", () => page.evaluate(() => location.pathname + location.search === "/servers/s_pub_speed/channels/s_pub_speed_general?msg=rw_speed_src"));
+    await until("the source message", async () => (await pushedAddresses(page)).includes("/servers/s_pub_speed/channels/s_pub_speed_general?msg=rw_speed_src"));
     await row(page, "rw_speed_src").waitFor();
     const joins = (await control("/requests?route=/join_server_by_invite")).map((r) => r.body);
     assert.deepEqual(joins, [{ server_id: "s_pub_speed", join_type: "server_id" }]);

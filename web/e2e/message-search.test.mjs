@@ -3,7 +3,7 @@
 // what the user may read, and a result opens its message highlighted.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, DEMO_ACCOUNT, setUpRig, signIn, until } from "./harness.mjs";
+import { URLS, control, DEMO_ACCOUNT, pushedAddresses, recordPushes, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -148,8 +148,9 @@ describe("message search", () => {
     const { page } = await openPanel(t, { kind: "channel", channelId: "c_hq_archive", channelName: "archive", serverId: "s_hq" });
     await page.locator(".search-input").fill('"Archive message 1234"');
     assert.equal(await countText(page), "1 result");
+    await recordPushes(page);
     await page.locator(".search-result").click();
-    await until("the channel's address with the message", async () => page.url().endsWith("/servers/s_hq/channels/c_hq_archive?msg=a_01233"));
+    await until("the channel's address with the message", async () => (await pushedAddresses(page)).some((u) => u.endsWith("/servers/s_hq/channels/c_hq_archive?msg=a_01233")));
     await page.locator('.message-row[data-message-id="a_01233"].message-highlighted').waitFor({ timeout: 10_000 });
     assert.equal(await page.locator(".message-list-scroller").getAttribute("data-highlighted-id"), "a_01233");
   });

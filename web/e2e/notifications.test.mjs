@@ -2,7 +2,7 @@
 // in Chromium (website mode) against the test platform.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
+import { control, navigateInPage, pushedAddresses, recordPushes, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -78,17 +78,10 @@ describe("inbox", () => {
     assert.equal((await requestsTo("/api/notifications")).filter((r) => r.query.before).length, 1);
 
     // Where the click leads; the screen there may go on to an address of its own.
-    await page.evaluate(() => {
-      const push = history.pushState;
-      window.__pushed = [];
-      history.pushState = function (state, unused, url) {
-        window.__pushed.push(String(url));
-        return push.call(this, state, unused, url);
-      };
-    });
+    await recordPushes(page);
     await entry(page, "n_thread_reply").click();
-    await until("the thread", () => page.evaluate(() => window.__pushed[0]));
-    assert.equal(await page.evaluate(() => window.__pushed[0]), "/servers/s_hq/channels/c_hq_forum/threads/tp_ideas?msg=tr_1");
+    await until("the thread", async () => (await pushedAddresses(page))[0]);
+    assert.equal((await pushedAddresses(page))[0], "/servers/s_hq/channels/c_hq_forum/threads/tp_ideas?msg=tr_1");
     await until("the entry read", async () => (await stored()).inbox.find((e) => e.id === "n_thread_reply").isRead);
   });
 
