@@ -1,15 +1,27 @@
-// Sums JUnit XML reports into one "N passed, N failed" line. A missing report counts as a failure.
-import { existsSync, readFileSync } from "node:fs";
+// Sums JUnit XML reports into one "N passed, N failed" line: node tools/count_results.mjs <dir>
+// <report-or-folder> ...; a folder counts every report in it. A missing report counts as a failure.
+import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 
-const [dir, ...files] = process.argv.slice(2);
+const [dir, ...names] = process.argv.slice(2);
 let passed = 0;
 let failed = 0;
 let skipped = 0;
-for (const file of files) {
-  const path = join(dir, file);
+const reports = [];
+for (const name of names) {
+  const path = join(dir, name);
+  if (existsSync(path) && statSync(path).isDirectory()) {
+    const inside = readdirSync(path).filter((f) => f.endsWith(".xml")).sort();
+    if (!inside.length) {
+      console.error(`[results] ${name} holds no report: counted as one failure`);
+      failed += 1;
+    }
+    for (const f of inside) reports.push([`${name}/${f}`, join(path, f)]);
+  } else reports.push([name, path]);
+}
+for (const [name, path] of reports) {
   if (!existsSync(path)) {
-    console.error(`[results] ${file} is missing: counted as one failure`);
+    console.error(`[results] ${name} is missing: counted as one failure`);
     failed += 1;
     continue;
   }
@@ -28,7 +40,7 @@ for (const file of files) {
     else if (/<skipped\b/.test(body) || /status="(notrun|disabled|skipped)"/.test(attrs)) skipped += 1;
     else passed += 1;
   }
-  console.error(`[results] ${file}: ${n} test cases`);
+  console.error(`[results] ${name}: ${n} test cases`);
 }
 if (skipped) console.error(`[results] ${skipped} skipped`);
 console.log(`${passed} passed, ${failed} failed`);
