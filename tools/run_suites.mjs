@@ -52,12 +52,6 @@ if (opts.dist && opts.build) {
   console.error(`no built client in ${opts.dist}`);
   process.exit(2);
 }
-if (opts.dist) {
-  const cwd = resolve(root, "web");
-  for (const f of testFiles(resolve(cwd, "e2e"))) {
-    jobs.push({ suite: "browser", file: `e2e/${f}`, cwd, env: { CORVEL_E2E_DIST: opts.dist }, timeoutSec: 900, after: built });
-  }
-}
 if (opts.bin) {
   try {
     accessSync(opts.bin, constants.X_OK);
@@ -74,9 +68,16 @@ if (opts.bin) {
   const cwd = resolve(root, "tests/e2e");
   for (const f of testFiles(cwd)) jobs.push({ suite: "e2e", file: f, cwd, env: { CORVEL_BIN: opts.bin }, timeoutSec: 900 });
 }
+if (opts.dist) {
+  const cwd = resolve(root, "web");
+  for (const f of testFiles(resolve(cwd, "e2e"))) {
+    jobs.push({ suite: "browser", file: `e2e/${f}`, cwd, env: { CORVEL_E2E_DIST: opts.dist }, timeoutSec: 900, after: built });
+  }
+}
 
 // The longest files start first, so the last to finish is a short one. Times come from the
-// previous run on this machine; files without one go first, in case they are long.
+// previous run on this machine; files without one go first, in case they are long, the
+// real-window ones (the longer kind) before the browser ones.
 const durationsFile = opts.durations ?? resolve(root, "build/test-durations.json");
 let known = {};
 try {
@@ -85,7 +86,8 @@ try {
   // first run here
 }
 const keyOf = (j) => `${j.suite}/${j.file}`;
-jobs.sort((a, b) => (known[keyOf(b)] ?? Infinity) - (known[keyOf(a)] ?? Infinity));
+const expected = (j) => known[keyOf(j)] ?? Number.MAX_VALUE;
+jobs.sort((a, b) => expected(b) - expected(a));
 
 const started = Date.now();
 const concurrency = defaultConcurrency();

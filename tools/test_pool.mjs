@@ -1,5 +1,6 @@
 // Runs test files of Node's test runner side by side: each file in its own process, its own
-// network namespace (tools/netns-run) and its own temp folder, several at a time. A file's output
+// namespaces (tools/in-namespaces: network, processes, mounts) and its own temp folder, several
+// at a time. A file's output
 // is printed whole when it ends, so files never interleave; each writes its own JUnit report.
 // Whatever a file started is killed when it ends (every process carries the file's marker).
 import { spawn, spawnSync } from "node:child_process";
@@ -8,11 +9,11 @@ import { availableParallelism, tmpdir } from "node:os";
 import { basename, join, resolve } from "node:path";
 import { randomBytes } from "node:crypto";
 
-const NETNS_RUN = resolve(import.meta.dirname, "netns-run");
+const IN_NAMESPACES = resolve(import.meta.dirname, "in-namespaces");
 
-/** True when this machine lets us make network namespaces. */
+/** True when this machine lets us make the namespaces. */
 export function namespacesWork() {
-  return spawnSync(NETNS_RUN, ["--check"], { stdio: "ignore" }).status === 0;
+  return spawnSync(IN_NAMESPACES, ["--check"], { stdio: "ignore" }).status === 0;
 }
 
 /** Workers for this machine: one per two cores, at least two. CORVEL_TEST_JOBS overrides. */
@@ -69,7 +70,7 @@ function notRun(job, resultsDir, why) {
   return { ...job, seconds: 0, cases: 1, failed: 1, out: `[test] ${job.file} did not run: ${why}\n` };
 }
 
-function runOne(job, { netns, resultsDir, keep }) {
+function runOne(job, { isolated, resultsDir, keep }) {
   const started = Date.now();
   const id = randomBytes(8).toString("hex");
   const tmp = mkdtempSync(join(process.env.TMPDIR ?? tmpdir(), `corvel-test-${basename(job.file, ".test.mjs")}-`));
@@ -84,7 +85,7 @@ function runOne(job, { netns, resultsDir, keep }) {
     `--test-reporter-destination=${junit}`,
     job.file,
   ];
-  const cmd = netns ? [NETNS_RUN, process.execPath, ...args] : [process.execPath, ...args];
+  const cmd = isolated ? [IN_NAMESPACES, process.execPath, ...args] : [process.execPath, ...args];
   const env = { ...process.env, ...job.env, CORVEL_E2E_SWEEP: id, CORVEL_E2E_TMP: tmp, TMPDIR: tmp, FORCE_COLOR: "0" };
   return new Promise((done) => {
     const child = spawn(cmd[0], cmd.slice(1), { cwd: job.cwd, env, detached: true, stdio: ["ignore", "pipe", "pipe"] });
@@ -131,9 +132,9 @@ function runOne(job, { netns, resultsDir, keep }) {
  * a job with `after` (a promise) waits for it before starting. Resolves to the finished jobs.
  */
 export async function runPool(jobs, { concurrency = defaultConcurrency(), resultsDir, print = (s) => process.stdout.write(s) }) {
-  const netns = namespacesWork();
-  if (!netns) {
-    print("[test] network namespaces are not available here, so test files run one at a time\n");
+  const isolated = namespacesWork();
+  if (!isolated) {
+    print("[test] namespaces cannot be made here (tools/in-namespaces), so test files run one at a time\n");
     concurrency = 1;
   }
   const keep = Boolean(process.env.CORVEL_E2E_KEEP);
@@ -151,7 +152,7 @@ export async function runPool(jobs, { concurrency = defaultConcurrency(), result
     } catch (e) {
       return report(notRun(job, resultsDir, String(e?.message ?? e)));
     }
-    report(await runOne(job, { netns, resultsDir, keep }));
+    report(await runOne(job, { isolated, resultsDir, keep }));
   };
   const worker = async () => {
     for (let job = queue.shift(); job; job = queue.shift()) await start(job);

@@ -119,7 +119,12 @@ describe("rows", () => {
     await offer.getByText("That is the only thing in this message, so removing it would leave nothing behind. Delete the whole message instead?").waitFor();
     await offer.getByRole("button", { name: "Delete" }).click();
     await row(page, "rw_own_file").waitFor({ state: "detached" });
-    assert.deepEqual((await control("/requests?route=/delete_message")).map((r) => r.body.message_id), ["rw_own_file"]);
+    // The row goes before the request is out.
+    const deletes = await until("the delete request", async () => {
+      const seen = await control("/requests?route=/delete_message");
+      return seen.length > 0 && seen;
+    });
+    assert.deepEqual(deletes.map((r) => r.body.message_id), ["rw_own_file"]);
     assert.equal((await control("/requests?route=/update_message")).length, 1);
   });
 

@@ -231,8 +231,10 @@ class Receiver : public ::testing::Test {
   fs::path game_dir() const { return dir.path() / "game/cfg"; }
   std::uint16_t port() { return CONFIG.lock()->port; }
 
-  // Starts the receiver and waits until it accepts on the configured port.
-  void start(ReceiverLimits limits = {400ms, 400ms}) {
+  // Starts the receiver and waits until it accepts on the configured port. The default limits
+  // are far beyond receive()'s linger, so a loaded machine never turns an open connection into
+  // one the idle limit closed; tests of the limits set their own.
+  void start(ReceiverLimits limits = {5000ms, 5000ms}) {
     host.limits = limits;
     ensure_receiver(host);
     for (int i = 0; i < 4; ++i) threads.emplace_back([this] { io.run(); });
