@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { appImage, SKIP, runSync, extractRuntime, packImage, corvelMounts, leftovers, makeDirs } from './lib/appimage.mjs';
+import { waitFor } from './lib/env.mjs';
 
 const APPRUN = `#!/bin/sh
 printf 'APPDIR=%s\\nAPPIMAGE=%s\\nARGV0=%s\\nPWD=%s\\n' "$APPDIR" "$APPIMAGE" "$ARGV0" "$PWD"
@@ -40,7 +41,7 @@ describe('the AppImage runtime', { skip: !appImage() && SKIP, timeout: 180_000 }
   const noFuse = (script) => ['-m', 'sh', '-c', `mount --bind /dev/null /dev/fuse && ${script}`];
 
   before(async () => {
-    root = await mkdtemp(join(tmpdir(), 'corvel-runtime-'));
+    root = await mkdtemp(join(process.env.CORVEL_E2E_TMP ?? tmpdir(), 'corvel-runtime-'));
     ({ runtime, offset } = await extractRuntime(appImage(), join(root, 'runtime')));
     const app = join(root, 'AppDir');
     await makeDirs(join(app, 'usr/share'), join(app, 'ro'));
@@ -85,7 +86,7 @@ describe('the AppImage runtime', { skip: !appImage() && SKIP, timeout: 180_000 }
       assert.deepEqual(got.ARG, c.args);
     }
     assert.deepEqual(await leftovers(runDir, tmpDir), []);
-    assert.deepEqual(await corvelMounts(), []);
+    assert.deepEqual(await corvelMounts(root), []);
     const after = await stat(image);
     assert.equal(after.mtimeMs, before.mtimeMs, 'the image is never written');
   });
@@ -100,8 +101,8 @@ describe('the AppImage runtime', { skip: !appImage() && SKIP, timeout: 180_000 }
       let out = '';
       child.stdout.on('data', (d) => (out += d));
       const ended = new Promise((r) => child.on('exit', (code, signal) => r({ code, signal })));
-      for (let i = 0; i < 100 && !(await stat(ready).catch(() => null)); i++) await new Promise((r) => setTimeout(r, 100));
-      assert.equal((await corvelMounts()).length >= 1, true, 'mounted while running');
+      await waitFor(() => stat(ready).catch(() => null), { timeoutMs: 10_000, what: `AppRun waiting for ${sig}` });
+      assert.equal((await corvelMounts(root)).length >= 1, true, 'mounted while running');
       child.kill(sig);
       // The shell's trap ends it with 7 after "TERM" for SIGTERM; the others end it by the signal.
       const { code, signal } = await ended;
@@ -113,7 +114,7 @@ describe('the AppImage runtime', { skip: !appImage() && SKIP, timeout: 180_000 }
         assert.equal(code, 128 + { SIGINT: 2, SIGHUP: 1 }[sig]);
       }
     }
-    assert.deepEqual(await corvelMounts(), []);
+    assert.deepEqual(await corvelMounts(root), []);
     assert.deepEqual(await leftovers(runDir, tmpDir), []);
   });
 

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { DesktopEnv, descendants, processName, processEnv, waitFor, run } from './lib/env.mjs';
 import { launchDriven, launchDirect } from './lib/corvel.mjs';
 import { invoke } from './lib/page.mjs';
-import { appImage, nextAppImage, SKIP, corvelMounts } from './lib/appimage.mjs';
+import { appImage, nextAppImage, SKIP, corvelMounts, endRuntime } from './lib/appimage.mjs';
 import { startServer, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
 import { URLS } from '../platform/ports.mjs';
 
@@ -66,7 +66,7 @@ describe('self-update through the AppImage', { skip, timeout: 400_000 }, () => {
       timeoutMs: 120_000,
       what: 'the refused download',
     });
-    await prog.stop();
+    await endRuntime(prog);
     assert.equal(await sha(image), before, 'the image is unchanged');
 
     const again = await launchDriven(desk, image, { env: { SSL_CERT_FILE: CERT, TMPDIR: tmp } });
@@ -89,12 +89,12 @@ describe('self-update through the AppImage', { skip, timeout: 400_000 }, () => {
     );
     assert.equal(await sha(image), await sha(nextAppImage()), 'the image file is the new one');
     assert.equal((await stat(image)).mode & 0o7777, 0o750, 'mode kept');
-    assert.ok((await corvelMounts(restarted.pid)).includes(restarted.appdir));
+    assert.ok((await corvelMounts(desk.root, restarted.pid)).includes(restarted.appdir));
     // The new version checks too and finds nothing newer.
     const manifestHits = async () => (await readFile(join(root, 'requests.log'), 'utf8')).split('\n').filter((l) => l === `GET ${MANIFEST}`).length;
     await waitFor(async () => (await manifestHits()) >= 2, { timeoutMs: 60_000, what: "the new version's launch check" });
-    await prog.stop(5_000);
-    await waitFor(async () => (await corvelMounts()).length === 0, { timeoutMs: 15_000, what: 'both mounts to go' });
+    await endRuntime(prog);
+    assert.deepEqual(await corvelMounts(desk.root), [], 'both mounts gone');
 
     const driven = await launchDriven(desk, image, { env: { SSL_CERT_FILE: CERT, TMPDIR: tmp } });
     try {

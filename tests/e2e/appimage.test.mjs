@@ -126,7 +126,7 @@ describe('the packed AppImage', { skip: !appImage() && SKIP, timeout: 400_000 },
       const env = await processEnv(pid);
       assert.equal(env.APPIMAGE, image);
       assert.match(env.APPDIR, new RegExp(`^${desk.dirs.runtime}/\\.corvel-mount-\\w{6}$`));
-      assert.ok((await corvelMounts(pid)).includes(env.APPDIR), 'APPDIR is a FUSE mount of the runtime');
+      assert.ok((await corvelMounts(desk.root, pid)).includes(env.APPDIR), 'APPDIR is a FUSE mount of the runtime');
       assert.equal(env.LD_LIBRARY_PATH, undefined);
       assert.equal(await readFile(`/proc/${pid}/cmdline`, 'utf8').then((s) => s.split('\0')[0]), 'corvel');
       const status = await invoke(first, 'get_update_status');
@@ -156,7 +156,7 @@ describe('the packed AppImage', { skip: !appImage() && SKIP, timeout: 400_000 },
       const appdir = (await processEnv(pid)).APPDIR;
       first.wd.inPage(() => window.__CORVEL_HOST__.invoke('plugin:process|exit', { code: 3 })).catch(() => {});
       assert.equal(await first.waitExit(30_000), 3);
-      assert.ok(!(await corvelMounts()).includes(appdir));
+      assert.ok(!(await corvelMounts(desk.root)).includes(appdir));
       assert.deepEqual(await leftovers(desk.dirs.runtime, tmp), []);
     });
   });
@@ -174,7 +174,7 @@ describe('the packed AppImage', { skip: !appImage() && SKIP, timeout: 400_000 },
       const env = await processEnv(pid);
       assert.match(env.APPDIR, new RegExp(`^${tmp}/\\.corvel-run-\\w{6}$`));
       assert.equal(env.APPIMAGE, image);
-      assert.deepEqual(await corvelMounts(pid), [], 'no FUSE mount: extracted');
+      assert.deepEqual(await corvelMounts(desk.root, pid), [], 'no FUSE mount: extracted');
       await x.waitForWindow(desk, pid, { title: 'Corvel' });
       process.kill(pid, 'SIGKILL');
       assert.equal((await killedRun.waitExit(30_000)).code, 137);
@@ -184,11 +184,11 @@ describe('the packed AppImage', { skip: !appImage() && SKIP, timeout: 400_000 },
       const prog = launchDirect(desk, image, { env: { TMPDIR: tmp } });
       pid = await programPid(prog.pid);
       await x.waitForWindow(desk, pid, { title: 'Corvel' });
-      assert.equal((await corvelMounts(pid)).length, 1);
+      assert.equal((await corvelMounts(desk.root, pid)).length, 1);
       process.kill(prog.pid, 'SIGTERM');
       const end = await prog.waitExit(30_000);
       assert.equal(end.signal, null);
-      assert.deepEqual(await corvelMounts(), []);
+      assert.deepEqual(await corvelMounts(desk.root), []);
       assert.deepEqual(await leftovers(desk.dirs.runtime, tmp), []);
     } finally {
       await desk.teardown();

@@ -54,13 +54,29 @@ export async function packImage(runtime, appdir, dest) {
   return dest;
 }
 
-/** Mount points of the runtime's FUSE mounts (fstype fuse.corvel) visible to this process. */
-export async function corvelMounts(pid = 'self') {
+/**
+ * Mount points of the runtime's FUSE mounts (fstype fuse.corvel) under `root` that pid sees.
+ * The mount table is the machine's: another test's runtimes show in it too, and a private
+ * namespace made while they ran holds copies of theirs.
+ */
+export async function corvelMounts(root, pid = 'self') {
+  if (typeof root !== 'string' || !root.startsWith('/')) throw new TypeError(`corvelMounts needs the folder to look under, not ${root}`);
   const info = await readFile(`/proc/${pid}/mountinfo`, 'utf8');
+  const under = `${root.replace(/\/$/, '')}/`;
   return info
     .split('\n')
     .filter((l) => / - fuse\.corvel /.test(l))
-    .map((l) => l.split(' ')[4].replace(/\\040/g, ' '));
+    .map((l) => l.split(' ')[4].replace(/\\040/g, ' '))
+    .filter((m) => m.startsWith(under));
+}
+
+/**
+ * Ends a runtime started with launchDirect as the end of a session would: SIGTERM to it
+ * alone, which it passes on, then its exit. A killed runtime would leave its mount behind.
+ */
+export async function endRuntime(proc, timeoutMs = 30_000) {
+  process.kill(proc.pid, 'SIGTERM');
+  return proc.waitExit(timeoutMs);
 }
 
 /** The runtime's mount and extraction folders left in the given folders. */
