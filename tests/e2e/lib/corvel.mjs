@@ -104,9 +104,22 @@ export class DrivenRun {
     });
   }
 
-  /** Ends the session and the driver; the desktop's teardown catches anything left. */
+  /**
+   * Ends the session and the driver; the desktop's teardown catches anything left. The driver
+   * answers once the program's connection is gone, which may be before the program ends (an
+   * AppImage's runtime still unmounts then): it is asked to end and waited for, since stopping
+   * the driver kills whatever is left in its process group.
+   */
   async close() {
     await this.wd.deleteSession();
+    if (this.alive()) {
+      try {
+        process.kill(this.pid, 'SIGTERM');
+      } catch {
+        /* just ended */
+      }
+      await waitGone([this.pid], 15_000);
+    }
     await this.driver.stop();
   }
 }
