@@ -206,8 +206,16 @@ describe('a voice overlay page built for a corner other than the default', { tim
       e.message += ` (now ${JSON.stringify(await x.geometry(desk, win))})`;
       throw e;
     });
-    // Past the page's own re-anchoring: still there.
-    await new Promise((r) => setTimeout(r, 1500));
+    // The page re-anchors after it sized the window, through position_overlay and its
+    // Positioning line (show_overlay printed the first): to the stored corner, and it stays.
+    const lines = await waitFor(
+      async () => {
+        const l = (await d.run.stdout()).split('\n').filter((t) => t.startsWith('[Overlay] Positioning '));
+        return l.length >= 2 && l;
+      },
+      { timeoutMs: 15_000, what: "the page's own re-anchoring" },
+    );
+    assert.ok(lines.every((l) => l.startsWith("[Overlay] Positioning 'bottom-left': ")), lines.join('\n'));
     assert.ok(await atCorner(), JSON.stringify(await x.geometry(desk, win)));
   });
 });

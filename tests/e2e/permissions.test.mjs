@@ -26,11 +26,19 @@ async function resizeSeen(run, width, height) {
     async (width, height) => {
       const h = window.__CORVEL_HOST__;
       const seen = [];
-      const id = h.__register('window://resized', (e) => seen.push(e.payload));
+      let want = null;
+      let arrived;
+      const resized = new Promise((r) => (arrived = r));
+      const id = h.__register('window://resized', (e) => {
+        seen.push(e.payload);
+        if (want !== null && e.payload.width === want) arrived();
+      });
       await h.invoke('plugin:event|listen', { event: 'window://resized', handler: id });
       const scale = await h.invoke('plugin:window|scale_factor', {});
+      want = width * scale;
+      if (seen.some((s) => s.width === want)) arrived();
       await h.invoke('plugin:window|set_size', { value: { type: 'Logical', width, height } });
-      for (let i = 0; i < 50 && !seen.some((s) => s.width === width * scale); i++) await new Promise((r) => setTimeout(r, 100));
+      await Promise.race([resized, new Promise((r) => setTimeout(r, 5_000))]);
       return { scale, size: await h.invoke('plugin:window|inner_size', {}), seen };
     },
     width,
@@ -237,6 +245,7 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
       const t = await readFile(opened, 'utf8').catch(() => '');
       return t.split('\n').filter(Boolean).length >= 2 && t.split('\n').filter(Boolean);
     }, { what: 'the opener to be called' });
+    // No third address must reach the opener: a short real wait, since none is sent.
     await sleep(300);
     // Each opener runs on its own; their order is theirs.
     assert.deepEqual((await readFile(opened, 'utf8')).split('\n').filter(Boolean).sort(), ['https://example.com/page?q=1', 'mailto:someone@example.com']);
@@ -273,6 +282,7 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
       const e = await run.wd.inPage(shortcutEvents);
       return e.length >= 2 && e;
     }, { what: 'the shortcut events' });
+    // No third event must follow: a short real wait, since none is sent.
     await sleep(300);
     const all = await run.wd.inPage(shortcutEvents);
     assert.deepEqual(all.map((e) => [e.shortcut, e.state]), [['Shift+Backquote', 'Pressed'], ['Shift+Backquote', 'Released']]);
@@ -281,6 +291,7 @@ describe('shell commands from the main window', { timeout: 240_000 }, () => {
       await window.__CORVEL_HOST__.invoke('plugin:global-shortcut|unregister', { shortcuts: ['Shift+Backquote'] });
     });
     await runCmd('xdotool', ['key', 'shift+grave'], { env: desk.vars });
+    // The key must reach nobody: a short real wait, since nothing is sent.
     await sleep(300);
     assert.equal((await run.wd.inPage(shortcutEvents)).length, 2, 'an unregistered key is not delivered');
   });

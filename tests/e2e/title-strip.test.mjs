@@ -2,7 +2,7 @@
 // and close through the program, and a press on its free area moves the window.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor, sleep, run as runCmd } from './lib/env.mjs';
+import { waitFor, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { desktopsPerTest, startTray, waitText } from './lib/desktop.mjs';
@@ -80,21 +80,25 @@ describe('the title strip on the real window', { timeout: 300_000 }, () => {
     const xdo = (...args) => runCmd('xdotool', args, { env: desk.vars });
     await run.wd.inPage(() => {
       window.__stripPressed = false;
+      window.__stripHovered = false;
+      const over = (e) => e.target.classList?.contains('title-strip-fill');
+      document.addEventListener('mousemove', (e) => over(e) && (window.__stripHovered = true), { capture: true });
       document.addEventListener('mousedown', () => (window.__stripPressed = true), { capture: true, once: true });
       return true;
     });
     await xdo(...at(0, 0));
-    await sleep(150);
+    await waitFor(() => run.wd.inPage(() => window.__stripHovered), { what: 'the page to see the pointer on the free area' });
     await xdo('mousedown', '1');
-    // The move starts once the page's drag request reached the window manager; a busy
-    // machine may take a while, and moves before that are not part of the drag.
     await waitFor(() => run.wd.inPage(() => window.__stripPressed), { what: 'the page to see the press' });
-    await sleep(500);
-    for (let i = 1; i <= 20; i++) {
+    // The move starts once the page's drag request reached the window manager; a busy
+    // machine may take a while, and moves before that are not part of the drag: the pointer
+    // goes on until the window has followed it.
+    for (let i = 1; ; i++) {
       await xdo(...at(i * 10, i * 5));
-      await sleep(50);
+      const g = await x.geometry(desk, win);
+      if (g.x - before.x > 100 && g.y - before.y > 40) break;
+      assert.ok(i < 80, `the window did not follow the pointer: still at ${g.x},${g.y}`);
     }
-    await sleep(200);
     await xdo('mouseup', '1');
     const moved = await waitFor(async () => {
       const g = await x.geometry(desk, win);
