@@ -134,6 +134,7 @@ describe('the chat overlay over the main page\'s stores (one run)', { timeout: 3
     await app.wd.inPage(() => window.__corvelTest.send.stopChatOverlay());
     await waitFor(async () => !(await windowLabels()).includes('chat-overlay'), { what: 'the chat overlay window destroyed' });
     await pressKey();
+    // No window must come: nothing to wait for but the time a press takes to build one.
     await sleep(1000);
     assert.deepEqual(await x.windowsOf(desk, app.pid, 'Corvel Chat'), []);
     const taken = await app.wd.inPage(async () => {

@@ -52,6 +52,7 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     const again = launchDirect(desk, bin, { args: ['corvel://invite/abc'] });
     assert.equal((await again.waitExit(15_000)).code, 0, again.stderr);
     await waitFor(async () => (await first.wd.inPage(links)).length === 1, { what: 'the repeated link in the page' });
+    // The page must not navigate: a short real wait, since doing nothing has no sign.
     await sleep(500);
     assert.equal(await first.wd.inPage(() => location.pathname), '/login');
     await first.wd.inPage(() => (window.__links.length = 0));
@@ -80,6 +81,7 @@ describe('single instance and deep links', { timeout: 300_000 }, () => {
     const second = launchDirect(desk, bin, { args: ['https://example.com/y', '--flag'] });
     assert.equal((await second.waitExit(15_000)).code, 0, second.stderr);
     await waitText(() => first.stdout(), `[Deep Link] Second-instance argv: ["${bin}", "https://example.com/y", "--flag"]\n`);
+    // No link must reach the page: a short real wait, since none is sent.
     await sleep(500);
     assert.deepEqual(await first.wd.inPage(links), [['corvel://dm/42']]);
   });

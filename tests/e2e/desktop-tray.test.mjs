@@ -55,6 +55,7 @@ describe('close to tray', { timeout: 300_000 }, () => {
       return g.mapState === 'IsViewable' && g;
     });
     assert.deepEqual([g.x, g.y, g.width, g.height], [placed.x, placed.y, placed.width, placed.height]);
+    // No second item must register: a short real wait, since none comes.
     await sleep(300);
     assert.equal(tray.items(), 1, 'a second tray item was registered');
 

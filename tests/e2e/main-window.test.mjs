@@ -279,7 +279,8 @@ describe('main window, page and bridge (one run)', { timeout: 240_000 }, () => {
     // Refused calls do not run: closing requests like these would end the program.
     await run.wd.inPage(rawCall, `ipc://localhost/handle_close_request?k=${wrong}`, 'POST', '{}');
     await run.wd.inPage(callFromDataFrame, `ipc://localhost/handle_close_request?k=${key}`, '{}');
-    await sleep(1_000);
+    // The program must not end: a real wait, since a refused call leaves no sign.
+    await sleep(500);
     assert.ok(run.alive(), 'a refused handle_close_request ended the program');
     assert.equal(await run.wd.inPage(greet, 'after'), GREETING('after'));
 

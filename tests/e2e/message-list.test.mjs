@@ -123,7 +123,7 @@ describe('message list in the real window', { timeout: 300_000 }, () => {
         }),
       { timeoutMs: 20_000, what: 'the message, confirmed, once' },
     );
-    // Still once after the echo and any catch-up.
+    // Still once after the echo and any catch-up: a real wait, since a duplicate has nothing to wait for.
     await new Promise((r) => setTimeout(r, 1000));
     const count = await run.wd.inPage(() => [...document.querySelectorAll('.message-row')].filter((r) => r.textContent.includes('sent from the real window')).length);
     assert.equal(count, 1);

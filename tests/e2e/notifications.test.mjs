@@ -59,7 +59,8 @@ describe('desktop notifications from the real window', { timeout: 300_000 }, () 
       timeoutMs: 20_000,
       what: 'the message in the window',
     });
-    await sleep(1000);
+    // No notification must come: a real wait, since none is sent.
+    await sleep(500);
     assert.deepEqual(notified(), []);
   });
 
@@ -70,7 +71,8 @@ describe('desktop notifications from the real window', { timeout: 300_000 }, () 
       await waitFor(async () => !(await focused()), { timeoutMs: 15_000, what: 'the main window to lose focus' });
       await post({ from: 'u_alice', to: 'u_demo', content: 'ping **now**, _quick_' });
       const [n] = await waitFor(() => notified().length >= 1 && notified(), { timeoutMs: 20_000, what: 'a notification' });
-      await sleep(1000);
+      // No second one must follow: a real wait, since none is sent.
+      await sleep(500);
       assert.equal(notified().length, 1);
       // Alice's avatar is a server path: never handed over as a local file; the program's icon comes as pixels.
       assert.deepEqual(n, { app: 'Corvel', icon: '', summary: 'Alice', body: 'ping now, quick', image: true });

@@ -173,12 +173,14 @@ describe('voice overlay window and commands (one run)', { timeout: 240_000 }, ()
     await s.windowGone('Corvel Overlay');
     assert.equal(await s.value('position_overlay', { position: 'top-left' }), null);
     assert.ok((await s.run.stdout()).endsWith(positioning('top-left')));
+    // It must stay unmapped: a short real wait, since nothing is sent to the window manager.
     await sleep(300);
     assert.deepEqual(await x.windowsOf(s.desk, s.run.pid, 'Corvel Overlay'), [], 'still hidden');
     const before = await s.run.stdout();
     assert.equal(await s.value('show_overlay', {}), null);
     assert.equal(await s.value('show_overlay', { position: null }), null);
     await s.placedAt(overlay, { x: 20, y: 20 });
+    // No line and no event must come: a short real wait, since neither is sent.
     await sleep(300);
     assert.equal(await s.run.stdout(), before, 'no Positioning line');
     assert.deepEqual(await s.events(), [], 'no set-position');
@@ -241,6 +243,7 @@ describe('chat overlay window and commands (one run)', { timeout: 240_000 }, () 
   it('hide and close without a window do nothing', async () => {
     assert.equal(await s.value('chat_overlay_hide'), null);
     assert.equal(await s.value('chat_overlay_close'), null);
+    // No event must come: a short real wait, since none is sent.
     await sleep(200);
     assert.deepEqual(await s.events(), []);
     assert.equal((await s.handles()).length, 1);
@@ -284,6 +287,7 @@ describe('chat overlay window and commands (one run)', { timeout: 240_000 }, () 
     assert.equal(await s.value('chat_overlay_close'), null);
     await s.windowGone('Corvel Chat');
     await waitFor(async () => (await s.handles()).length === 1, { what: 'the chat page to go' });
+    // No event must come: a short real wait, since none is sent.
     await sleep(200);
     assert.deepEqual(await s.events(), [], 'close announces nothing');
     assert.equal(await s.value('chat_overlay_toggle'), null);

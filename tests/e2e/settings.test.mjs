@@ -118,6 +118,7 @@ describe('settings in the real program (one run)', { timeout: 300_000 }, () => {
     await untilSwitch('Close Button Minimizes to Tray', false);
     await flip('Close Button Minimizes to Tray');
     await waitFor(async () => (await run.stderr()).includes('[Desktop] Failed to create tray icon on enable: '), { what: 'the tray failure' });
+    // The switch must stay off: a short real wait, since the refusal changes nothing to wait for.
     await sleep(300);
     assert.deepEqual(await sw('Close Button Minimizes to Tray'), { on: false, disabled: false });
     assert.equal(await readText(settingsFile(desk)), fileOf(true, false));
