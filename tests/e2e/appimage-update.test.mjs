@@ -25,13 +25,16 @@ async function putOnStable(root, image, version, { tamper = false } = {}) {
   await run('python3', tamper ? [...args, '--tamper'] : args, { env: { PATH: process.env.PATH }, timeoutMs: 60_000 });
 }
 
-/** The pids of the program processes ('corvel') under pid, with their APPDIR. */
+/**
+ * The pids of the program processes ('corvel') under pid, with their APPDIR. A process in the
+ * middle of its exec has the new name before its environment, so one without APPDIR waits.
+ */
 async function programs(pid) {
   const out = [];
   for (const p of await descendants(pid)) {
     if ((await processName(p)) !== 'corvel') continue;
     const env = await processEnv(p).catch(() => null);
-    if (env) out.push({ pid: p, appdir: env.APPDIR });
+    if (env?.APPDIR) out.push({ pid: p, appdir: env.APPDIR });
   }
   return out;
 }
@@ -84,7 +87,7 @@ describe('self-update through the AppImage', { skip, timeout: 400_000 }, () => {
     const first = await waitFor(async () => (await programs(prog.pid))[0], { timeoutMs: 30_000, what: 'the program' });
     // The restart execs $APPIMAGE: a new runtime with its own mount, under the old one.
     const restarted = await waitFor(
-      async () => (await programs(prog.pid)).find((p) => p.appdir && p.appdir !== first.appdir),
+      async () => (await programs(prog.pid)).find((p) => p.appdir !== first.appdir),
       { timeoutMs: 180_000, intervalMs: 250, what: `the restart into the new image\n${prog.stderr}` },
     );
     assert.equal(await sha(image), await sha(nextAppImage()), 'the image file is the new one');

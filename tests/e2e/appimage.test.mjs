@@ -14,11 +14,16 @@ import { appImage, SKIP, runSync, corvelMounts, leftovers } from './lib/appimage
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
-/** The program's own process under the runtime (and AppRun, which execs it). */
+/**
+ * The program's own process under the runtime (and AppRun, which execs it). A process in the
+ * middle of its exec has the new name before its environment, so it counts once APPDIR shows.
+ */
 async function programPid(runtimePid) {
   return waitFor(
     async () => {
-      for (const p of [runtimePid, ...(await descendants(runtimePid))]) if ((await processName(p)) === 'corvel') return p;
+      for (const p of [runtimePid, ...(await descendants(runtimePid))]) {
+        if ((await processName(p)) === 'corvel' && (await processEnv(p).catch(() => ({}))).APPDIR) return p;
+      }
       return null;
     },
     { timeoutMs: 30_000, what: 'the program under the runtime' },
