@@ -112,16 +112,19 @@ export class DrivenRun {
    */
   async close() {
     await this.wd.deleteSession();
-    if (this.alive()) {
-      try {
-        process.kill(this.pid, 'SIGTERM');
-      } catch {
-        /* just ended */
-      }
-      await waitGone([this.pid], 15_000);
-    }
+    await endGently(this.pid);
     await this.driver.stop();
   }
+}
+
+/** Asks a program still running to end and waits for it (bounded). */
+async function endGently(pid) {
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    return; /* gone */
+  }
+  await waitGone([pid], 15_000);
 }
 
 /**
@@ -140,9 +143,11 @@ export async function launchDriven(desk, bin, { args = ['--automation'], env = {
     await wd.waitReady();
     await wd.newSession({ binary: WRAPPER, args });
   } catch (e) {
-    const out = await readFile(join(outDir, 'stderr'), 'utf8').catch(() => '');
+    const [out, err] = await Promise.all(['stdout', 'stderr'].map((f) => readFile(join(outDir, f), 'utf8').catch(() => '')));
     // A timed-out request fails with a DOMException, whose message cannot be added to.
-    const failure = new Error(`${e.name}: ${e.message}\ndriver stderr: ${driver.stderr}\nprogram stderr: ${out}`, { cause: e });
+    const failure = new Error(`${e.name}: ${e.message}\ndriver stderr: ${driver.stderr}\nprogram stdout: ${out}\nprogram stderr: ${err}`, { cause: e });
+    const started = Number(await readFile(join(outDir, 'pid'), 'utf8').catch(() => ''));
+    if (started > 0) await endGently(started);
     await driver.stop();
     throw failure;
   }
