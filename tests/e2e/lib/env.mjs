@@ -7,7 +7,7 @@ import { mkdtemp, mkdir, rm, readdir, readFile, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { randomBytes } from 'node:crypto';
+import { randomBytes, randomInt } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 
 export const SCREEN = { width: 1920, height: 1080 };
@@ -204,6 +204,44 @@ export async function processEnv(pid) {
   );
 }
 
+/**
+ * A display number held machine-wide. Each network namespace has its own abstract X sockets,
+ * so Xvfb's own pick gives every namespace :0, and servers of one number share their compiled
+ * keymap file (/var/lib/xkb/server-N.xkm, made exclusively). A number is drawn at random above
+ * the ones servers pick for themselves and held by a kernel lock on a file in /tmp, which goes
+ * with its holder, whichever namespace that is in.
+ */
+async function reserveDisplay() {
+  // Not marked as the desktop's: it outlives the desktop's processes, until released.
+  const env = { PATH: process.env.PATH ?? '/usr/bin:/bin' };
+  if (process.env.CORVEL_E2E_SWEEP) env.CORVEL_E2E_SWEEP = process.env.CORVEL_E2E_SWEEP;
+  for (let tries = 0; tries < 20; tries++) {
+    const n = randomInt(1000, 50_000);
+    if (await readFile(`/tmp/.X${n}-lock`).then(() => true, () => false)) continue; // another server's
+    const file = `/tmp/.corvel-e2e-display-${n}`;
+    const lock = new Proc(
+      spawn('flock', ['-n', file, 'sh', '-c', 'echo held; exec cat >/dev/null'], { env, stdio: ['pipe', 'pipe', 'pipe'] }),
+      `display ${n}`,
+    );
+    const held = await waitFor(() => (lock.stdout === 'held\n' ? 'held' : !lock.running && 'taken'), {
+      what: `the lock of display ${n}`,
+    });
+    if (held === 'held') {
+      return {
+        n,
+        release: async () => {
+          // Removed while still held: whoever opened it meanwhile finds it taken, and the next
+          // to ask makes a new one.
+          await rm(file, { force: true });
+          lock.child.stdin.end();
+          await lock.waitExit(5_000);
+        },
+      };
+    }
+  }
+  throw new Error('no free display number');
+}
+
 export class DesktopEnv {
   /**
    * @param {object} o
@@ -272,8 +310,9 @@ export class DesktopEnv {
     });
     this.vars.DBUS_SESSION_BUS_ADDRESS = addr;
 
-    // Xvfb picks a free display itself and reports it on fd 3.
-    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'], {
+    // Xvfb reports on fd 3 once it is ready.
+    this.display = await reserveDisplay();
+    const x = spawn('Xvfb', [`:${this.display.n}`, '-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'], {
       env: this.vars,
       detached: true,
       stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
@@ -314,6 +353,7 @@ export class DesktopEnv {
     this.torn = true;
     for (const p of [...this.procs].reverse()) await p.stop();
     await sweep(this.marker);
+    await this.display?.release();
     if (this.root && !process.env.CORVEL_E2E_KEEP) await rm(this.root, { recursive: true, force: true });
   }
 }
