@@ -187,8 +187,10 @@ void Window::hide() {
   gtk_widget_hide(GTK_WIDGET(gtk_window()));
 }
 void Window::minimize() {
-  gtk_widget_show_all(GTK_WIDGET(gtk_window()));
+  // Iconified first, an unmapped window is mapped iconic: shown first, the window manager may
+  // map it normal before the later request reaches it, and keep it on screen.
   gtk_window_iconify(gtk_window());
+  gtk_widget_show_all(GTK_WIDGET(gtk_window()));
 }
 void Window::unminimize() {
   gtk_window_deiconify(gtk_window());
