@@ -88,8 +88,11 @@ describe('self-update through the AppImage', { skip, timeout: 400_000 }, () => {
     // The restart execs $APPIMAGE: a new runtime with its own mount, under the old one.
     const restarted = await waitFor(
       async () => (await programs(prog.pid)).find((p) => p.appdir !== first.appdir),
-      { timeoutMs: 180_000, intervalMs: 250, what: `the restart into the new image\n${prog.stderr}` },
-    );
+      { timeoutMs: 180_000, intervalMs: 250, what: 'the restart into the new image' },
+    ).catch((e) => {
+      e.message += `\nstdout: ${prog.stdout}\nstderr: ${prog.stderr}`;
+      throw e;
+    });
     assert.equal(await sha(image), await sha(nextAppImage()), 'the image file is the new one');
     assert.equal((await stat(image)).mode & 0o7777, 0o750, 'mode kept');
     assert.ok((await corvelMounts(desk.root, restarted.pid)).includes(restarted.appdir));
