@@ -41,7 +41,9 @@ describe("game activity", () => {
     assert.equal(seen.activityType, "playing");
     assert.equal(seen.activityAppId, "app_ridgeline");
 
-    // The composer offers an invite to the game being played.
+    // The composer offers an invite to the game being played. The page takes the game on once
+    // the platform has answered the post, and an open menu keeps what it was opened with.
+    await me.page.waitForFunction(() => window.__corvelTest.integrations.playingGame()?.name === "Ridgeline Tactics");
     await navigateInPage(me.page, "/servers/s_hq/channels/c_hq_general");
     await me.page.click('[aria-label="Upload and more"]');
     await me.page.getByRole("menuitem", { name: "Invite to play Ridgeline Tactics" }).waitFor();

@@ -2,7 +2,7 @@
 import { TEST_HOOKS } from "../core/config";
 import { installIntegration, loadRegistry, reloadRegistry, uninstallIntegration } from "./gameIntegrations";
 import { dispatchIntegrationEvent, integrationStore, onIntegrationEvent, type IntegrationEvent } from "./integrationStore";
-import { setPlayingGame, type PlayingGame } from "./playingGame";
+import { getPlayingGame, setPlayingGame, type PlayingGame } from "./playingGame";
 
 export function registerIntegrationTestHooks(register: (name: string, value: unknown) => void): void {
   if (!TEST_HOOKS) return;
@@ -11,6 +11,7 @@ export function registerIntegrationTestHooks(register: (name: string, value: unk
   register("integrations", {
     state: () => integrationStore.getState(),
     events: () => events,
+    playingGame: () => getPlayingGame(),
     setPlayingGame: (g: PlayingGame | null) => setPlayingGame(g),
     // An accepted event as a module's worker would hand it on.
     dispatch: (id: string, e: IntegrationEvent) => dispatchIntegrationEvent(id, e),
