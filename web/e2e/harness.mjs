@@ -219,7 +219,7 @@ export async function signIn(page, account = DEMO_ACCOUNT) {
  * The connection banner shown until the first status sample after connecting goes a moment
  * later and moves everything below it up; tests that click or measure wait for it to go.
  */
-function connectionSettled(page) {
+export function connectionSettled(page) {
   return page.locator(".gateway-banner").waitFor({ state: "detached", timeout: 5_000 });
 }
 

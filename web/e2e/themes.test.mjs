@@ -2,7 +2,7 @@
 // user's own themes, the community browser with its hostile entry, and the sign-in page's pin.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig, until } from "./harness.mjs";
+import { connectionSettled, control, setUpRig, until } from "./harness.mjs";
 import { DEMO } from "../../tests/platform/fixtures/world.mjs";
 
 const rig = setUpRig({ platform: true });
@@ -40,8 +40,20 @@ async function themesTab(t) {
   const opened = await rig.open(t);
   await signIn(opened.page);
   await opened.page.goto(`${rig.origin}/settings?tab=themes`);
-  await opened.page.getByRole("heading", { name: "Palette" }).waitFor();
+  await tabShown(opened.page);
   return opened;
+}
+
+// A load connects the gateway anew; its banner going moves the tab up under a click.
+async function tabShown(page) {
+  await page.getByRole("heading", { name: "Palette" }).waitFor();
+  await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
+  await connectionSettled(page);
+}
+
+async function reload(page) {
+  await page.reload();
+  await tabShown(page);
 }
 
 const toast = (page, text) => page.locator("[data-sonner-toast]", { hasText: text }).first().waitFor();
@@ -53,8 +65,7 @@ describe("themes", () => {
     await page.getByRole("button", { name: "Nord" }).click();
     assert.deepEqual(await look(page), { theme: "nord", dark: true, inline: {}, computed: "#2e3440", stored: null });
     assert.equal(await page.getByRole("button", { name: "Nord" }).getAttribute("aria-pressed"), "true");
-    await page.reload();
-    await page.getByRole("heading", { name: "Palette" }).waitFor();
+    await reload(page);
     assert.deepEqual(await look(page), { theme: "nord", dark: true, inline: {}, computed: "#2e3440", stored: null });
     await page.getByRole("button", { name: "Light" }).click();
     assert.deepEqual([(await look(page)).theme, (await look(page)).dark], ["light", false]);
@@ -95,7 +106,7 @@ describe("themes", () => {
     assert.deepEqual(await control("/themes/review", { themeId: id, approve: true }), { ok: true });
 
     // The community page: approved themes by votes; the vote state asked once per card.
-    await page.reload();
+    await reload(page);
     await card(page, "Night Shift").waitFor();
     const ember = card(page, "Ember Night");
     await ember.getByRole("button", { name: "Remove your vote (1 vote)" }).waitFor();
@@ -130,7 +141,7 @@ describe("themes", () => {
     await row.getByRole("button", { name: "Submit for Review" }).click();
     await row.getByText("PENDING").waitFor();
     await control("/themes/review", { themeId: id, approve: false, reason: "Too close to the default" });
-    await page.reload();
+    await reload(page);
     row = page.locator(".theme-row", { hasText: "Harbour" });
     assert.equal(await row.getByText("REJECTED").getAttribute("title"), "Too close to the default");
 
@@ -167,8 +178,7 @@ describe("themes", () => {
     const fonts = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
     assert.ok(!fonts.includes("url"), fonts);
     // A reload restores the stored theme through the same checks.
-    await page.reload();
-    await page.getByRole("heading", { name: "Palette" }).waitFor();
+    await reload(page);
     assert.deepEqual((await look(page)).inline, {});
     assert.deepEqual(errors, []);
   });
