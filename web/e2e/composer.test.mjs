@@ -18,9 +18,11 @@ after(async () => {
   platform?.kill();
 });
 
-async function openConversation(t, { account, path = GENERAL, reset = true } = {}) {
+/** Signed in with `path` open; with `clock` the page's timers run on Playwright's clock. */
+async function openConversation(t, { account, path = GENERAL, reset = true, clock = false } = {}) {
   if (reset) await control("/reset", {});
   const opened = await openPage(browser, site.origin, t);
+  if (clock) await opened.page.clock.install();
   await opened.page.goto(site.origin);
   await signIn(opened.page, account);
   await navigateInPage(opened.page, path);
@@ -60,7 +62,7 @@ describe("composer", () => {
   });
 
   it("typing shows between two people, and an entry goes 8 s after its last start without a stop", async (t) => {
-    const demo = await openConversation(t);
+    const demo = await openConversation(t, { clock: true });
     const alice = await openConversation(t, { account: ALICE, reset: false });
     const indicator = demo.page.locator(".typing-indicator__text");
     await box(alice.page).click();
@@ -72,15 +74,14 @@ describe("composer", () => {
     await alice.page.keyboard.press("Enter");
     await until("the stop on sending", async () => (await indicator.count()) === 0);
 
-    // A start with no stop after it.
+    // A start with no stop after it, timed on the demo's clock, stopped from before it arrives.
+    await demo.page.clock.pauseAt((await demo.page.evaluate(() => Date.now())) + 100);
     await control("/gateway/inject", { to: "u_demo", event: "TYPING_START", payload: { channelId: "c_hq_general", userId: "u_cara", userName: "cara", displayName: "Cara" } });
     await until("Cara typing", async () => (await indicator.textContent().catch(() => "")) === "Cara is typing");
-    const shownAt = Date.now();
-    await new Promise((r) => setTimeout(r, 6500));
+    await demo.page.clock.runFor(7_800);
     assert.equal(await indicator.textContent(), "Cara is typing");
-    await until("Cara's entry gone", async () => (await indicator.count()) === 0, 4000);
-    const gone = Date.now() - shownAt;
-    assert.ok(gone >= 7500 && gone < 10_500, `gone after ${gone} ms`);
+    await demo.page.clock.runFor(400);
+    await until("Cara's entry gone", async () => (await indicator.count()) === 0);
   });
 
   it("a draft outlives a reload", async (t) => {

@@ -13,6 +13,16 @@ const RECAP = {
 };
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
 
+const integrationsReady = (page) =>
+  page.waitForFunction(() => window.__corvelTest.integrations?.state().registryLoaded && Object.keys(window.__corvelTest.integrations.state().installed).length > 0);
+
+// Runs the page's clock past the undo time; a send it let out would reach the platform within
+// a moment, which is waited for real.
+async function pastUndoTime(page) {
+  await page.clock.runFor(11_000);
+  await new Promise((r) => setTimeout(r, 300));
+}
+
 const sends = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST");
 
 /** Puts the page in a call of the given id as far as the page's call adapter tells. */
@@ -30,11 +40,15 @@ function joinCallInPage(page, callId) {
   }, callId);
 }
 
-/** A signed-in desktop page whose host has the registry's game installed, its integrations started. */
-async function openWithGame(t, { account, prefs, callId } = {}) {
+/**
+ * A signed-in desktop page whose host has the registry's game installed, its integrations
+ * started; with `clock` its timers run on Playwright's clock from the first script on.
+ */
+async function openWithGame(t, { account, prefs, callId, clock = false } = {}) {
   if (!account) await control("/reset", {});
   const opened = await rig.open(t);
   const { page, context } = opened;
+  if (clock) await context.clock.install();
   await context.addInitScript((game) => {
     const h = window.__bridgeHandlers;
     h.integration_verify = () => true;
@@ -46,7 +60,7 @@ async function openWithGame(t, { account, prefs, callId } = {}) {
   await page.waitForFunction(() => window.__corvelTest?.callAdapter);
   if (callId) await joinCallInPage(page, callId);
   await signIn(page, account);
-  await page.waitForFunction(() => window.__corvelTest.integrations?.state().registryLoaded && Object.keys(window.__corvelTest.integrations.state().installed).length > 0);
+  await integrationsReady(page);
   const endMatch = () =>
     page.evaluate(
       ([game, recap]) => {
@@ -141,26 +155,27 @@ describe("play invites and match recaps", { timeout: 180_000 }, () => {
   });
 
   it("Undo within 10 seconds sends nothing and keeps the remembered destination", async (t) => {
-    const { page, endMatch } = await openWithGame(t);
+    const { page, endMatch } = await openWithGame(t, { clock: true });
     const where = { kind: "dm", userId: "u_alice", label: "Alice", avatarUrl: null };
     await page.evaluate((d) => localStorage.setItem("corvel-recap-destination:ridgeline", JSON.stringify(d)), where);
     await endMatch();
     await toastShown(page, "Sharing your match to Alice");
     await page.locator("[data-sonner-toast]", { hasText: "Sharing your match to Alice" }).getByRole("button", { name: "Undo" }).click();
-    await page.waitForTimeout(11_000);
+    await pastUndoTime(page);
     assert.deepEqual(await sends(), []);
     assert.equal(await shareDialog(page).count(), 0);
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem("corvel-recap-destination:ridgeline"))), where);
   });
 
   it("a sign-out with a pending recap or a waiting share leaves nothing for the next account", async (t) => {
-    const { page, endMatch } = await openWithGame(t);
+    const { page, endMatch } = await openWithGame(t, { clock: true });
     await endMatch();
     await shareDialog(page).waitFor();
     await page.evaluate(() => window.__corvelTest.session.logout());
     await shareDialog(page).waitFor({ state: "detached" });
     await signIn(page, ALICE);
-    await page.waitForTimeout(500);
+    // Alice's integrations start as the demo's did; an offer left over would show by then.
+    await integrationsReady(page);
     assert.equal(await shareDialog(page).count(), 0, "no dialog for Alice");
     assert.equal(await page.evaluate(() => window.__corvelTest.integrations.state().pendingRecap), null);
 
@@ -172,7 +187,7 @@ describe("play invites and match recaps", { timeout: 180_000 }, () => {
     await toastShown(page, "Sharing your match to Alice");
     await page.evaluate(() => window.__corvelTest.session.logout());
     await signIn(page, ALICE);
-    await page.waitForTimeout(11_000);
+    await pastUndoTime(page);
     assert.deepEqual(await sends(), []);
   });
 

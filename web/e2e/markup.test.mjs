@@ -134,12 +134,15 @@ describe("showcase", () => {
     const block = message(page, "mk_017").locator(".markup-codeblock");
     await block.locator(".hljs").waitFor();
     const button = block.getByRole("button", { name: "Copy" });
+    await page.clock.install();
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
     await button.click();
     await block.getByRole("button", { name: "Copied" }).waitFor();
     assert.match(await page.evaluate(() => navigator.clipboard.readText()), /function greet\(name\)/);
-    await page.waitForTimeout(1500);
+    await page.clock.runFor(1_900);
     assert.equal(await block.getByRole("button", { name: "Copied" }).count(), 1);
-    await block.getByRole("button", { name: "Copy" }).waitFor({ timeout: 1500 });
+    await page.clock.runFor(200);
+    await block.getByRole("button", { name: "Copy" }).waitFor();
   });
 
   it("shows maths as its source until the typesetter has drawn it", async (t) => {

@@ -18,24 +18,38 @@ const panelRows = (page) =>
     els.map((e) => (e.dataset.groupId ? `[${e.dataset.groupId}:${e.querySelector(".member-group-count")?.textContent}]` : e.dataset.memberId)),
   );
 
-async function openGuild(t) {
+/**
+ * Signed in with the guild's channel open. With `paused` the page's clock stops after the
+ * sign-in, so its timers and Date.now move only as the test runs the clock.
+ */
+async function openGuild(t, { paused = false } = {}) {
   const opened = await rig.open(t);
-  await opened.page.goto(rig.origin);
-  await signIn(opened.page);
-  await navigateInPage(opened.page, GUILD);
+  const { page } = opened;
+  if (paused) await page.clock.install();
+  await page.goto(rig.origin);
+  await signIn(page);
+  if (paused) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  await navigateInPage(page, GUILD);
   return opened;
+}
+
+/** Injects a roster and waits until the page has taken it in. */
+async function injectRoster(page, roster) {
+  await page.evaluate(() => (window.__rosterBefore = window.__corvelTest.members.state().items));
+  await control("/gateway/inject", { to: "u_demo", event: "MEMBER_LIST_DATA", payload: roster });
+  await until("the roster taken in", () => page.evaluate(() => window.__corvelTest.members.state().items !== window.__rosterBefore));
 }
 
 describe("member list", () => {
   it("a list that is never answered shows the retry after 15 s, and Try again loads it", async (t) => {
     await control("/reset", {});
     await control("/members/mode", { silent: true });
-    const { page } = await openGuild(t);
+    const { page } = await openGuild(t, { paused: true });
     await page.waitForSelector(".member-list .member-list-spinner");
-    const started = Date.now();
-    await page.waitForSelector(".member-list [role=alert]", { timeout: 20_000 });
-    const waited = Date.now() - started;
-    assert.ok(waited > 12_000, `the retry came after ${waited} ms`);
+    await page.clock.runFor(14_000);
+    assert.equal(await page.locator(".member-list [role=alert]").count(), 0, "no retry 14 s in");
+    await page.clock.runFor(2_000);
+    await page.waitForSelector(".member-list [role=alert]");
     assert.match(await page.textContent(".member-list [role=alert]"), /The member list didn’t load\./);
     await control("/members/mode", { silent: false });
     await page.click(".member-list [role=alert] button");
@@ -64,21 +78,20 @@ describe("member list", () => {
 
   it("a live online beats an offline roster row 10 s later, not one 15 s later", async (t) => {
     await control("/reset", {});
-    const { page } = await openGuild(t);
+    const { page } = await openGuild(t, { paused: true });
     await until("the guild's rows", async () => (await panelRows(page)).length === 6);
     const offlineRows = (await members(page)).items;
     await control("/gateway/inject", { to: "u_demo", event: "PRESENCE_UPDATE", payload: { userId: "u_dan", isOnline: true, statusType: "online", activityName: "Chess" } });
     await until("Dan's live update", async () => (await presence(page, "u_dan"))?.isOnline === true);
     const roster = { serverId: "s_guild", items: offlineRows, totalItems: offlineRows.length, groups: offlineRows.filter((r) => r.type === "group"), memberCount: 4, onlineCount: 1 };
-    await page.waitForTimeout(10_000);
-    await control("/gateway/inject", { to: "u_demo", event: "MEMBER_LIST_DATA", payload: roster });
-    await page.waitForTimeout(300);
+    await page.clock.fastForward(10_000);
+    await injectRoster(page, roster);
     const kept = await presence(page, "u_dan");
     assert.deepEqual([kept.isOnline, kept.statusType, kept.activityName], [true, "online", "Chess"]);
     // The row shows the live state over the roster's.
     assert.equal(await page.getAttribute(".member-list [data-member-id=u_dan]", "data-online"), "true");
-    await page.waitForTimeout(5_000);
-    await control("/gateway/inject", { to: "u_demo", event: "MEMBER_LIST_DATA", payload: roster });
+    await page.clock.fastForward(5_000);
+    await injectRoster(page, roster);
     await until("the roster's correction", async () => (await presence(page, "u_dan"))?.isOnline === false);
     assert.equal((await presence(page, "u_dan")).activityName, null);
     assert.equal(await page.getAttribute(".member-list [data-member-id=u_dan]", "data-online"), "false");
