@@ -12,10 +12,12 @@ const CHANNEL = "c_hq_general";
 const SERVER = "s_hq";
 const UPLOAD = `${URLS.rest}/files/upload/channel/${SERVER}/${CHANNEL}`;
 
-async function signedIn(t) {
+/** Signed in; with `clock` the page's timers run on Playwright's clock. */
+async function signedIn(t, { clock = false } = {}) {
   await control("/reset", {});
   const opened = await rig.open(t);
   const { page } = opened;
+  if (clock) await page.clock.install();
   await page.goto(rig.origin);
   await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
   assert.equal(await page.evaluate((a) => window.__corvelTest.session.login(...a), DEMO), true);
@@ -38,6 +40,9 @@ const send = (page, content) =>
     [content, CHANNEL, SERVER],
   );
 
+// A request the page let out reaches the platform within this; waited for real where none may come.
+const requestTime = () => new Promise((r) => setTimeout(r, 300));
+
 const sendRequests = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST");
 
 describe("sending", () => {
@@ -45,13 +50,13 @@ describe("sending", () => {
     it(`confirms a send once, with the echo ${echo} the answer`, async (t) => {
       const { page, errors } = await signedIn(t);
       await openChannel(page);
+      await page.evaluate(() => window.__corvelTest.gateway.watch("MESSAGE_CREATE"));
       await control("/messages/mode", { echo });
       const result = await send(page, `hello ${echo}`);
       assert.equal(result.success, true);
       const id = result.message.id;
-      // Let the later of the two arrive.
-      await until("the message confirmed", async () => (await windowOf(page)).some((m) => m.id === id));
-      await new Promise((r) => setTimeout(r, 300));
+      // Both have arrived once the answer is in and the echo routed.
+      await until("the echo", () => page.evaluate((m) => window.__corvelTest.gateway.seen().some((s) => s.event === "MESSAGE_CREATE" && JSON.stringify(s.payload).includes(m)), id));
       const mine = (await windowOf(page)).filter((m) => m.content === `hello ${echo}`);
       assert.deepEqual(mine, [{ id, content: `hello ${echo}`, status: null, type: null }]);
       assert.equal((await sendRequests()).length, 1);
@@ -66,7 +71,9 @@ describe("sending", () => {
     await page.evaluate(([ch, s]) => {
       window.__offlineSend = window.__corvelTest.send.sendMessage({ content: "from the train", channelId: ch, serverId: s, isDirect: false });
     }, [CHANNEL, SERVER]);
-    await new Promise((r) => setTimeout(r, 500));
+    await until("the held copy", async () => (await windowOf(page)).some((m) => m.content === "from the train"));
+    // A send tried offline fails at once; give it the time to show.
+    await requestTime();
     assert.deepEqual((await windowOf(page)).filter((m) => m.content === "from the train").map((m) => m.status), ["sending"]);
     assert.equal((await sendRequests()).length, 0);
     await context.setOffline(false);
@@ -87,7 +94,8 @@ describe("sending", () => {
     assert.equal(copy.status, "failed");
     const retried = await page.evaluate((id) => window.__corvelTest.send.retryMessage(id), copy.id);
     assert.equal(retried.success, true);
-    await new Promise((r) => setTimeout(r, 300));
+    // No resend of its own after the one asked for.
+    await requestTime();
     const requests = await sendRequests();
     assert.equal(requests.length, 5);
     assert.equal(requests[4].body.nonce, copy.id);
@@ -107,7 +115,8 @@ describe("sending", () => {
     });
     const result = await send(page, "too quick");
     assert.deepEqual(result, { success: false, error: "Slow down", type: "slowmode_active", reason: null, retryAfter: 9 });
-    await new Promise((r) => setTimeout(r, 500));
+    // Not sent again by itself.
+    await requestTime();
     assert.equal((await sendRequests()).length, 1);
     const [copy] = (await windowOf(page)).filter((m) => m.content === "too quick");
     assert.deepEqual([copy.status, copy.type], ["failed", "slowmode_active"]);
@@ -167,7 +176,7 @@ describe("uploads", () => {
 
 describe("the chat overlay feed", () => {
   it("pushes nothing and marks nothing while hidden, and catches up when shown", async (t) => {
-    const { page } = await signedIn(t);
+    const { page } = await signedIn(t, { clock: true });
     const bridge = bridgeOf(page);
     await until("the feed listening", async () => (await bridge.calls()).some((c) => c.command === "plugin:global-shortcut|register"));
     const target = { kind: "channel", serverId: SERVER, channelId: CHANNEL };
@@ -177,7 +186,10 @@ describe("the chat overlay feed", () => {
     const acksBefore = (await control("/requests?route=/api/unread/ack")).length;
     await control("/messages/post", { from: "u_alice", channelId: CHANNEL, content: "while you were away" });
     await until("the message in the buffer", async () => (await windowOf(page)).some((m) => m.content === "while you were away"));
-    await new Promise((r) => setTimeout(r, 2500));
+    // Past the list push's pause and the read's delay.
+    await page.clock.runFor(2500);
+    assert.deepEqual(await page.evaluate(() => window.__corvelTest.messages.unread.pendingChannelAcks()), []);
+    await requestTime();
     const emits = (await bridge.calls()).filter((c) => c.command === "plugin:event|emit").map((c) => c.args.event);
     assert.equal(emits.filter((e) => e === "chatov://list").length, 0);
     assert.equal((await control("/requests?route=/api/unread/ack")).length, acksBefore);

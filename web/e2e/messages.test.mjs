@@ -9,6 +9,7 @@ import { URLS, control, setUpRig, until } from "./harness.mjs";
 const rig = setUpRig({ platform: true });
 
 const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
+// Waits for real time, where nothing is to happen within it.
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Calls a facade operation in the page: `M(page, "fetchOlderMessages", key)`. */
@@ -26,9 +27,11 @@ async function signIn(page) {
   await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
 }
 
-async function signedIn(t) {
+/** Signed in after a reset; with `clock` the page's timers run on Playwright's clock. */
+async function signedIn(t, { clock = false } = {}) {
   await control("/reset", {});
   const opened = await rig.open(t);
+  if (clock) await opened.page.clock.install();
   await signIn(opened.page);
   return opened;
 }
@@ -83,7 +86,8 @@ describe("message store", () => {
     const made = await post("u_alice", { channelId: "c_hq_general" }, "While you were reading");
     const id = made.messages[0].id;
     await until("the gap count", async () => (await buffer(page, "c_hq_general")).gapCount === 1);
-    await sleep(800);
+    // Room for a fetch the message might set off, which must not touch the rows.
+    await sleep(300);
     const during = await buffer(page, "c_hq_general");
     assert.deepEqual([during.ids, during.gapCount], [before.ids, 1]);
     // Back at the bottom, paging newer brings the message and clears the count.
@@ -160,7 +164,7 @@ describe("message store", () => {
   });
 
   it("a mark-unread from a second page of the account suspends reading on the first", async (t) => {
-    const { page } = await signedIn(t);
+    const { page } = await signedIn(t, { clock: true });
     const second = await rig.open(t);
     await signIn(second.page);
     await open(page, "c_hq_general");
@@ -173,8 +177,11 @@ describe("message store", () => {
     assert.equal(await page.evaluate(() => window.__corvelTest.messages.unread.isSuspended("c_hq_general")), true);
     // A new message in the viewed channel is not read automatically now.
     const before = (await acks()).length;
-    await post("u_alice", { channelId: "c_hq_general" }, "Unread on purpose");
-    await sleep(2500);
+    const made = await post("u_alice", { channelId: "c_hq_general" }, "Unread on purpose");
+    await until("the message", async () => (await buffer(page, "c_hq_general")).ids.includes(made.messages[0].id));
+    // Past the read's delay; an ack it let out would reach the platform within the sleep.
+    await page.clock.runFor(2500);
+    await sleep(300);
     assert.equal((await acks()).length, before);
     assert.ok((await counts(page)).unreadCounts.c_hq_general >= 3);
   });
