@@ -156,7 +156,9 @@ async function handleRest(req, res) {
   const route = ctx.app.match(req.method, url.pathname);
   const body = route?.raw ? null : await readBody(req);
   control.requests.push({ method: req.method, route: url.pathname, query: Object.fromEntries(url.searchParams), body, headers: req.headers, at: Date.now() });
-  const scenario = control.scenarios.find((s) => s.route === url.pathname && (!s.method || s.method === req.method) && s.times !== 0);
+  // A scenario's `query` picks the requests carrying those parameters, leaving the page's own alone.
+  const asked = (s) => !s.query || Object.entries(s.query).every(([k, v]) => url.searchParams.get(k) === v);
+  const scenario = control.scenarios.find((s) => s.route === url.pathname && (!s.method || s.method === req.method) && asked(s) && s.times !== 0);
   if (scenario) {
     if (scenario.times > 0) scenario.times -= 1;
     if (scenario.delayMs) await new Promise((r) => setTimeout(r, scenario.delayMs));

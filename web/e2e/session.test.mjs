@@ -2,7 +2,7 @@
 // refresh rules, and two pages sharing tokens and sign-outs.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, setUpRig } from "./harness.mjs";
+import { URLS, control, nothingWithin, setUpRig } from "./harness.mjs";
 import { totp } from "../../tests/platform/totp.mjs";
 import { world } from "../../tests/platform/fixtures/world.mjs";
 
@@ -43,7 +43,8 @@ describe("session", () => {
     await page.reload();
     await view(page, "signed-in");
     await page.waitForFunction(() => window.__corvelTest.session.state().user?.bio === "bio of alice");
-    await page.waitForTimeout(300);
+    // Room for a second refresh that should not come.
+    await nothingWithin(200);
     const refreshes = await requests("/api/auth/refresh");
     assert.equal(refreshes.length, 1);
     assert.equal(refreshes[0].body.refreshToken, first.refresh);
@@ -85,33 +86,27 @@ describe("session", () => {
   it("a 401 is retried once with the new bearer; a second 401 fails with that response and keeps the session", async (t) => {
     await control("/reset", {});
     const { page } = await signedInPage(t);
-    // Let the signed-in page's own profile fetches land first: the count holds still for a second.
-    let before = -1;
-    for (let still = 0; still < 4; ) {
-      await page.waitForTimeout(250);
-      const n = (await requests("/get_profile")).length;
-      still = n > 0 && n === before ? still + 1 : 0;
-      before = n;
-    }
-    await control("/scenario", { route: "/get_profile", status: 401, times: 1, body: { success: false, error: "TOKEN_EXPIRED", message: "expired" } });
-    const ok = await page.evaluate(() => {
-      const s = window.__corvelTest.session;
-      return s.apiFetch(`${s.endpoints.USER_PROFILE}?userId=u_alice`);
-    });
+    // The test's own profile requests carry a mark; the refusals are for them, not for the page's own.
+    const mine = async () => (await requests("/get_profile")).filter((r) => r.query.via === "test");
+    const refuse = (message) => control("/scenario", { route: "/get_profile", query: { via: "test" }, status: 401, times: 1, body: { success: false, error: "TOKEN_EXPIRED", message } });
+    const profile = () =>
+      page.evaluate(() => {
+        const s = window.__corvelTest.session;
+        return s.apiFetch(`${s.endpoints.USER_PROFILE}?userId=u_alice&via=test`);
+      });
+    await refuse("expired");
+    const ok = await profile();
     assert.equal(ok.ok, true);
     assert.equal(ok.value.user.id, "u_alice");
-    const calls = (await requests("/get_profile")).slice(before);
+    const calls = await mine();
     assert.equal(calls.length, 2);
     assert.notEqual(calls[0].headers.authorization, calls[1].headers.authorization);
     assert.equal(calls[1].headers.authorization, `Bearer ${(await session(page)).jwt}`);
     assert.equal((await requests("/api/auth/refresh")).length, 1);
 
-    await control("/scenario", { route: "/get_profile", status: 401, times: 1, body: { success: false, error: "TOKEN_EXPIRED", message: "second" } });
-    await control("/scenario", { route: "/get_profile", status: 401, times: 1, body: { success: false, error: "TOKEN_EXPIRED", message: "first" } });
-    const failed = await page.evaluate(() => {
-      const s = window.__corvelTest.session;
-      return s.apiFetch(`${s.endpoints.USER_PROFILE}?userId=u_alice`);
-    });
+    await refuse("second");
+    await refuse("first");
+    const failed = await profile();
     assert.deepEqual(failed, {
       ok: false,
       error: { name: "ApiError", message: "second", status: 401, body: { success: false, error: "TOKEN_EXPIRED", message: "second" } },
