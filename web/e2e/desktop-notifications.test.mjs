@@ -3,10 +3,11 @@
 // spied on; audio files are decoded for real.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, control, navigateInPage, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
+import { bridgeOf, control, navigateInPage, nothingWithin, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+// Past the sound's pause per kind, on the page's clock.
+const pastSoundPause = (page) => page.clock.fastForward(1600);
 
 function spies() {
   window.__notes = [];
@@ -38,6 +39,7 @@ async function openWebsite(t, path, { permission = "granted", answer = null } = 
   await control("/reset", {});
   const opened = await rig.open(t, { desktop: false, init: spies, pushPrompt: true });
   const { page } = opened;
+  await page.clock.install();
   await page.goto(`${rig.origin}/auth.html?__p=${encodeURIComponent("/login")}`);
   await page.evaluate(([p, a]) => {
     localStorage.setItem("__perm", p);
@@ -65,11 +67,12 @@ describe("a direct message's sound and notification", () => {
     await dmFrom("u_alice", "first");
     await pushed(1);
     await page.locator(".message-row", { hasText: "first" }).waitFor();
-    await pause(300);
+    // The sound starts once its file is read; room for one that should not come.
+    await nothingWithin(300);
     assert.deepEqual([await sounds(page), await notes(page)], [[], []]);
 
     await setFocus(page, false);
-    await pause(1600);
+    await pastSoundPause(page);
     await dmFrom("u_alice", "look **here** ~~now~~");
     await until("the sound and the notification", async () => (await sounds(page)).length === 1 && (await notes(page)).length === 1);
     const [note] = await notes(page);
@@ -83,10 +86,11 @@ describe("a direct message's sound and notification", () => {
     await clearSpies(page);
     await navigateInPage(page, "/dm/u_bob");
     await setFocus(page, true);
-    await pause(1600);
+    await pastSoundPause(page);
     await dmFrom("u_alice", "third");
     await until("the sound", async () => (await sounds(page)).length === 1);
-    await pause(300);
+    // Room for a notification that should not come.
+    await nothingWithin(300);
     assert.deepEqual(await notes(page), []);
   });
 });
@@ -104,7 +108,9 @@ describe("the sound's pause per kind", () => {
     await control("/pushes/send", { to: "u_demo", type: "message_mention", title: "Bob", body: "again", data: { serverId: "s_hq", channelId: "c_hq_general", messageId: "mx" } });
     await dmFrom("u_bob", "psst");
     await until("two notifications and the DM", async () => (await notes(page)).length === 3);
-    await pause(200);
+    await until("the sounds", async () => (await sounds(page)).length >= 2);
+    // Room for a third sound that should not come.
+    await nothingWithin(300);
     assert.deepEqual(await sounds(page), ["/sounds/notification.mp3", "/sounds/notification.mp3"]);
   });
 
@@ -170,10 +176,12 @@ describe("the soft prompt", () => {
     await box.click();
     await dmFrom("u_alice", "one");
     await pushed(1);
-    await pause(400);
+    await until("the message's sound", async () => (await sounds(page)).length === 1);
+    // The prompt's check runs after the message; room for a prompt that should not come.
+    await nothingWithin(300);
     assert.equal(await page.getByText("Get notified when someone replies?").count(), 0);
     await page.evaluate(() => document.activeElement?.blur());
-    await pause(1600);
+    await pastSoundPause(page);
     await dmFrom("u_alice", "two");
     await page.getByText("Get notified when someone replies?").waitFor();
     assert.equal(await page.locator("[data-push-prompt] strong").count(), 3);
@@ -211,12 +219,14 @@ describe("the service worker", () => {
       return;
     }
     await deliver({ title: "Eve", body: "while focused" });
-    await pause(800);
+    // The worker's answer to a push is not told; room for a notification that should not come.
+    await nothingWithin(500);
     assert.equal(await count(), 0);
     // With no window of the site left, the worker shows the push itself.
     await page.goto("about:blank");
     await deliver({ title: "Eve", body: "in the background", data: { type: "dm_message", channelId: "u_eve" } });
-    await pause(800);
+    const worker = context.serviceWorkers()[0] ?? (await context.waitForEvent("serviceworker"));
+    await until("the worker's notification, shown with no window open", () => worker.evaluate(async () => (await self.registration.getNotifications()).length === 1));
     await page.goto(`${rig.origin}/auth.html`);
     await until("the worker's notification", async () => (await count()) === 1);
     const shown = await page.evaluate(async () => (await (await navigator.serviceWorker.ready).getNotifications()).map((n) => [n.title, n.body, n.badge, n.tag]));

@@ -1,6 +1,6 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig, until } from "./harness.mjs";
+import { control, nothingWithin, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -12,7 +12,8 @@ const connections = () => control("/gateway/connections");
 const liveSockets = () => control("/gateway/sockets");
 const inject = (event, payload) => control("/gateway/inject", { event, payload });
 const seenOf = (page, event) => page.evaluate((e) => window.__corvelTest.gateway.seen().filter((s) => s.event === e), event);
-const settle = (ms = 250) => new Promise((r) => setTimeout(r, ms));
+// Real time between clock steps: for the platform's answers to arrive, or for one that should not.
+const settle = (ms = 250) => nothingWithin(ms);
 const pageNow = (page) => page.evaluate(() => Date.now());
 
 // Stops the page's clock; from here on its timers run only through runFor.
@@ -258,8 +259,8 @@ describe("gateway events and sign-out", () => {
     });
     await control("/gateway/emit", { event: "TASK_UPDATE", payload: { id: "bob's" }, to: "u_bob" });
     await control("/gateway/emit", { event: "TASK_UPDATE", payload: { id: "alice's" }, seq: 40, to: "u_alice" });
+    // Bob's event went out first: had it reached this socket, it would have been routed before Alice's.
     await until("alice's event", () => page.evaluate(() => window.__emitted.length > 0));
-    await settle();
     assert.deepEqual(await page.evaluate(() => window.__emitted), [{ id: "alice's", _seq: 40 }]);
     assert.equal(await page.evaluate(() => window.__corvelTest.gateway.state().lastSeq), 40);
   });

@@ -207,6 +207,23 @@ export function bridgeOf(page) {
 
 export const DEMO_ACCOUNT = ["demo@corvel.test", "corvel-demo-2026", ""];
 
+/**
+ * Real time, for a test that asserts something does not happen within it: room for a request
+ * the page would let out to arrive, or for a timer that should not be there to fire.
+ */
+export const nothingWithin = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Waits `n` animation frames: a change made before them has been rendered. */
+export const frames = (page, n = 2) =>
+  page.evaluate(
+    (n) =>
+      new Promise((ok) => {
+        const step = (i) => (i ? requestAnimationFrame(() => step(i - 1)) : ok());
+        step(n);
+      }),
+    n,
+  );
+
 /** Signs the page in through the session hooks and waits for the gateway. */
 export async function signIn(page, account = DEMO_ACCOUNT) {
   await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);

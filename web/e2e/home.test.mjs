@@ -2,16 +2,17 @@
 // against the test platform's seeded friends, requests and conversations.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, toastShown, until, URLS } from "./harness.mjs";
+import { control, navigateInPage, nothingWithin, setUpRig, signIn, toastShown, until, URLS } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
-async function openAt(t, path, { narrow = false, scenario } = {}) {
+async function openAt(t, path, { narrow = false, scenario, clock = false } = {}) {
   await control("/reset", {});
   if (scenario) await control("/scenario", scenario);
   const opened = await rig.open(t);
   const { page } = opened;
   if (narrow) await page.setViewportSize({ width: 420, height: 760 });
+  if (clock) await page.clock.install();
   await page.goto(rig.origin);
   await signIn(page);
   await navigateInPage(page, path);
@@ -70,7 +71,7 @@ test("accepting from the pending tab makes the friendship and refreshes the list
 });
 
 test("a one-character search waits for a submit; results leave out the user and friends", async (t) => {
-  const { page } = await openAt(t, "/dashboard?view=friends&tab=search");
+  const { page } = await openAt(t, "/dashboard?view=friends&tab=search", { clock: true });
   const asked = [];
   page.on("request", (r) => {
     const u = new URL(r.url());
@@ -78,7 +79,9 @@ test("a one-character search waits for a submit; results leave out the user and 
   });
   const input = page.getByPlaceholder("Enter a username");
   await input.fill("a");
-  await page.waitForTimeout(900);
+  // Well past the typing pause; a search it let out would be seen within the real wait.
+  await page.clock.runFor(900);
+  await nothingWithin(200);
   assert.deepEqual(asked, []);
   assert.equal(await page.locator(".fv-empty h3").innerText(), "Who are you looking for?");
 

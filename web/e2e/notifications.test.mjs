@@ -2,7 +2,7 @@
 // in Chromium (website mode) against the test platform.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, pushedAddresses, recordPushes, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
+import { control, frames, navigateInPage, pushedAddresses, recordPushes, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -12,11 +12,14 @@ const PREFS = "/api/notifications/preferences";
 /**
  * Signed in with `path` open. The website signs in on its own sign-in page, which hands over
  * to the main page; `desktop` runs with the bridge stub, where a sign-out keeps the page.
+ * With `paused` the page's clock stops once signed in, so its timers run only as the test
+ * runs the clock.
  */
-async function openAt(t, path, { desktop = false } = {}) {
+async function openAt(t, path, { desktop = false, paused = false } = {}) {
   await control("/reset", {});
   const opened = await rig.open(t, { desktop });
   const { page } = opened;
+  if (paused) await page.clock.install();
   if (desktop) {
     await page.goto(rig.origin);
     await signIn(page);
@@ -24,6 +27,7 @@ async function openAt(t, path, { desktop = false } = {}) {
     await page.goto(`${rig.origin}/auth.html?__p=${encodeURIComponent("/login")}`);
     await signInOnWebsite(page);
   }
+  if (paused) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
   await navigateInPage(page, path);
   return opened;
 }
@@ -34,7 +38,6 @@ const stored = (userId = "u_demo") => control("/notifications/state", { userId }
 const sidebarBadge = (page) => page.locator(".dm-entry", { hasText: "Notifications" }).locator(".count-badge");
 const entry = (page, id) => page.locator(`.inbox-entry[data-inbox-id="${id}"]`);
 const levels = (page) => page.evaluate(() => window.__corvelTest.notifications.levels());
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe("inbox", () => {
   it("a failed first page says so and loads on Try again", async (t) => {
@@ -86,18 +89,18 @@ describe("inbox", () => {
   });
 
   it("two arrivals within 800 ms make one count request", async (t) => {
-    const { page } = await openAt(t, "/dashboard");
+    // The clock stands still from the route change on, and the test runs it 1.5 s in all: the
+    // root's refresh 2.5 s after the change never comes between.
+    const { page } = await openAt(t, "/dashboard", { paused: true });
     await until("the first count", async () => (await sidebarBadge(page).count()) === 1);
-    // The root's own refreshes after the route change settle first.
-    await pause(2700);
     const since = Date.now();
     for (const n of [1, 2]) {
       const { entry: e } = await control("/notifications/create", { to: "u_demo", type: "message_mention", from: "u_alice", channelId: "c_hq_general", body: `ping ${n}` });
       await page.evaluate((x) => window.__corvelTest.notifications.entryArrived(x), e);
-      await pause(300);
+      await page.clock.runFor(300);
     }
+    await page.clock.runFor(900);
     await until("the new count", async () => (await sidebarBadge(page).innerText().catch(() => "")) === "5");
-    await pause(900);
     assert.equal((await requestsTo(COUNT, "GET", since)).length, 1);
   });
 
@@ -121,6 +124,8 @@ describe("inbox", () => {
   it("after sign-out the next account sees none of the first one's entries or mutes, nor a late page", async (t) => {
     const { page } = await openAt(t, "/notifications", { desktop: true });
     await entry(page, "n_today_mention").waitFor();
+    const answered = [];
+    page.on("requestfinished", (r) => new URL(r.url()).pathname === "/api/notifications" && answered.push(r));
     assert.ok((await levels(page)).channelMuteExpiry.c_den_news);
     // The first account's page is asked again and answers only after the next one signed in.
     await control("/scenario", { route: "/api/notifications", method: "GET", delayMs: 2500, times: 1 });
@@ -135,7 +140,8 @@ describe("inbox", () => {
     await page.locator('.channel-row[data-channel-id="c_den_news"]').waitFor();
     assert.equal(await page.locator('.channel-row[data-channel-id="c_den_news"] .channel-row-muted').count(), 0);
     assert.deepEqual((await levels(page)).channelMuteExpiry, {});
-    await pause(2600);
+    await until("the held page's late answer", () => answered.length === 1);
+    await frames(page);
     assert.deepEqual(await page.evaluate(() => window.__corvelTest.notifications.inbox()), { entries: [], loading: false, hasMore: true, cursor: "", unreadCount: 1, loaded: false });
     await navigateInPage(page, "/notifications");
     await entry(page, "n_alice_reply").waitFor();

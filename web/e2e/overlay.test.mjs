@@ -1,7 +1,7 @@
 // The voice overlay page in Chromium, with the bridge stub standing in for the host.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, setUpRig } from "./harness.mjs";
+import { bridgeOf, nothingWithin, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig();
 
@@ -102,7 +102,8 @@ describe("voice overlay page", () => {
     await page.locator(".overlay-row").first().waitFor();
     const viewportClass = () => page.locator(".overlay-viewport").getAttribute("class");
     assert.equal(await viewportClass(), "overlay-viewport pos-top-right");
-    await page.waitForTimeout(400);
+    // The window is re-anchored a moment after its first sizing; that call is not the one looked for.
+    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "position_overlay"));
     await clearCalls();
     await deliver("overlay://set-position", "bottom-left");
     await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "position_overlay"));
@@ -131,11 +132,15 @@ describe("voice overlay page", () => {
     await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "position_overlay"));
 
     await clearCalls();
+    // The shrink's wait, timed on the page's clock stopped from before the list changes.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
     await deliver("overlay://call-state", { participants: many.slice(0, 1).map((p) => ({ ...p, userName: "Al" })) });
-    await page.waitForFunction(() => document.querySelectorAll(".overlay-row").length === 1);
-    await page.waitForTimeout(150);
+    await until("one row", () => page.evaluate(() => document.querySelectorAll(".overlay-row").length === 1));
+    await page.clock.runFor(250);
     assert.deepEqual(await sizes(), [], "a shrink waits");
-    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "plugin:window|set_size"));
+    await page.clock.runFor(100);
+    await until("the shrink", async () => (await sizes()).length > 0);
+    await page.clock.resume();
     const [small] = await sizes();
     assert.ok(small.width >= 212 && small.width < first.width && small.height < first.height, JSON.stringify(small));
     await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "position_overlay"));
@@ -180,7 +185,8 @@ describe("voice overlay page", () => {
   it("outside the desktop shell the page stays empty", async (t) => {
     const { page, errors } = await overlayPage(t, { desktop: false, init: undefined });
     await page.waitForLoadState("load");
-    await page.waitForTimeout(300);
+    // Room for a late render that should not come.
+    await nothingWithin(300);
     assert.equal(await page.locator("#root").innerHTML(), "");
     assert.deepEqual(errors, []);
   });

@@ -2,7 +2,7 @@
 // server preview, deep links, quick switcher, welcome flow and birth-year prompt.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, bridgeOf, control, setUpRig } from "./harness.mjs";
+import { URLS, bridgeOf, control, frames, nothingWithin, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -78,8 +78,11 @@ describe("server preview (signed out)", () => {
     await page.goto(`${rig.origin}/servers/7/channels/9`);
     await view(page, "signed-out");
     await page.waitForFunction(() => location.pathname === "/login");
-    await page.waitForTimeout(300);
-    const opened = (await bridgeOf(page).calls()).filter((c) => c.command === "plugin:shell|open");
+    const opens = async () => (await bridgeOf(page).calls()).filter((c) => c.command === "plugin:shell|open");
+    await until("the browser opened", async () => (await opens()).length > 0);
+    // Room for a second opening that should not come.
+    await nothingWithin(200);
+    const opened = await opens();
     assert.deepEqual(opened, [{ command: "plugin:shell|open", args: { path: `${URLS.rest}/preview/server/7` } }]);
     assert.equal(new URL(page.url()).origin, rig.origin);
   });
@@ -100,7 +103,8 @@ describe("deep links", () => {
     await page.evaluate(() => history.pushState(null, "", "/dashboard"));
     const bridge = bridgeOf(page);
     await bridge.deliver("deep-link://new-url", ["corvel://channels/s_hq/c_hq_general?n=1"]);
-    await page.waitForTimeout(200);
+    // Room for a navigation that should not come.
+    await nothingWithin(200);
     assert.equal(await path(page), "/dashboard");
     await bridge.deliver("deep-link://new-url", ["corvel://dm/u%2Fbob", "corvel://invite/x"]);
     await page.waitForFunction(() => location.pathname === "/dm/u%2Fbob");
@@ -113,6 +117,7 @@ describe("quick switcher", () => {
   it("searches from the third character, once per pause, and opens a result", async (t) => {
     await control("/reset", {});
     const { page, errors } = await rig.open(t);
+    await page.clock.install();
     await signIn(page);
     await page.keyboard.press("Control+k");
     const dialog = page.getByRole("dialog", { name: "Quick Switcher" });
@@ -120,27 +125,44 @@ describe("quick switcher", () => {
     const input = dialog.getByPlaceholder("Where would you like to go?");
     // Without a query the first servers show as "Recent".
     await dialog.getByText("Recent", { exact: true }).waitFor();
+    // From here the search's pauses run on the page's clock, stopped between the test's steps.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
     await input.pressSequentially("ge", { delay: 50 });
-    await page.waitForTimeout(600);
+    // A search let out would arrive within the real wait.
+    await page.clock.runFor(600);
+    await nothingWithin(200);
     assert.equal((await requests("/api/search/global")).length, 0);
     await input.press("n");
     // The local results show at once; the search leaves 300 ms after the last key.
-    let sent = [];
-    for (let i = 0; i < 50 && sent.length === 0; i++) {
-      await page.waitForTimeout(100);
-      sent = await requests("/api/search/global");
-    }
-    await page.waitForTimeout(300);
+    await page.clock.runFor(250);
+    await nothingWithin(200);
+    assert.equal((await requests("/api/search/global")).length, 0, "not before the pause");
+    await page.clock.runFor(100);
+    const sent = await until("the search", async () => {
+      const r = await requests("/api/search/global");
+      return r.length > 0 && r;
+    });
     assert.deepEqual(sent.map((r) => r.query.q), ["gen"]);
-    assert.deepEqual(await dialog.locator("[role=option]").evaluateAll((rows) => rows.map((r) => r.dataset.type)), ["server", "channel", "channel"]);
+    const types = () => dialog.locator("[role=option]").evaluateAll((rows) => rows.map((r) => r.dataset.type));
+    await until("the remote results", async () => (await types()).length === 3);
+    assert.deepEqual(await types(), ["server", "channel", "channel"]);
 
     // A newer keystroke cancels the older search: only the last query's answer is shown.
     await control("/scenario", { route: "/api/search/global", delayMs: 800, times: 1, body: { results: [{ id: "stale", type: "server", name: "Stale" }] } });
+    const done = [];
+    page.on("requestfinished", (r) => done.push(new URL(r.url()).searchParams.get("q")));
+    page.on("requestfailed", (r) => done.push(new URL(r.url()).searchParams.get("q")));
+    const searched = async () => (await requests("/api/search/global")).map((r) => r.query.q);
     await input.fill("gentle");
-    await page.waitForTimeout(450);
+    await page.clock.runFor(450);
+    await until("the search for gentle", async () => (await searched()).includes("gentle"));
     await input.fill("general");
-    await page.waitForTimeout(1200);
-    assert.deepEqual((await requests("/api/search/global")).map((r) => r.query.q), ["gen", "gentle", "general"]);
+    await page.clock.runFor(400);
+    // Both answered or dropped, the held one last.
+    await until("both searches over", () => done.includes("gentle") && done.includes("general"));
+    await page.clock.resume();
+    await frames(page);
+    assert.deepEqual(await searched(), ["gen", "gentle", "general"]);
     assert.equal(await dialog.getByText("Stale").count(), 0);
     assert.equal(await dialog.locator("[role=option]").count(), 2);
 
@@ -165,7 +187,7 @@ describe("welcome flow", () => {
     await dialog.getByText("Pick your language").waitFor();
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
-    await page.waitForTimeout(200);
+    await until("the closing sent", async () => (await requests("/api/auth/complete-onboarding")).length > 0);
     assert.equal((await requests("/api/auth/complete-onboarding")).length, 1);
     assert.equal(await page.evaluate(() => localStorage.getItem("corvel-feature-tour-seen:u_alice")), "1");
   });
@@ -175,8 +197,7 @@ describe("welcome flow", () => {
     await status({ featureTourPending: true });
     const { page } = await rig.open(t, { init: () => localStorage.setItem("corvel-feature-tour-seen:u_alice", "1") });
     await signIn(page);
-    await page.waitForFunction(async () => true);
-    for (let i = 0; i < 20 && (await requests("/api/auth/complete-onboarding")).length === 0; i++) await page.waitForTimeout(100);
+    await until("the closing sent", async () => (await requests("/api/auth/complete-onboarding")).length > 0);
     assert.equal((await requests("/api/auth/complete-onboarding")).length, 1);
     assert.equal(await page.getByRole("dialog", DIALOG).count(), 0);
   });

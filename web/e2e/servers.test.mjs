@@ -37,9 +37,11 @@ async function signIn(page, login = ME.login) {
   await page.evaluate(() => window.__corvelTest.servers.recordNavigation());
 }
 
-async function signedIn(t) {
+/** Signed in after a reset; with `clock` the page's timers run on Playwright's clock. */
+async function signedIn(t, { clock = false } = {}) {
   await control("/reset", {});
   const opened = await rig.open(t);
+  if (clock) await opened.page.clock.install();
   await signIn(opened.page);
   return opened;
 }
@@ -96,6 +98,7 @@ describe("servers and rights", () => {
       server.onMessage((m) => (holding && String(m).includes('"CHANNEL_CREATE"') ? held.push(m) : ws.send(m)));
     });
     await signIn(page);
+    await page.evaluate(() => window.__corvelTest.gateway.watch("CHANNEL_CREATE"));
     const create = (name) => page.evaluate((n) => window.__corvelTest.servers.channels.createChannel({ name: n, type: "text", serverId: "s_guild" }), name);
 
     // Echo first: the platform holds its answer back.
@@ -109,7 +112,7 @@ describe("servers and rights", () => {
     await until("the held echo", () => held.length === 1);
     holding = false;
     toPage.send(held.shift());
-    await new Promise((r) => setTimeout(r, 300));
+    await until("the held echo routed", () => page.evaluate(() => window.__corvelTest.gateway.seen().filter((s) => s.event === "CHANNEL_CREATE").length === 2));
     const rows = (await state(page)).serverChannels.s_guild;
     assert.deepEqual(
       rows.map((c) => c.name),
@@ -165,12 +168,12 @@ describe("servers and rights", () => {
   });
 
   it("a time-out counts down and a cleared one goes", async (t) => {
-    const { page } = await signedIn(t);
+    const { page } = await signedIn(t, { clock: true });
     const b = await bob();
     assert.equal((await b(`/api/servers/s_den/members/${ME.id}/timeout`, { durationSeconds: 30 }, "PUT")).status, 200);
     const first = await until("the time-out", () => page.evaluate(() => window.__corvelTest.timeouts.remaining("s_den")));
     assert.ok(first > 25 && first <= 30, String(first));
-    await new Promise((r) => setTimeout(r, 1100));
+    await page.clock.fastForward(1100);
     assert.ok((await page.evaluate(() => window.__corvelTest.timeouts.remaining("s_den"))) < first);
     assert.equal((await b(`/api/servers/s_den/members/${ME.id}/timeout`, undefined, "DELETE")).status, 200);
     await until("the time-out cleared", async () => (await page.evaluate(() => window.__corvelTest.timeouts.remaining("s_den"))) === 0);

@@ -2,7 +2,7 @@
 // against the test platform, through the website's sign-in page.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig } from "./harness.mjs";
+import { control, nothingWithin, setUpRig, until } from "./harness.mjs";
 import { DEMO } from "../../tests/platform/fixtures/world.mjs";
 
 const rig = setUpRig({ platform: true });
@@ -10,9 +10,11 @@ const signInUrl = (path) => `${rig.origin}/auth.html?__p=${encodeURIComponent(pa
 const requests = (route) => control(`/requests?route=${encodeURIComponent(route)}`);
 const mailTo = async (email) => (await control(`/mail?to=${encodeURIComponent(email)}`)).at(-1);
 
-async function openAt(t, path, { reset = true } = {}) {
+/** The website's page at `path`; with `clock` its timers run on Playwright's clock. */
+async function openAt(t, path, { reset = true, clock = false } = {}) {
   if (reset) await control("/reset", {});
   const opened = await rig.open(t, { desktop: false });
+  if (clock) await opened.page.clock.install();
   await opened.page.goto(signInUrl(path));
   return opened;
 }
@@ -31,7 +33,7 @@ const pageError = (page) => page.locator(".auth-notice[role=alert]").innerText()
 
 describe("registration", () => {
   it("filters the username, asks the e-mail check once per address and signs in", async (t) => {
-    const { page } = await openAt(t, "/register");
+    const { page } = await openAt(t, "/register", { clock: true });
     const username = page.getByLabel("Username");
     await username.pressSequentially("New Player!");
     assert.equal(await username.inputValue(), "new_player");
@@ -44,10 +46,13 @@ describe("registration", () => {
     await page.getByText("Disposable email addresses are not allowed").waitFor();
     await email.fill("me+tag@example.com");
     await page.getByText('Email addresses with "+" are not allowed').waitFor();
+    // Each past the check's pause; a second check of the address would be counted at the end.
+    const checked = async () => (await requests("/check_email")).map((r) => r.query.email);
     await email.fill("Fresh@Corvel.test");
-    await page.waitForTimeout(700);
+    await page.clock.runFor(700);
+    await until("the address checked", async () => (await checked()).includes("Fresh@Corvel.test"));
     await email.fill("fresh@corvel.test");
-    await page.waitForTimeout(700);
+    await page.clock.runFor(700);
 
     const hint = page.getByLabel("Password", { exact: true }).locator("xpath=following-sibling::span");
     assert.equal(await hint.innerText(), "At least 8 characters");
@@ -113,7 +118,9 @@ describe("registration", () => {
   it("a disabled captcha loads no widget script", async (t) => {
     const { page } = await openAt(t, "/register");
     await page.getByRole("heading", { name: "Pick a corner." }).waitFor();
-    await page.waitForTimeout(300);
+    await until("the captcha's settings asked", async () => (await requests("/api/auth/captcha-config")).length >= 1);
+    // Room for a widget script that should not be added once they are in.
+    await nothingWithin(300);
     assert.equal(await page.evaluate(() => !!document.querySelector('script[src*="/captcha/"]')), false);
     assert.equal((await requests("/api/auth/captcha-config")).length >= 1, true);
   });
@@ -249,11 +256,11 @@ describe("pending verification", () => {
     const polls = async () => (await requests("/discover/servers")).length;
     const before = await polls();
     await page.clock.runFor(15_000);
-    await waitFor(async () => (await polls()) === before + 1);
+    await until("the first poll", async () => (await polls()) === before + 1);
     assert.equal(await page.evaluate(() => window.__beforeReload), true, "a 403 keeps the page");
 
     await page.getByRole("button", { name: "Check again" }).click();
-    await waitFor(async () => (await polls()) === before + 2);
+    await until("the asked poll", async () => (await polls()) === before + 2);
     assert.equal(await page.evaluate(() => window.__beforeReload), true);
 
     await control("/auth/approve", { userId: "u_review" });
@@ -278,14 +285,6 @@ describe("pending verification", () => {
     await page.getByText("Your account was disabled after activity our systems flagged.", { exact: false }).waitFor();
   });
 });
-
-async function waitFor(check, timeoutMs = 10_000) {
-  for (const end = Date.now() + timeoutMs; Date.now() < end; ) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail("condition not met in time");
-}
 
 /**
  * Waits until the sign-in page has left, by a full load, for the address `pred` accepts, and
