@@ -3,7 +3,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { PORTS, URLS, control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
+import { PORTS, URLS, connectionSettled, control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
 
 const PRIMARY = URLS.rest;
 const ALTERNATE = URLS.alternate;
@@ -132,7 +132,9 @@ describe("backend reachability", () => {
     await load(page);
     assert.equal(await page.evaluate(() => window.__corvelTest.session.login("alice@example.com", "correct-horse-9", "")), true);
     await page.waitForSelector('[data-view="signed-in"]', { state: "attached" });
-    await page.waitForTimeout(500);
-    // The harness fails the test on any request to another host.
+    // Everything the sign-in starts has gone out once the gateway is up and the banner gone;
+    // the harness fails the test on any request to another host.
+    await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
+    await connectionSettled(page);
   });
 });

@@ -167,7 +167,12 @@ describe("server guide", () => {
     await guide.locator(".guide-welcome strong", { hasText: "crew" }).waitFor();
     await guide.getByText("<b>Hi</b> there").waitFor();
     await guide.getByText("<i>matches</i>").waitFor();
-    await page.waitForTimeout(300);
+    // An image's error handler would have run once every image on the page has settled.
+    await page.evaluate(() =>
+      Promise.all(
+        [...document.images].filter((i) => !i.complete).map((i) => new Promise((r) => ["load", "error"].forEach((e) => i.addEventListener(e, r)))),
+      ),
+    );
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     assert.equal(await guide.locator("[onerror], script, a[href^='javascript:']").count(), 0);
     // An empty resource title shows the channel's name.

@@ -3,7 +3,7 @@
 // report and forward dialogs with the routes behind them.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { URLS, control, navigateInPage, nothingWithin, setUpRig, signIn, until } from "./harness.mjs";
 import { chooseInMenu as choose, openConversationAs, messageRow as row, openMessageMenu as menuOf, toastShown as toast } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
@@ -79,7 +79,8 @@ describe("slow mode", () => {
     await until("the platform's countdown", async () => /^Slowmode — (2\d|30)s$/.test(await status(page)));
     const before = await sends();
     await type(page, "again");
-    await new Promise((r) => setTimeout(r, 400));
+    // A send let through would reach the platform within this.
+    await nothingWithin(300);
     assert.equal(await sends(), before, "the composer held the send");
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("slowmode-storage")));
     assert.equal(stored.version, 0);

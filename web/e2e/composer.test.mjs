@@ -2,7 +2,7 @@
 // member suggestions, voice messages from the fake microphone, and an upload cancelled.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, launchBrowser, navigateInPage, openPage, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
+import { control, launchBrowser, navigateInPage, nothingWithin, openPage, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
 
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -157,7 +157,8 @@ describe("composer", () => {
     await page.getByRole("button", { name: "Cancel upload" }).click();
     await until("the tray gone", async () => (await page.getByText("Uploading 1 file").count()) === 0);
     release();
-    await new Promise((r) => setTimeout(r, 300));
+    // A send after the upload's end would reach the platform within this.
+    await nothingWithin(300);
     assert.equal((await sent()).length, 0, "nothing sent after the cancel");
   });
   it("a time-out and an unverified address replace the box; Send link posts the address and counts down", async (t) => {

@@ -3,7 +3,7 @@
 // sign-out that leaves nothing of the match to the next account.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
+import { bridgeOf, control, navigateInPage, nothingWithin, setUpRig, signIn, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const GAME = { id: "ridgeline", name: "Ridgeline Tactics", steamAppId: "3141590", appId: "1109876543", iconHash: "ridgeline-icon", coverHash: "ridgeline-cover" };
@@ -17,10 +17,10 @@ const integrationsReady = (page) =>
   page.waitForFunction(() => window.__corvelTest.integrations?.state().registryLoaded && Object.keys(window.__corvelTest.integrations.state().installed).length > 0);
 
 // Runs the page's clock past the undo time; a send it let out would reach the platform within
-// a moment, which is waited for real.
+// the real wait.
 async function pastUndoTime(page) {
   await page.clock.runFor(11_000);
-  await new Promise((r) => setTimeout(r, 300));
+  await nothingWithin(300);
 }
 
 const sends = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST");

@@ -7,7 +7,7 @@ import { execFile } from "node:child_process";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { bridgeOf, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
+import { bridgeOf, control, frames, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const PUBKEY = resolve(import.meta.dirname, "../../tests/keys/integration.pub");
@@ -153,14 +153,15 @@ describe("game integrations", { timeout: 300_000 }, () => {
     await deliver("integration://gsi", { integrationId: GAME.id, payload: { events } });
     await deliver("integration://gsi", { integrationId: "unknown", payload: { events } });
     await deliver("integration://gsi", { integrationId: GAME.id, payload: { map: { name: "de_ridge", mode: "ranked", round: 4, team_ct: { score: 3 }, team_t: { score: 1 } } } });
-    const got = await until("the events", async () => {
+    // The worker hands events on in the order it got them: once the last report's two are in,
+    // whatever the first two let through is in too.
+    const all = await until("the last report's events", async () => {
       const e = await page.evaluate(() => window.__corvelTest.integrations.events());
-      return e.length >= 18 && e;
+      const start = e.findIndex(([, x]) => x.type === "matchStart");
+      return start >= 0 && start < e.length - 1 && e;
     });
-    await new Promise((r) => setTimeout(r, 300));
-    const all = await page.evaluate(() => window.__corvelTest.integrations.events());
     assert.equal(all.length, 18, JSON.stringify(all));
-    assert.deepEqual(got.slice(0, 16).map(([, e]) => e.details), events.slice(0, 16).map((e) => e.details));
+    assert.deepEqual(all.slice(0, 16).map(([, e]) => e.details), events.slice(0, 16).map((e) => e.details));
     assert.deepEqual(all.slice(16).map(([id, e]) => [id, e.type]), [[GAME.id, "matchStart"], [GAME.id, "status"]]);
     const live = await page.evaluate(() => window.__corvelTest.integrations.state().live);
     assert.deepEqual(live, { [GAME.id]: { map: "de_ridge", mode: "ranked", details: "de_ridge 3 : 1", state: "Round 4" } });
@@ -189,7 +190,8 @@ describe("game integrations", { timeout: 300_000 }, () => {
 
     await start();
     await playing(page, GAME);
-    await page.waitForTimeout(300);
+    // The prompt decides as it renders the playing game.
+    await frames(page);
     assert.equal(await dialog(page).count(), 0, "snoozed across the reload");
 
     // A snooze that has run out: the dialog again; its last step's "Don't ask again" is for good.
@@ -203,7 +205,7 @@ describe("game integrations", { timeout: 300_000 }, () => {
     await dialog(page).waitFor({ state: "detached" });
     await start();
     await playing(page, GAME);
-    await page.waitForTimeout(300);
+    await frames(page);
     assert.equal(await dialog(page).count(), 0);
     assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem("corvel-game-integrations")).dismissed.ridgeline), 0);
   });

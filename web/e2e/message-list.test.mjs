@@ -1,7 +1,7 @@
 // The message list and composer in Chromium against the test platform.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { control, frames, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
@@ -18,16 +18,6 @@ async function openConversation(t, path, { before } = {}) {
   await opened.page.waitForSelector(".message-list-scroller [data-message-id]");
   return opened;
 }
-
-const frames = (page, n = 2) =>
-  page.evaluate(
-    (n) =>
-      new Promise((ok) => {
-        const step = (i) => (i ? requestAnimationFrame(() => step(i - 1)) : ok());
-        step(n);
-      }),
-    n,
-  );
 
 const buffer = (page, key) => page.evaluate((k) => window.__corvelTest.messages.buffer(k), key);
 
@@ -149,7 +139,7 @@ describe("message list", () => {
     const { scrollTop } = await view(page);
     await setScrollTop(page, scrollTop - 900);
     await frames(page, 3);
-    await page.waitForTimeout(300);
+    await settled(page);
     const anchor = (await view(page)).visible[1];
     const offset = await rowOffset(page, anchor);
     const height = await page.evaluate(() => document.querySelector(".message-list-scroller").scrollHeight);

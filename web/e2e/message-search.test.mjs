@@ -3,7 +3,7 @@
 // what the user may read, and a result opens its message highlighted.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, DEMO_ACCOUNT, pushedAddresses, recordPushes, setUpRig, signIn, until } from "./harness.mjs";
+import { URLS, control, DEMO_ACCOUNT, frames, pushedAddresses, recordPushes, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -69,12 +69,17 @@ describe("message search", () => {
     await post("u_alice", "c_hq_general", "quokka three, the last");
     await control("/search/delay", { q: "quokka", ms: 1500 });
     const { page } = await openPanel(t, GENERAL);
+    const over = [];
+    const done = (r) => new URL(r.url()).searchParams.get("q") === "quokka" && over.push(r);
+    page.on("requestfinished", done);
+    page.on("requestfailed", done);
     await page.locator(".search-input").fill("quokka");
     await until("the first search at the platform", async () => (await searches()).some((r) => r.query.q === "quokka"));
     await page.locator(".search-input").fill("quokka last");
     assert.equal(await countText(page), "1 result");
-    // The first answer (three results) comes in well after the second.
-    await page.waitForTimeout(1800);
+    // The first answer (three results) comes in well after the second, or is dropped unread.
+    await until("the first search over", () => over.length > 0);
+    await frames(page);
     assert.equal(await countText(page), "1 result");
     assert.deepEqual(await page.locator(".search-result-text").allTextContents(), ["quokka three, the last"]);
   });

@@ -3,7 +3,7 @@
 // uploads with progress and abort, and what the feed does while the overlay is hidden.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, bridgeOf, control, setUpRig, until } from "./harness.mjs";
+import { URLS, bridgeOf, control, nothingWithin, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -40,9 +40,6 @@ const send = (page, content) =>
     [content, CHANNEL, SERVER],
   );
 
-// A request the page let out reaches the platform within this; waited for real where none may come.
-const requestTime = () => new Promise((r) => setTimeout(r, 300));
-
 const sendRequests = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST");
 
 describe("sending", () => {
@@ -73,7 +70,7 @@ describe("sending", () => {
     }, [CHANNEL, SERVER]);
     await until("the held copy", async () => (await windowOf(page)).some((m) => m.content === "from the train"));
     // A send tried offline fails at once; give it the time to show.
-    await requestTime();
+    await nothingWithin(300);
     assert.deepEqual((await windowOf(page)).filter((m) => m.content === "from the train").map((m) => m.status), ["sending"]);
     assert.equal((await sendRequests()).length, 0);
     await context.setOffline(false);
@@ -95,7 +92,7 @@ describe("sending", () => {
     const retried = await page.evaluate((id) => window.__corvelTest.send.retryMessage(id), copy.id);
     assert.equal(retried.success, true);
     // No resend of its own after the one asked for.
-    await requestTime();
+    await nothingWithin(300);
     const requests = await sendRequests();
     assert.equal(requests.length, 5);
     assert.equal(requests[4].body.nonce, copy.id);
@@ -116,7 +113,7 @@ describe("sending", () => {
     const result = await send(page, "too quick");
     assert.deepEqual(result, { success: false, error: "Slow down", type: "slowmode_active", reason: null, retryAfter: 9 });
     // Not sent again by itself.
-    await requestTime();
+    await nothingWithin(300);
     assert.equal((await sendRequests()).length, 1);
     const [copy] = (await windowOf(page)).filter((m) => m.content === "too quick");
     assert.deepEqual([copy.status, copy.type], ["failed", "slowmode_active"]);
@@ -189,7 +186,7 @@ describe("the chat overlay feed", () => {
     // Past the list push's pause and the read's delay.
     await page.clock.runFor(2500);
     assert.deepEqual(await page.evaluate(() => window.__corvelTest.messages.unread.pendingChannelAcks()), []);
-    await requestTime();
+    await nothingWithin(300);
     const emits = (await bridge.calls()).filter((c) => c.command === "plugin:event|emit").map((c) => c.args.event);
     assert.equal(emits.filter((e) => e === "chatov://list").length, 0);
     assert.equal((await control("/requests?route=/api/unread/ack")).length, acksBefore);

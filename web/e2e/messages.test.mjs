@@ -4,13 +4,11 @@
 // second page of the same account.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, setUpRig, until } from "./harness.mjs";
+import { URLS, control, nothingWithin, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
 const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
-// Waits for real time, where nothing is to happen within it.
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Calls a facade operation in the page: `M(page, "fetchOlderMessages", key)`. */
 const M = (page, op, ...args) => page.evaluate(([o, a]) => window.__corvelTest.messages[o](...a), [op, args]);
@@ -87,7 +85,7 @@ describe("message store", () => {
     const id = made.messages[0].id;
     await until("the gap count", async () => (await buffer(page, "c_hq_general")).gapCount === 1);
     // Room for a fetch the message might set off, which must not touch the rows.
-    await sleep(300);
+    await nothingWithin(300);
     const during = await buffer(page, "c_hq_general");
     assert.deepEqual([during.ids, during.gapCount], [before.ids, 1]);
     // Back at the bottom, paging newer brings the message and clears the count.
@@ -179,9 +177,9 @@ describe("message store", () => {
     const before = (await acks()).length;
     const made = await post("u_alice", { channelId: "c_hq_general" }, "Unread on purpose");
     await until("the message", async () => (await buffer(page, "c_hq_general")).ids.includes(made.messages[0].id));
-    // Past the read's delay; an ack it let out would reach the platform within the sleep.
+    // Past the read's delay; an ack it let out would reach the platform within the real wait.
     await page.clock.runFor(2500);
-    await sleep(300);
+    await nothingWithin(300);
     assert.equal((await acks()).length, before);
     assert.ok((await counts(page)).unreadCounts.c_hq_general >= 3);
   });

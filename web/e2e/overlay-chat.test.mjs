@@ -1,7 +1,7 @@
 // The chat overlay page in Chromium, with the bridge stub standing in for the host and feed.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, setUpRig } from "./harness.mjs";
+import { bridgeOf, frames, setUpRig } from "./harness.mjs";
 
 const rig = setUpRig();
 
@@ -115,7 +115,7 @@ describe("chat overlay page", () => {
     await page.getByText("Loading…").waitFor();
     assert.deepEqual(await emitted(), [["chatov://open", { target: ANN }]]);
     await deliver("chatov://thread", { ...THREAD, key: "dm:u2", title: "Friend 2" });
-    await page.waitForTimeout(100);
+    await frames(page);
     assert.equal(await page.getByText("Friend 2", { exact: true }).count(), 0, "a push for another conversation is ignored");
     await deliver("chatov://thread", THREAD);
     await page.getByText("on its way").waitFor();

@@ -197,14 +197,14 @@ describe("user panel", () => {
 
     await panel.locator(".user-panel-card").click();
     await menu.locator('[role=menuitemradio]:has-text("Online")').click();
-    await new Promise((r) => setTimeout(r, 300));
     assert.equal((await requests("/api/users/status/custom")).length, 0);
 
+    // The status chosen next is the only one sent: the one already set went nowhere.
     await panel.locator(".user-panel-card").click();
     await menu.locator('[role=menuitemradio]:has-text("Do Not Disturb")').click();
     await until("Alice sees Demo as dnd", () => alice.page.evaluate(() => window.__corvelTest.presence.users().u_demo?.statusType === "dnd"));
-    const [put] = await requests("/api/users/status/custom");
-    assert.deepEqual(put.body, { statusType: "dnd", statusText: "", statusEmoji: "" });
+    const puts = await requests("/api/users/status/custom");
+    assert.deepEqual(puts.map((r) => r.body), [{ statusType: "dnd", statusText: "", statusEmoji: "" }]);
     await demo.page.waitForSelector('.user-panel-status:has-text("Do Not Disturb")');
   });
 

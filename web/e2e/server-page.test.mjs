@@ -2,7 +2,7 @@
 // stranger's server, channel drops, a refused category and a collapsed category.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
+import { URLS, control, navigateInPage, nothingWithin, setUpRig, signIn, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -25,11 +25,11 @@ async function requestsTo(route) {
   return r.json();
 }
 
-/** Drags `from` (a row) onto `to` (a row or a header) as the browser's drag events do, a moment apart. */
+/** Drags `from` (a row) onto `to` (a row or a header) as the browser's drag events do, each drawn before the next. */
 function drag(page, from, to, half) {
   return page.evaluate(
     async ([fromSel, toSel, h]) => {
-      const pause = () => new Promise((r) => setTimeout(r, 30));
+      const pause = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       const src = document.querySelector(fromSel);
       const dst = document.querySelector(toSel);
       const r = dst.getBoundingClientRect();
@@ -57,7 +57,8 @@ describe("server page", () => {
     await page.waitForSelector('.channel-row-selected[data-channel-id="c_hq_general"]');
     await navigateInPage(page, "/servers/s_hq");
     await page.getByText("Welcome to Demo HQ!").waitFor();
-    await page.waitForTimeout(1500);
+    // Room for a redirect that should not come.
+    await nothingWithin(300);
     assert.equal(await pathOf(page), "/servers/s_hq");
     assert.equal(await page.locator(".channel-row-selected").count(), 0);
     assert.deepEqual(errors, []);

@@ -2,7 +2,7 @@
 // switches and the overlay corner with the bridge stub as the host, and the time format.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, control, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
+import { bridgeOf, control, frames, navigateInPage, setUpRig, signIn, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const PREFS = "/api/notifications/preferences";
@@ -98,7 +98,8 @@ describe("Desktop Settings", () => {
     await sw("Close Button Minimizes to Tray").click();
     await until("the tray call", async () => (await calls()).some((c) => c.command === "set_close_to_tray"));
     assert.deepEqual((await calls()).find((c) => c.command === "set_close_to_tray").args, { enabled: true });
-    await page.waitForTimeout(100);
+    // The host refuses at once; its answer is drawn by the next frames.
+    await frames(page);
     assert.equal(await on("Close Button Minimizes to Tray"), false);
     assert.equal(await page.locator("[data-sonner-toast]").count(), 0, "failures are silent");
 

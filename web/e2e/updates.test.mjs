@@ -2,7 +2,7 @@
 // Chromium against the test platform, with the bridge stub standing in for the host updater.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, control, DEMO_ACCOUNT, navigateInPage, setUpRig, signIn, toastShown, until, URLS } from "./harness.mjs";
+import { bridgeOf, control, DEMO_ACCOUNT, frames, navigateInPage, setUpRig, signIn, toastShown, until, URLS } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const status = (over) => ({ state: "ready", version: "1.8.0", notes: null, progress: null, needsAdmin: false, manualOnly: false, error: null, ...over });
@@ -119,8 +119,10 @@ describe("roll-out announcements", () => {
   it("on the desktop: the overlay shows and hides, another platform's start is ignored, a new version asks the host to check", async (t) => {
     const { page, bridge } = await open(t);
     const emit = (event, payload) => control("/gateway/emit", { to: "u_demo", event, payload });
+    await page.evaluate(() => window.__corvelTest.gateway.watch("app:update_started"));
     await emit("app:update_started", { platform: "web", message: "ignored" });
-    await page.waitForTimeout(500);
+    await until("the start routed", () => page.evaluate(() => window.__corvelTest.gateway.seen().some((s) => s.event === "app:update_started")));
+    await frames(page);
     assert.equal(await splashShown(page), false, "a start for the website leaves the desktop alone");
     await emit("app:update_started", { message: "Back in a minute" });
     await until("the overlay", () => splashShown(page));
