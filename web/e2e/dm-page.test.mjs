@@ -11,11 +11,18 @@ const BLOCKED_NOTICE = "You can't send messages to this user — they have block
 const box = (page) => page.locator(".chat-input textarea");
 const peerOf = (page) => page.locator(".dm-page[data-peer-id]").getAttribute("data-peer-id");
 
-async function openDm(t, path, { account, reset = true } = {}) {
+/** Signed in with `path` open; with `knowing` once the friend lists hold that username. */
+async function openDm(t, path, { account, reset = true, knowing } = {}) {
   if (reset) await control("/reset", {});
   const opened = await rig.open(t);
   await opened.page.goto(rig.origin);
   await signIn(opened.page, account);
+  if (knowing) {
+    await opened.page.waitForFunction((name) => {
+      const s = window.__corvelTest.friends.state();
+      return [...s.conversations.map((c) => c.otherUser.username), ...s.friends.map((f) => f.details.username)].includes(name);
+    }, knowing);
+  }
   await navigateInPage(opened.page, path);
   await opened.page.waitForSelector(".dm-page[data-peer-id]");
   return opened;
@@ -29,7 +36,8 @@ async function sendText(page, text) {
 
 describe("direct-message page", () => {
   it("/dm/Alice and /dm/alice open the same conversation", async (t) => {
-    const { page } = await openDm(t, "/dm/Alice");
+    // Opened before the lists have loaded, the page asks the server for any name.
+    const { page } = await openDm(t, "/dm/Alice", { knowing: "alice" });
     assert.equal(await peerOf(page), "u_alice");
     await page.waitForSelector('.message-row[data-message-id="d_1"]');
     await until("the peer's name in the header", async () => (await page.locator(".dm-header-name").innerText()) === "Alice");
