@@ -3,7 +3,7 @@
 // player frame and a link preview arriving after the message.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, control, setUpRig, until } from "./harness.mjs";
+import { URLS, control, pushedAddresses, recordPushes, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
@@ -97,9 +97,11 @@ describe("message media", () => {
 
     const speed = message(page, "md_14").locator('[data-invite="speed"]');
     assert.match(await speed.textContent(), /Speedrunners Anonymous.*1 members/);
+    // The server's address gives way to its first channel's at once, so the pushed one is read.
+    await recordPushes(page);
     await speed.getByRole("button", { name: "Join Server" }).click();
     await page.getByText("You've joined Speedrunners Anonymous!").waitFor();
-    await until("the server page", () => page.evaluate(() => location.pathname === "/servers/s_pub_speed"));
+    await until("the server page", async () => (await pushedAddresses(page)).includes("/servers/s_pub_speed"));
     const model = await control("/servers/model?id=s_pub_speed");
     assert.ok(model.members.some((m) => m.userId === "u_demo"));
     const servers = await page.evaluate(() => window.__corvelTest.servers.state());
