@@ -35,6 +35,38 @@ const TEXT = {
 };
 const RELOAD = "We found a backup server — reload to use it";
 
+/**
+ * A reachability check whose probes are timed on the page's stopped clock: the alternate answers
+ * at once, the primary `ms` later, however busy the machine is.
+ */
+async function timedCheck(page, context, ms) {
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  let release;
+  const held = new Promise((r) => (release = r));
+  const hold = async (route) => {
+    await held;
+    await route.continue();
+  };
+  await context.route(`${PRIMARY}/api/status`, hold);
+  const alternateRead = page.waitForEvent("requestfinished", (r) => r.url() === `${ALTERNATE}/api/status`);
+  const check = page.evaluate(() => window.__corvelTest.session.checkBackendReachability());
+  await alternateRead;
+  // A task after the answer's end, so its probe has read the clock before it moves.
+  await page.evaluate(
+    () =>
+      new Promise((r) => {
+        const c = new MessageChannel();
+        c.port1.onmessage = () => r();
+        c.port2.postMessage(0);
+      }),
+  );
+  await page.clock.fastForward(ms);
+  release();
+  await check;
+  await context.unroute(`${PRIMARY}/api/status`, hold);
+  await page.clock.resume();
+}
+
 async function load(page) {
   await page.goto(site.origin);
   await page.waitForFunction(() => window.__corvelTest?.session && window.__corvelTest.session.getReachability().state !== "checking");
@@ -83,10 +115,12 @@ describe("backend reachability", () => {
 
   it("the active backend stays unless another is 75 ms faster; the new choice is stored and offered for reload", async (t) => {
     await control("/reset", {});
-    await control("/backends", { primary: { delayMs: 30 }, alternate: { delayMs: 0 } });
-    const { page } = await openPage(browser, site.origin, t);
+    const { page, context } = await openPage(browser, site.origin, t);
+    await page.clock.install();
     await load(page);
     assert.deepEqual(await page.evaluate(() => window.__corvelTest.session.backend.candidates), [PRIMARY, ALTERNATE]);
+    // The alternate 30 ms faster: not enough.
+    await timedCheck(page, context, 30);
     assert.equal((await reach(page)).activeBackend, PRIMARY);
     assert.equal(await activeStored(page), PRIMARY);
 
