@@ -163,7 +163,11 @@ export async function openPage(browser, origin, t, { desktop = true, init, pushP
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
+  // The page's own warnings and errors, told with a failure.
+  const said = [];
+  page.on("console", (m) => ["error", "warning"].includes(m.type()) && said.push(`${new Date().toISOString().slice(11, 23)} ${m.type()}: ${m.text()}`));
   t.after(async () => {
+    if (t.passed === false && said.length) t.diagnostic(`page console:\n${said.slice(-40).join("\n")}`);
     if (t.passed === false || foreign.length) {
       const dir = resolve(import.meta.dirname, ".results");
       await page.screenshot({ path: join(dir, `${t.name.replace(/\W+/g, "_")}.png`) }).catch(() => {});
