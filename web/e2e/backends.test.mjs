@@ -3,7 +3,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { PORTS, URLS, connectionSettled, control, launchBrowser, openPage, startPlatform, startStaticServer } from "./harness.mjs";
+import { connectionSettled, control, launchBrowser, openPage, pauseClock, PORTS, startPlatform, startStaticServer, URLS } from "./harness.mjs";
 
 const PRIMARY = URLS.rest;
 const ALTERNATE = URLS.alternate;
@@ -40,7 +40,7 @@ const RELOAD = "We found a backup server — reload to use it";
  * at once, the primary `ms` later, however busy the machine is.
  */
 async function timedCheck(page, context, ms) {
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  await pauseClock(page);
   let release;
   const held = new Promise((r) => (release = r));
   const hold = async (route) => {

@@ -2,7 +2,7 @@
 // member suggestions, voice messages from the fake microphone, and an upload cancelled.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, launchBrowser, navigateInPage, nothingWithin, openPage, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
+import { control, launchBrowser, navigateInPage, nothingWithin, openPage, pauseClock, signIn, startPlatform, startStaticServer, until } from "./harness.mjs";
 
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -75,7 +75,7 @@ describe("composer", () => {
     await until("the stop on sending", async () => (await indicator.count()) === 0);
 
     // A start with no stop after it, timed on the demo's clock, stopped from before it arrives.
-    await demo.page.clock.pauseAt((await demo.page.evaluate(() => Date.now())) + 100);
+    await pauseClock(demo.page);
     await control("/gateway/inject", { to: "u_demo", event: "TYPING_START", payload: { channelId: "c_hq_general", userId: "u_cara", userName: "cara", displayName: "Cara" } });
     await until("Cara typing", async () => (await indicator.textContent().catch(() => "")) === "Cara is typing");
     await demo.page.clock.runFor(7_800);

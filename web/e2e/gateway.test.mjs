@@ -1,6 +1,6 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, nothingWithin, setUpRig, until } from "./harness.mjs";
+import { control, nothingWithin, pauseClock, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -17,9 +17,7 @@ const settle = (ms = 250) => nothingWithin(ms);
 const pageNow = (page) => page.evaluate(() => Date.now());
 
 // Stops the page's clock; from here on its timers run only through runFor.
-async function pause(page) {
-  await page.clock.pauseAt((await pageNow(page)) + 500);
-}
+const pause = pauseClock;
 
 // Runs the page clock in steps short of the heartbeat's 15 s acknowledgement wait, letting
 // the platform's real-time answers arrive in between.

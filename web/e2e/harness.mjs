@@ -167,7 +167,7 @@ export async function openPage(browser, origin, t, { desktop = true, init, pushP
   const said = [];
   page.on("console", (m) => ["error", "warning"].includes(m.type()) && said.push(`${new Date().toISOString().slice(11, 23)} ${m.type()}: ${m.text()}`));
   t.after(async () => {
-    if (t.passed === false && said.length) t.diagnostic(`page console:\n${said.slice(-40).join("\n")}`);
+    if (t.passed === false) for (const line of said.slice(-40)) t.diagnostic(`page console: ${line}`);
     if (t.passed === false || foreign.length) {
       const dir = resolve(import.meta.dirname, ".results");
       await page.screenshot({ path: join(dir, `${t.name.replace(/\W+/g, "_")}.png`) }).catch(() => {});
@@ -216,6 +216,22 @@ export const DEMO_ACCOUNT = ["demo@corvel.test", "corvel-demo-2026", ""];
  * the page would let out to arrive, or for a timer that should not be there to fire.
  */
 export const nothingWithin = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Stops the page's clock (installing it if need be) a moment ahead of the page's own time; from
+ * then on its timers and Date.now move only as the test runs the clock. The page's time runs on
+ * while it is read, so a moment that has passed already is taken again.
+ */
+export async function pauseClock(page) {
+  for (;;) {
+    const at = (await page.evaluate(() => Date.now())) + 500;
+    try {
+      return await page.clock.pauseAt(at);
+    } catch (e) {
+      if (!String(e).includes("to the past")) throw e;
+    }
+  }
+}
 
 /** Waits `n` animation frames: a change made before them has been rendered. */
 export const frames = (page, n = 2) =>

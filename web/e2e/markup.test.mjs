@@ -3,7 +3,7 @@
 // maths behave as a user meets them.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig, until } from "./harness.mjs";
+import { control, pauseClock, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const DEMO = ["demo@corvel.test", "corvel-demo-2026", ""];
@@ -135,7 +135,7 @@ describe("showcase", () => {
     await block.locator(".hljs").waitFor();
     const button = block.getByRole("button", { name: "Copy" });
     await page.clock.install();
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+    await pauseClock(page);
     await button.click();
     await block.getByRole("button", { name: "Copied" }).waitFor();
     assert.match(await page.evaluate(() => navigator.clipboard.readText()), /function greet\(name\)/);

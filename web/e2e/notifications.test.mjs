@@ -2,7 +2,7 @@
 // in Chromium (website mode) against the test platform.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, frames, navigateInPage, pushedAddresses, recordPushes, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
+import { control, frames, navigateInPage, pauseClock, pushedAddresses, recordPushes, setUpRig, signIn, signInOnWebsite, toastShown, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -27,7 +27,7 @@ async function openAt(t, path, { desktop = false, paused = false } = {}) {
     await page.goto(`${rig.origin}/auth.html?__p=${encodeURIComponent("/login")}`);
     await signInOnWebsite(page);
   }
-  if (paused) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  if (paused) await pauseClock(page);
   await navigateInPage(page, path);
   return opened;
 }

@@ -1,7 +1,7 @@
 // The voice overlay page in Chromium, with the bridge stub standing in for the host.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, nothingWithin, setUpRig, until } from "./harness.mjs";
+import { bridgeOf, nothingWithin, pauseClock, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig();
 
@@ -133,7 +133,7 @@ describe("voice overlay page", () => {
 
     await clearCalls();
     // The shrink's wait, timed on the page's clock stopped from before the list changes.
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+    await pauseClock(page);
     await deliver("overlay://call-state", { participants: many.slice(0, 1).map((p) => ({ ...p, userName: "Al" })) });
     await until("one row", () => page.evaluate(() => document.querySelectorAll(".overlay-row").length === 1));
     await page.clock.runFor(250);

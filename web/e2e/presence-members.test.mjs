@@ -3,7 +3,7 @@
 // arrive after a live update, and a gateway that never answers the list.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { control, navigateInPage, pauseClock, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const BOB = ["bob@example.com", "battery-staple-7", ""];
@@ -28,7 +28,7 @@ async function openGuild(t, { paused = false } = {}) {
   if (paused) await page.clock.install();
   await page.goto(rig.origin);
   await signIn(page);
-  if (paused) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+  if (paused) await pauseClock(page);
   await navigateInPage(page, GUILD);
   return opened;
 }

@@ -2,7 +2,7 @@
 // page: sign-in with its code step, lock-out, resend, restore and the under-age notice.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, setUpRig } from "./harness.mjs";
+import { control, pauseClock, setUpRig } from "./harness.mjs";
 import { totp } from "../../tests/platform/totp.mjs";
 import { DEMO, world } from "../../tests/platform/fixtures/world.mjs";
 
@@ -98,7 +98,7 @@ describe("sign-in page", () => {
     await fillSignIn(page, DEMO.email, DEMO.password);
     await page.getByText("Verify your email to continue").waitFor();
     await page.getByText(`We sent a verification link to ${DEMO.email}.`, { exact: false }).waitFor();
-    await page.clock.pauseAt(Date.now() + 1000);
+    await pauseClock(page);
     await page.getByRole("button", { name: "Resend verification email" }).click();
     await page.getByRole("button", { name: "Resend in 60s" }).waitFor();
     await page.clock.runFor(1000);

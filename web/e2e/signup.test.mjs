@@ -2,7 +2,7 @@
 // against the test platform, through the website's sign-in page.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, nothingWithin, setUpRig, until } from "./harness.mjs";
+import { control, nothingWithin, pauseClock, setUpRig, until } from "./harness.mjs";
 import { DEMO } from "../../tests/platform/fixtures/world.mjs";
 
 const rig = setUpRig({ platform: true });
@@ -252,7 +252,7 @@ describe("pending verification", () => {
     await page.getByText("This usually doesn't take long. We check every 15 seconds and will let you straight in.").waitFor();
     await page.evaluate(() => (window.__beforeReload = true));
     // Time stands still from here on but for the steps the test takes.
-    await page.clock.pauseAt(Date.now() + 1000);
+    await pauseClock(page);
     const polls = async () => (await requests("/discover/servers")).length;
     const before = await polls();
     await page.clock.runFor(15_000);
