@@ -2,7 +2,7 @@
 // server preview, deep links, quick switcher, welcome flow and birth-year prompt.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { URLS, bridgeOf, control, frames, nothingWithin, setUpRig, until } from "./harness.mjs";
+import { bridgeOf, control, frames, nothingWithin, pauseClock, pushedAddresses, recordPushes, setUpRig, until, URLS } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -126,7 +126,7 @@ describe("quick switcher", () => {
     // Without a query the first servers show as "Recent".
     await dialog.getByText("Recent", { exact: true }).waitFor();
     // From here the search's pauses run on the page's clock, stopped between the test's steps.
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+    await pauseClock(page);
     await input.pressSequentially("ge", { delay: 50 });
     // A search let out would arrive within the real wait.
     await page.clock.runFor(600);
@@ -168,8 +168,10 @@ describe("quick switcher", () => {
 
     await input.fill("gentle");
     await dialog.locator('[role=option][data-type="server"]').waitFor();
+    // The server's address gives way to its first channel's at once, so the pushed one is read.
+    await recordPushes(page);
     await input.press("Enter");
-    await page.waitForFunction(() => location.pathname === "/servers/s_guild");
+    await until("the server page", async () => (await pushedAddresses(page)).includes("/servers/s_guild"));
     assert.equal(await dialog.count(), 0);
     assert.deepEqual(errors, []);
   });
