@@ -21,7 +21,8 @@ async function signIn(page) {
   await page.goto(rig.origin);
   await page.waitForFunction(() => window.__corvelTest?.session && !window.__corvelTest.session.state().isLoading);
   assert.equal(await page.evaluate((a) => window.__corvelTest.session.login(...a), DEMO), true);
-  await until("session state", async () => (await counts(page)).readStatesHydrated);
+  // As the harness's sign-in: a loaded machine may take longer than a short condition's wait.
+  await page.waitForFunction(() => window.__corvelTest.servers.state().readStatesHydrated);
   await page.waitForFunction(() => window.__corvelTest.gateway.state().connected);
 }
 
