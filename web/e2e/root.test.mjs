@@ -32,16 +32,21 @@ describe("start-up", () => {
           configurable: true,
           get: () => splash,
           set: (v) => {
-            splash = { ...v, hide: () => ((window.__splashHiddenAt ??= performance.now()), v.hide()) };
+            splash = { ...v, hide: () => ((window.__splashHidden = true), v.hide()) };
           },
         });
       },
     });
+    // The hold is timed on the page's clock, stopped from before the page loads.
+    await pauseClock(page);
     await page.goto(`${rig.origin}/dashboard`);
-    await page.waitForFunction(() => window.__splashHiddenAt !== undefined, null, { timeout: 7000 });
-    const [hiddenAt, mountedAt] = await page.evaluate(() => [window.__splashHiddenAt, performance.getEntriesByName("corvel:root-render")[0].startTime]);
-    const held = hiddenAt - mountedAt;
-    assert.ok(held >= 4900 && held < 6000, `splash held ${held} ms after mount`);
+    const hidden = () => page.evaluate(() => window.__splashHidden === true);
+    await page.waitForSelector('[data-view="loading"]', { state: "attached" });
+    await page.clock.runFor(4_900);
+    assert.equal(await hidden(), false, "held 4.9 s after mount");
+    await page.clock.runFor(200);
+    await until("the splash let go", hidden);
+    await page.clock.resume();
     assert.equal(await page.locator('[data-view="loading"]').count(), 1);
     assert.equal(await path(page), "/dashboard");
     await view(page, "signed-out");
