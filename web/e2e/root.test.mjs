@@ -37,12 +37,18 @@ describe("start-up", () => {
         });
       },
     });
-    // The hold is timed on the page's clock, stopped from before the page loads.
-    await pauseClock(page);
+    // The hold is timed on the page's clock, stopped once the root has drawn. The root starts
+    // the hold as it marks its first render, which is noted on that clock.
+    await page.clock.install();
+    await page.context().addInitScript(() => {
+      const mark = performance.mark.bind(performance);
+      performance.mark = (name, ...rest) => ((name === "corvel:root-render" && (window.__mountedAt ??= Date.now())), mark(name, ...rest));
+    });
     await page.goto(`${rig.origin}/dashboard`);
     const hidden = () => page.evaluate(() => window.__splashHidden === true);
-    await page.waitForSelector('[data-view="loading"]', { state: "attached" });
-    await page.clock.runFor(4_900);
+    await until("the root drawn", () => page.evaluate(() => window.__mountedAt !== undefined));
+    await pauseClock(page);
+    await page.clock.runFor(4_900 - (await page.evaluate(() => Date.now() - window.__mountedAt)));
     assert.equal(await hidden(), false, "held 4.9 s after mount");
     await page.clock.runFor(200);
     await until("the splash let go", hidden);
