@@ -18,6 +18,6 @@ bench: setup
 	@scripts/bench
 
 # build/Corvel-<version>-x86_64.AppImage from a release build in its own folder;
-# TEST=1 packs a test build (VERSION=x.y.z: one that reports that version).
+# TEST=1 packs the test images of this version and the next from the test build in build/.
 appimage: setup
-	@TEST="$(TEST)" VERSION="$(VERSION)" packaging/appimage/pack.sh
+	@TEST="$(TEST)" packaging/appimage/pack.sh

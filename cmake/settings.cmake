@@ -23,13 +23,11 @@ set(CORVEL_INTEGRATION_KEY "RWSgsijMtCeiEyhsLnGfpps+XaeA3+lJ5rtb8ti9FIoCwO7+RxO1
 set(CORVEL_MAKER "Corvel Team" CACHE STRING "maker's name in the package information")
 set(CORVEL_GAMES_DATA "${CMAKE_SOURCE_DIR}/data/detectable_games.json" CACHE FILEPATH
     "detectable-games database compiled into the program")
-# The version the program reports; a test build may report another, to be offered as an update.
-set(CORVEL_TEST_VERSION "" CACHE STRING "test builds only: the version reported instead of the project's")
-if(CORVEL_TEST_VERSION AND NOT CORVEL_TEST_HOOKS)
-  message(FATAL_ERROR "CORVEL_TEST_VERSION is for test builds (CORVEL_TEST_HOOKS=ON) only")
-endif()
-if(CORVEL_TEST_VERSION)
-  set(CORVEL_VERSION "${CORVEL_TEST_VERSION}" CACHE INTERNAL "")
-else()
-  set(CORVEL_VERSION "${PROJECT_VERSION}" CACHE INTERNAL "")
+# The version the program reports. A test build also links a second program from the same
+# objects that reports the next version (the patch number plus one): the update the test
+# update server offers.
+set(CORVEL_VERSION "${PROJECT_VERSION}" CACHE INTERNAL "")
+if(CORVEL_TEST_HOOKS)
+  math(EXPR next_patch "${PROJECT_VERSION_PATCH} + 1")
+  set(CORVEL_NEXT_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${next_patch}" CACHE INTERNAL "")
 endif()

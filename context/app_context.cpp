@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "version.hpp"
+
 #ifndef CORVEL_UPDATE_URL
 #error "CORVEL_UPDATE_URL must be set by the build"
 #endif
@@ -98,7 +100,7 @@ AppContext build_app_context(shell::AssetSet assets, const PermissionTables& tab
   AppContext ctx;
   ctx.product_name = "Corvel";
   ctx.main_binary_name = "corvel";
-  ctx.version_text = CORVEL_VERSION;
+  ctx.version_text = version_text();
   ctx.identifier = std::string(kIdentifier);
   ctx.main_window = DeclaredWindow{};
   ctx.dev_url = "http://127.0.0.1:4500";

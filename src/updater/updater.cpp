@@ -12,6 +12,7 @@
 #include "shell/runtime.hpp"
 #include "shell/try.hpp"
 #include "updater/tasks.hpp"
+#include "version.hpp"
 
 namespace corvel::updater {
 namespace {
@@ -43,7 +44,7 @@ void print_line(std::FILE* stream, std::string_view line) {
 }
 
 SelfUpdateConfig config_from_settings(const nlohmann::ordered_json& settings) {
-  SelfUpdateConfig config{{}, {}, CORVEL_VERSION, CORVEL_UPDATE_MAX_PACKAGE_BYTES};
+  SelfUpdateConfig config{{}, {}, version_text(), CORVEL_UPDATE_MAX_PACKAGE_BYTES};
   if (!settings.is_object()) return config;
   if (auto e = settings.find("endpoints");
       e != settings.end() && e->is_array() && !e->empty() && e->front().is_string())
