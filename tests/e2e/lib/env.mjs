@@ -290,6 +290,9 @@ export class DesktopEnv {
       XDG_RUNTIME_DIR: this.dirs.runtime,
       GDK_BACKEND: 'x11',
       NO_AT_BRIDGE: '1',
+      // Sound goes nowhere: JACK's client library opens one database per user in /dev/shm,
+      // whose lock a web process killed at the wrong moment keeps held for every later one.
+      GST_PLUGIN_FEATURE_RANK: 'jackaudiosink:NONE,jackaudiosrc:NONE',
       CORVEL_E2E_RUN: this.id,
     };
     if (process.env.CORVEL_E2E_SWEEP) this.vars.CORVEL_E2E_SWEEP = process.env.CORVEL_E2E_SWEEP;
