@@ -34,4 +34,7 @@ add_custom_command(
   DEPENDS ${CORVEL_WEB_SOURCES} ${CORVEL_WEB_TOP}
   COMMENT "Building the web client"
   VERBATIM)
+# A target of its own, so the web build waits for nothing of the C++ build.
+add_custom_target(corvel_web DEPENDS ${CMAKE_BINARY_DIR}/web.stamp)
 corvel_pack_assets(corvel_assets ${CORVEL_DIST_DIR} corvel DEPENDS ${CMAKE_BINARY_DIR}/web.stamp)
+add_dependencies(corvel_assets corvel_web)
