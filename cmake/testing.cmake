@@ -9,6 +9,9 @@ function(corvel_add_host_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE CORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # One unit for the whole executable (a unity build): its files would each parse and compile
+  # the same GoogleTest, JSON and Asio code.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   set(props TIMEOUT 120)
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_LOCK})

@@ -3,21 +3,16 @@
 #include <set>
 #include <string>
 
+#include "authority.hpp"
 #include "permissions.hpp"
 
 namespace corvel {
 namespace {
 
+using test::check_permission;
+using test::permission_authority;
+
 const char* kLabels[] = {"main", "overlay", "chat-overlay", "updater", "x"};
-
-const PermissionAuthority& permission_authority() {
-  static const PermissionAuthority authority = *build_permission_authority(permission_tables());
-  return authority;
-}
-
-shell::Permission check_permission(std::string_view key, std::string_view label, bool local) {
-  return permission_authority().check_window(key, label, local);
-}
 
 std::set<std::string> granted_to(std::string_view label) {
   std::set<std::string> out;

@@ -3,18 +3,14 @@
 
 #include <string>
 
-#include "permissions.hpp"
+#include "authority.hpp"
 #include "scope/scope.hpp"
 
 namespace corvel {
 namespace {
 
 using shell::Permission;
-
-Permission check_permission(std::string_view key, std::string_view label, bool local) {
-  static const auto authority = *build_permission_authority(permission_tables());
-  return authority.check_window(key, label, local);
-}
+using test::check_permission;
 
 TEST(HttpGrant, LoopbackAndHttpsOnly) {
   Permission p = check_permission("plugin:http|fetch", "main", true);
