@@ -3,6 +3,7 @@ import { apiFetch, retryDelayMs } from "./apiFetch";
 import { ApiError } from "./apiError";
 import { authState, initialAuthFields } from "../session/authState";
 import { resetRefreshStateForTests } from "../session/refresh";
+import { finishSignOut } from "../session/signOut";
 
 const jwt = (exp: number, n = 1) => `h.${btoa(JSON.stringify({ uid: "u1", exp, n })).replace(/=+$/, "")}.s`;
 const future = () => Math.floor(Date.now() / 1000) + 3600;
@@ -80,6 +81,55 @@ describe("apiFetch", () => {
     );
     await expect(apiFetch("https://api.corvel.app/y")).rejects.toMatchObject({ status: 401, body: { error: "UNAUTHORIZED", message: "expired" } });
     expect(authState.getState().isAuthenticated).toBe(true);
+  });
+
+  describe("a request of an account that signed out meanwhile", () => {
+    // The first account signs out and the next one signs in while `held` is outstanding.
+    const switchAccounts = (next: string) => {
+      finishSignOut();
+      authState.setState({ jwt: next, isAuthenticated: true });
+      localStorage.setItem("corvel_refresh_token", "r-next");
+    };
+    const deferred = () => {
+      let answer!: (r: Response) => void;
+      return { held: new Promise<Response>((r) => (answer = r)), answer };
+    };
+
+    it("fails on its late 401 without a refresh or a retry under the next account", async () => {
+      const first = jwt(future(), 1);
+      const next = jwt(future(), 2);
+      authState.setState({ jwt: first, isAuthenticated: true });
+      localStorage.setItem("corvel_refresh_token", "r1");
+      const { held, answer } = deferred();
+      stub((url, _i, n) => {
+        if (url.endsWith("/api/auth/refresh")) return json(200, { success: true, accessToken: jwt(future(), 3), refreshToken: "r2" });
+        return n === 1 ? held : json(200, { leaked: true });
+      });
+      const p = apiFetch("https://api.corvel.app/x", { method: "DELETE" }).catch((e: unknown) => e);
+      await vi.waitFor(() => expect(calls).toHaveLength(1));
+      switchAccounts(next);
+      answer(json(401, { error: "UNAUTHORIZED", message: "revoked" }));
+      expect(await p).toMatchObject({ status: 401, message: "revoked" });
+      expect(calls.map((c) => auth(c))).toEqual([`Bearer ${first}`]);
+      expect([authState.getState().jwt, localStorage.getItem("corvel_refresh_token")]).toEqual([next, "r-next"]);
+    });
+
+    it("is not sent when its token's refresh answers after the sign-out, and the answer is dropped", async () => {
+      const next = jwt(future(), 2);
+      authState.setState({ jwt: jwt(Math.floor(Date.now() / 1000) + 10, 1), isAuthenticated: true });
+      localStorage.setItem("corvel_refresh_token", "r1");
+      const { held, answer } = deferred();
+      stub((url) => (url.endsWith("/api/auth/refresh") ? held : json(200, { leaked: true })));
+      const p = apiFetch("https://api.corvel.app/x").catch((e: unknown) => e);
+      await vi.waitFor(() => expect(calls).toHaveLength(1));
+      switchAccounts(next);
+      answer(json(401, { success: false, error: "SESSION_REVOKED" }));
+      expect(await p).toMatchObject({ status: 401 });
+      expect(calls.map((c) => c.url)).toEqual(["https://api.corvel.app/api/auth/refresh"]);
+      // The old account's refused refresh neither signs the next one out nor replaces its tokens.
+      expect(authState.getState()).toMatchObject({ jwt: next, isAuthenticated: true });
+      expect(localStorage.getItem("corvel_refresh_token")).toBe("r-next");
+    });
   });
 
   it("never answers a 401 of the refresh endpoint with a refresh", async () => {

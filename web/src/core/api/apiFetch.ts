@@ -1,8 +1,10 @@
 // The REST request wrapper every feature uses: bearer token, one retry after a token
-// refresh on 401, optional retries of 429/5xx, and failures as ApiError.
+// refresh on 401, optional retries of 429/5xx, and failures as ApiError. A request belongs to
+// the account signed in when it was made: after a sign-out it is neither sent nor retried.
 import { createLogger } from "../logger";
 import { getJWT } from "../session/authFetch";
 import { refreshAccessToken } from "../session/refresh";
+import { sessionEpoch } from "../session/signOut";
 import { ApiError } from "./apiError";
 
 const log = createLogger("API");
@@ -78,6 +80,8 @@ export async function apiFetch<T = unknown>(url: string, options: ApiFetchOption
     }
   }
 
+  const epoch = sessionEpoch();
+  const sameSession = () => sessionEpoch() === epoch;
   let refreshed = false;
   let attempt = 0;
   for (;;) {
@@ -88,6 +92,8 @@ export async function apiFetch<T = unknown>(url: string, options: ApiFetchOption
     let sentToken = false;
     if (auth !== false) {
       const token = await getJWT();
+      // The token may already be the next account's.
+      if (!sameSession()) throw new ApiError("Signed out", 401);
       if (token) {
         headers.Authorization = `Bearer ${token}`;
         sentToken = true;
@@ -98,11 +104,12 @@ export async function apiFetch<T = unknown>(url: string, options: ApiFetchOption
 
     const res = await fetch(url, { ...init, method, headers, body: payload });
 
-    if (res.status === 401 && auth !== false && sentToken && !refreshed && !url.includes("/api/auth/refresh")) {
+    // A 401 after a sign-out is the old session's: refreshing would take the next account's.
+    if (res.status === 401 && auth !== false && sentToken && !refreshed && sameSession() && !url.includes("/api/auth/refresh")) {
       refreshed = true;
       log.warn("Got 401, refreshing token and retrying");
       const token = await refreshAccessToken().catch(() => null);
-      if (token) continue;
+      if (token && sameSession()) continue;
     }
     if (!res.ok && attempt < retries && (res.status === 429 || res.status >= 500)) {
       const wait = retryDelayMs(res.headers.get("Retry-After"), attempt);

@@ -6,7 +6,7 @@ import { API_ENDPOINTS } from "../api/endpoints";
 import { authPost, isDefinitiveRefreshError } from "./authPost";
 import { authState } from "./authState";
 import { onAuthMessage, postAuthMessage } from "./authChannel";
-import { forceLocalLogout } from "./signOut";
+import { forceLocalLogout, sessionEpoch } from "./signOut";
 import { getRefreshToken, storeSession } from "./tokens";
 
 const log = createLogger("Auth");
@@ -51,8 +51,12 @@ async function doRefresh(): Promise<string | null> {
     if (authState.getState().isAuthenticated) forceLocalLogout("no refresh token");
     return null;
   }
+  const epoch = sessionEpoch();
   try {
     const res = await authPost(API_ENDPOINTS.AUTH_REFRESH, { refreshToken });
+    // Signed out meanwhile: the answer is the old account's, and must neither be stored nor
+    // sign the next account out.
+    if (sessionEpoch() !== epoch) return null;
     if (res.error === "REFRESH_TOKEN_RACE") {
       log.warn("doRefresh: token rotated by parallel request — session preserved");
       lastRefreshAt = Date.now();

@@ -10,6 +10,10 @@ import { clearStoredSession, getSessionId } from "./tokens";
 
 const log = createLogger("Auth");
 
+// Counts sign-outs, so a request can tell that the account it was made for has gone.
+let signOuts = 0;
+export const sessionEpoch = (): number => signOuts;
+
 function signedOutFields() {
   return { user: null, isAuthenticated: false, isLoading: false, jwt: null };
 }
@@ -44,6 +48,7 @@ function resetAndAnnounce(forced: boolean): void {
 
 /** Clears and resets exactly as a sign-out does (also used after account deletion). */
 export function finishSignOut(): void {
+  signOuts += 1;
   clearStoredSession();
   authState.setState(signedOutFields());
   resetAndAnnounce(false);
@@ -66,6 +71,7 @@ export async function logout(): Promise<void> {
 
 export function forceLocalLogout(reason: string): void {
   log.warn(`Forcing local logout — ${reason}`);
+  signOuts += 1;
   clearStoredSession();
   authState.setState({ ...signedOutFields(), error: null });
   void safely("Gateway disconnect failed:", sessionHooks.disconnectGateway);
