@@ -3,9 +3,9 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
-import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, stat, symlink, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { run as runCmd } from './lib/env.mjs';
+import { run as runCmd, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDirect } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { configDir, desktopsPerTest, settingsFile, waitText, windowStateFile } from './lib/desktop.mjs';
@@ -52,8 +52,16 @@ describe("the program's own files", { timeout: 400_000 }, () => {
         await x.waitForWindow(desk, p.pid);
         assert.ok(!p.stdout.includes('[Desktop] Loaded settings'), p.stdout);
         assert.ok((await rssKiB(p.pid)) < 1024 * 1024, 'the program grew past 1 GiB');
-        // The integrations file read as unreadable is replaced by the defaults.
-        const integrations = JSON.parse(await readFile(files(desk)[2].path, 'utf8'));
+        // The integrations file read as unreadable is replaced by the defaults, in the
+        // background: the bad one is moved aside first, and a pipe or device is never read here.
+        const { path, bound } = files(desk)[2];
+        const integrations = await waitFor(
+          async () => {
+            const st = await stat(path).catch(() => null);
+            return st?.isFile() && st.size <= bound && JSON.parse(await readFile(path, 'utf8'));
+          },
+          { what: `the integrations file written anew (${kind})` },
+        );
         assert.equal(integrations.port, 38291);
       } finally {
         await p.stop();
