@@ -220,15 +220,16 @@ export const nothingWithin = (ms) => new Promise((r) => setTimeout(r, ms));
 /**
  * Stops the page's clock (installing it if need be) a moment ahead of the page's own time; from
  * then on its timers and Date.now move only as the test runs the clock. The page's time runs on
- * while it is read, so a moment that has passed already is taken again.
+ * while it is read, so a moment that has passed already is taken again, further ahead each time:
+ * on a busy machine the round trip alone may take longer than the first margin, every time.
  */
 export async function pauseClock(page) {
-  for (;;) {
-    const at = (await page.evaluate(() => Date.now())) + 500;
+  for (let margin = 500; ; margin *= 2) {
+    const at = (await page.evaluate(() => Date.now())) + margin;
     try {
       return await page.clock.pauseAt(at);
     } catch (e) {
-      if (!String(e).includes("to the past")) throw e;
+      if (!String(e).includes("to the past") || margin >= 16_000) throw e;
     }
   }
 }
