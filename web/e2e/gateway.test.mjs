@@ -46,12 +46,11 @@ async function straddle(page, delay, happened, { before = delay, after = delay }
   await until(`${after + 100} ms in`, happened);
 }
 
-async function signIn(page, { watch = [], listen = [], beforeLogin } = {}) {
+async function signIn(page, { watch = [], listen = [] } = {}) {
   await page.goto(rig.origin);
   await page.waitForSelector('[data-view="signed-out"]', { state: "attached" });
   if (watch.length) await page.evaluate((w) => window.__corvelTest.gateway.watch(...w), watch);
   for (const event of listen) await page.evaluate((e) => window.__corvelTest.gateway.listen(e), event);
-  await beforeLogin?.();
   assert.equal(await page.evaluate(([e, p]) => window.__corvelTest.session.login(e, p, ""), ALICE), true);
   await until("the gateway to connect", async () => (await gw(page)).connected && (await gw(page)).sessionId);
 }
@@ -126,9 +125,7 @@ describe("gateway connection", () => {
     // The page clock jumps further than engine.io's own ping timeout would allow.
     await control("/gateway/mode", { withholdReady: true, pingIntervalMs: 600000, pingTimeoutMs: 600000 });
     const { page } = await rig.open(t);
-    // Stopped from before the sign-in, the clock reads the same for the watchdog's start and
-    // for the test's note of the authentication, however long the handlers between take.
-    await signInPaused(page, { watch: ["SESSION_READY_FAILED"], listen: ["authenticated"], beforeLogin: () => pause(page) });
+    await signInPaused(page, { watch: ["SESSION_READY_FAILED"], listen: ["authenticated"] });
     const [auth] = await page.evaluate(() => window.__corvelTest.gateway.heard());
     const requests = async () => (await received("request_session_ready")).length;
     const failed = async () => (await seenOf(page, "SESSION_READY_FAILED")).length > 0;
