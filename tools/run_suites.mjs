@@ -66,12 +66,12 @@ if (opts.bin) {
     }
   }
   const cwd = resolve(root, "tests/e2e");
-  for (const f of testFiles(cwd)) jobs.push({ suite: "e2e", file: f, cwd, env: { CORVEL_BIN: opts.bin }, timeoutSec: 900 });
+  for (const f of testFiles(cwd)) jobs.push({ suite: "e2e", file: f, cwd, env: { CORVEL_BIN: opts.bin }, timeoutSec: 600 });
 }
 if (opts.dist) {
   const cwd = resolve(root, "web");
   for (const f of testFiles(resolve(cwd, "e2e"))) {
-    jobs.push({ suite: "browser", file: `e2e/${f}`, cwd, env: { CORVEL_E2E_DIST: opts.dist }, timeoutSec: 900, after: built });
+    jobs.push({ suite: "browser", file: `e2e/${f}`, cwd, env: { CORVEL_E2E_DIST: opts.dist }, timeoutSec: 600, after: built });
   }
 }
 
