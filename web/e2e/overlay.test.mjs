@@ -102,8 +102,10 @@ describe("voice overlay page", () => {
     await page.locator(".overlay-row").first().waitFor();
     const viewportClass = () => page.locator(".overlay-viewport").getAttribute("class");
     assert.equal(await viewportClass(), "overlay-viewport pos-top-right");
-    // The window is re-anchored a moment after its first sizing; that call is not the one looked for.
-    await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "position_overlay"));
+    // The window is re-anchored a moment after its first sizing, and again if that sizing is
+    // followed by another: those calls are not the ones looked for, and their count is the page's
+    // own, so they are let pass in real time.
+    await nothingWithin(400);
     await clearCalls();
     await deliver("overlay://set-position", "bottom-left");
     await page.waitForFunction(() => window.__bridgeCalls.some((c) => c.command === "position_overlay"));
