@@ -15,6 +15,7 @@ import {
   moderationRights,
   normaliseSeed,
   outranks,
+  readOverwriteMap,
   type ModerationRights,
   type Overwrite,
   type PermissionInput,
@@ -91,6 +92,9 @@ function recompute(serverIds: readonly string[], seeds: Record<string, Permissio
       bulk[id] = out.cache;
       flat[id] = out.flat;
     } catch (e) {
+      // The old sets may be wider than the new seed allows: none is safer than stale.
+      delete bulk[id];
+      delete flat[id];
       log.error(`Computing permissions of server ${id} failed:`, e);
     }
   }
@@ -119,7 +123,7 @@ export function updateServerSeed(serverId: string, patch: SeedPatch): void {
   if (Array.isArray(patch.myRoleIds)) next.myRoleIds = patch.myRoleIds;
   if (Array.isArray(patch.roles) && patch.roles.length > 0) next.roles = patch.roles as PermissionSeed["roles"];
   if (patch.channelOverwrites && typeof patch.channelOverwrites === "object") {
-    next.channelOverwrites = { ...old.channelOverwrites, ...patch.channelOverwrites };
+    next.channelOverwrites = { ...old.channelOverwrites, ...readOverwriteMap(patch.channelOverwrites) };
   }
   recompute([serverId], { ...permissionState.getState().permissionSeeds, [serverId]: next });
 }
@@ -159,16 +163,24 @@ export function getUserPermissions(serverId: string, channelId?: string | null):
   return flat.server ?? 0;
 }
 
-const cached = (serverId: string) => !!permissionState.getState().userPermissions[serverId];
+/** The cached set for a check, or null (with the warning) when the server has none. */
+function setForCheck(serverId: string, channelId?: string | null): PermissionSet | null {
+  if (permissionState.getState().userPermissions[serverId]) return getUserPermissions(serverId, channelId);
+  log.warn(`No permissions cached for server ${serverId}`);
+  return null;
+}
 
 export function checkPermission(serverId: string, permission: PermissionInput, channelId?: string | null): boolean {
-  return cached(serverId) && hasPermission(getUserPermissions(serverId, channelId), permission);
+  const set = setForCheck(serverId, channelId);
+  return set !== null && hasPermission(set, permission);
 }
 export function checkAnyPermission(serverId: string, list: readonly PermissionInput[], channelId?: string | null): boolean {
-  return cached(serverId) && hasAnyPermission(getUserPermissions(serverId, channelId), list);
+  const set = setForCheck(serverId, channelId);
+  return set !== null && hasAnyPermission(set, list);
 }
 export function checkAllPermissions(serverId: string, list: readonly PermissionInput[], channelId?: string | null): boolean {
-  return cached(serverId) && hasAllPermissions(getUserPermissions(serverId, channelId), list);
+  const set = setForCheck(serverId, channelId);
+  return set !== null && hasAllPermissions(set, list);
 }
 
 export const canSendMessages = (serverId: string, channelId?: string) => checkPermission(serverId, "SEND_MESSAGES", channelId);

@@ -131,6 +131,11 @@ describe("hasPermission", () => {
     ["a BigInt set takes the same rules", BigInt(P.MANAGE_CHANNELS), "PIN_MESSAGES", true],
     ["a mask of several bits needs them all", P.SEND_MESSAGES, VIEW_SEND, false],
     ["ADMINISTRATOR holds any mask", P.ADMINISTRATOR, VIEW_SEND, true],
+    ["asking for no bit is never a yes", ALL_PERMISSIONS, 0, false],
+    ["asking for a BigInt zero likewise", P.ADMINISTRATOR, 0n, false],
+    ["a right that does not exist is never held", ALL_PERMISSIONS, "MANAGE_EVERYTHING", false],
+    ["an unassigned bit is no right", ALL_PERMISSIONS, 2 ** 23, false],
+    ["a value that is not a permission at all", P.ADMINISTRATOR, undefined, false],
   ])("%s", (_n, set, p, want) => expect(hasPermission(set, p as keyof typeof P)).toBe(want));
 
   it("answers as the BigInt rules do for every bit of every one-bit set", () => {

@@ -223,13 +223,20 @@ function singleTest(have: number, p: number): boolean {
   return testBit(have, p);
 }
 
+const ASSIGNED = BigInt(combine(Object.values(PERMISSIONS)));
+
 export function hasPermission(set: PermissionInput, permission: PermissionInput): boolean {
   const p = typeof permission === "string" && permission in PERMISSIONS ? PERMISSIONS[permission as PermissionKey] : permission;
   if (typeof set === "number" && Number.isSafeInteger(set) && set >= 0 && set <= ALL_PERMISSIONS && typeof p === "number" && SINGLE_BITS.has(p)) {
     return singleTest(set, p);
   }
   const have = bitsOf(set);
-  const want = bitsOf(permission);
+  const want = bitsOf(permission) & ASSIGNED;
+  // Asking for nothing, or for a right that does not exist, is a caller's mistake: never a yes.
+  if (want === 0n) {
+    log.warn("Permission test without a known permission:", permission);
+    return false;
+  }
   if (have & BigInt(PERMISSIONS.ADMINISTRATOR)) return true;
   if (want !== 0n && (want & (want - 1n)) === 0n) return singleTest(Number(have), Number(want));
   return (have & want) === want;
@@ -273,14 +280,21 @@ export const EVERYONE = "@everyone";
 export function normaliseSeed(raw: unknown): PermissionSeed {
   const r = (raw && typeof raw === "object" ? raw : {}) as Partial<Record<keyof PermissionSeed, unknown>>;
   const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
-  const overwrites = r.channelOverwrites && typeof r.channelOverwrites === "object" && !Array.isArray(r.channelOverwrites) ? r.channelOverwrites : {};
   return {
     ownerId: typeof r.ownerId === "string" ? r.ownerId : "",
     additionalAdmins: list<string>(r.additionalAdmins),
     roles: list<Role>(r.roles),
     myRoleIds: list<string>(r.myRoleIds),
-    channelOverwrites: overwrites as Record<string, Overwrite[]>,
+    channelOverwrites: readOverwriteMap(r.channelOverwrites),
   };
+}
+
+/** A channel → overwrites map with every list read by `readOverwrites`; anything else is an empty map. */
+export function readOverwriteMap(map: unknown): Record<string, Overwrite[]> {
+  if (!map || typeof map !== "object" || Array.isArray(map)) return {};
+  const out: Record<string, Overwrite[]> = {};
+  for (const [channelId, list] of Object.entries(map)) out[channelId] = readOverwrites(list);
+  return out;
 }
 
 // Role lookups are built once per role list: a seed is asked for hundreds of channels.
@@ -303,8 +317,9 @@ export function applyChannelOverwrites(
   base: PermissionInput,
   userId: string,
   roleIds: readonly string[],
-  overwrites: readonly Overwrite[],
+  given: readonly Overwrite[],
 ): PermissionSet {
+  const overwrites = given.filter(isOverwrite);
   let set = bitsOf(base);
   const everyone = overwrites.find((o) => o.type === "role" && o.targetId === EVERYONE);
   if (everyone) {
@@ -495,14 +510,26 @@ export function createPermissionOverride(
   return { target_id: targetId, target_type: targetType, allow: combine(allowList), deny: combine(denyList) };
 }
 
-/** Overwrites as a seed holds them, from either the seed form or the REST form. */
+const targetOf = (o: Record<string, unknown>): unknown => o.targetId ?? o.target_id;
+const isTarget = (v: unknown): v is string | number => (typeof v === "string" && v !== "") || (typeof v === "number" && Number.isFinite(v));
+
+/** An entry a channel's rights can be read from: an object naming its target. */
+function isOverwrite(o: unknown): o is Overwrite {
+  return !!o && typeof o === "object" && !Array.isArray(o) && typeof (o as Overwrite).type === "string" && isTarget((o as Overwrite).targetId);
+}
+
+/**
+ * Overwrites as a seed holds them, from either the seed form or the REST form. An entry that
+ * is not an object or names no target is dropped: it would otherwise stop the whole server's
+ * recompute.
+ */
 export function readOverwrites(list: unknown): Overwrite[] {
   if (!Array.isArray(list)) return [];
   return list
-    .filter((o): o is Record<string, unknown> => !!o && typeof o === "object")
+    .filter((o): o is Record<string, unknown> => !!o && typeof o === "object" && !Array.isArray(o) && isTarget(targetOf(o)))
     .map((o) => ({
       type: String(o.type ?? o.target_type ?? "role"),
-      targetId: String(o.targetId ?? o.target_id ?? ""),
+      targetId: String(targetOf(o)),
       allow: o.allow ?? 0,
       deny: o.deny ?? 0,
     }));

@@ -7,7 +7,18 @@ import { processChannelCreate } from "./channelProc";
 import { setServerHooks } from "./hooks";
 import { formatTimeoutRemaining, memberTimeoutState, setMyTimeout } from "./memberTimeoutState";
 import { pickChannel, resolveChannelForServer, saveLastVisitedChannel } from "./navigation";
-import { checkPermission, getUserPermissions, permissionState, removeChannelFromSeed, setPermissionSeeds, updateServerSeed } from "./permissionState";
+import { processPermissionUpdate } from "./permissionProc";
+import {
+  checkAllPermissions,
+  checkAnyPermission,
+  checkPermission,
+  getUserPermissions,
+  permissionState,
+  removeChannelFromSeed,
+  setPermissionSeeds,
+  updateServerSeed,
+} from "./permissionState";
+import { processSessionReady } from "./readyProc";
 import { PERMISSIONS as P } from "./permissions";
 import { dedupeChannels, readChannel } from "./readers";
 import { resetServerArea } from "./reset";
@@ -15,6 +26,13 @@ import { fetchRoles, moveRole, roleStore } from "./roleStore";
 import { createServer, deleteServer, setCurrentServer } from "./serverActions";
 import { channelPendingNonces, getServerState, setServerState } from "./serverStoreState";
 import { categoryOf, type Channel, type Server } from "./types";
+
+// Warnings of every logger in this file, which the real loggers keep to themselves.
+const warnings = vi.hoisted(() => [] as string[]);
+vi.mock("../core/logger", async (real) => {
+  const mod = await real<typeof import("../core/logger")>();
+  return { ...mod, createLogger: (ns: string) => ({ ...mod.createLogger(ns), warn: (...a: unknown[]) => void warnings.push(`${ns}: ${a.join(" ")}`) }) };
+});
 
 const signIn = () => authState.setState({ user: { id: "u1" } as never, isAuthenticated: true, jwt: accessToken() });
 const ch = (id: string, extra: Partial<Channel> = {}): Channel => ({ id, serverId: "s1", name: id, type: "text", ...extra });
@@ -47,6 +65,34 @@ describe("permission store", () => {
     removeChannelFromSeed("s1", "quiet");
     expect(checkPermission("s1", "SEND_MESSAGES", "quiet")).toBe(true);
     expect(permissionState.getState().permissionSeeds.s1.channelOverwrites).toEqual({ plain: [] });
+  });
+
+  it.each([
+    ["checkPermission", () => checkPermission("nope", "VIEW_CHANNELS")],
+    ["checkAnyPermission", () => checkAnyPermission("nope", ["VIEW_CHANNELS"])],
+    ["checkAllPermissions", () => checkAllPermissions("nope", ["VIEW_CHANNELS"])],
+  ])("%s without a cache says no and warns", (_name, check) => {
+    warnings.length = 0;
+    expect(check()).toBe(false);
+    expect(warnings).toEqual(["PermissionStore: No permissions cached for server nope"]);
+  });
+
+  // Each way overwrites arrive, carrying entries no rights can be read from beside one that
+  // denies sending; before it, #news had no overwrites, so the old rights there were wider.
+  const junk = [null, 7, "role", [], { type: "role" }, { type: "role", targetId: "" }, { type: "role", targetId: "@everyone", deny: P.SEND_MESSAGES }];
+  const wire = [null, { target_type: "role" }, { target_id: "@everyone", target_type: "role", allow: 0, deny: P.SEND_MESSAGES }];
+  it.each([
+    ["SESSION_READY", () => processSessionReady({ servers: { s1: { server: { id: "s1", name: "s1" }, channels: [], permission_seed: seedWith({ news: junk }) } } })],
+    ["PERMISSION_UPDATE overwrites", () => processPermissionUpdate({ serverId: "s1", channelOverwrites: { news: junk } })],
+    ["PERMISSION_UPDATE seed", () => processPermissionUpdate({ serverId: "s1", seed: { channelOverwrites: { news: junk } } })],
+    ["PERMISSION_UPDATE of a join", () => (permissionState.setState({ permissionSeeds: {} }), processPermissionUpdate({ serverId: "s1", reason: "server_joined", seed: seedWith({ news: junk }) }))],
+    ["CHANNEL_CREATE", () => processChannelCreate({ id: "news", serverId: "s1", name: "news", type: "text", permission_overrides: wire })],
+  ])("%s drops malformed overwrites and applies the rest", (_name, deliver) => {
+    setPermissionSeeds({ s1: seedWith({ news: [] }) });
+    expect(checkPermission("s1", "SEND_MESSAGES", "news")).toBe(true);
+    deliver();
+    expect(permissionState.getState().permissionSeeds.s1.channelOverwrites.news).toEqual([{ type: "role", targetId: "@everyone", allow: 0, deny: P.SEND_MESSAGES }]);
+    expect([checkPermission("s1", "SEND_MESSAGES", "news"), checkPermission("s1", "VIEW_CHANNELS", "news")]).toEqual([false, true]);
   });
 
   it("answers no rights without a cache, and ignores seeds without a user", () => {
