@@ -61,7 +61,19 @@ export function rightsOf(server, userId, channelId) {
   return set & ALL;
 }
 
-export const can = (server, userId, name, channelId) => (rightsOf(server, userId, channelId) & BIT[name]) === BIT[name];
+// What managing channels brings with it, and the rights read through another bit: the same
+// reading the client applies before it offers a control.
+const WITH_MANAGE_CHANNELS = new Set(["MANAGE_MESSAGES", "PIN_MESSAGES", "CREATE_TASKS", "MANAGE_TASKS", "MANAGE_EVENTS", "MANAGE_THREADS", "MOVE_MEMBERS", "CREATE_EVENTS"]);
+const READ_AS = { READ_TASKS: "VIEW_CHANNELS", READ_EVENTS: "VIEW_CHANNELS", READ_THREADS: "VIEW_CHANNELS", MANAGE_TASKS: "MANAGE_CHANNELS", MANAGE_EVENTS: "MANAGE_CHANNELS", MANAGE_THREADS: "MANAGE_CHANNELS" };
+
+export function can(server, userId, name, channelId) {
+  const set = rightsOf(server, userId, channelId);
+  const holds = (n) => (set & BIT[n]) === BIT[n];
+  if (!BIT[name]) return false;
+  if (holds("ADMINISTRATOR")) return true;
+  if (WITH_MANAGE_CHANNELS.has(name) && holds("MANAGE_CHANNELS")) return true;
+  return holds(READ_AS[name] ?? name);
+}
 
 function topPosition(server, roleIds) {
   let top = -1;

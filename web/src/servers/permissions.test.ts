@@ -1,4 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
+// @ts-expect-error the test platform is plain JavaScript
+import { can as platformCan } from "../../../tests/platform/routes/serverRules.mjs";
 import {
   ALL_PERMISSIONS,
   DEFAULT_EVERYONE_PERMS,
@@ -142,6 +144,33 @@ describe("hasPermission", () => {
     const keys = Object.keys(P) as (keyof typeof P)[];
     for (const have of keys) for (const want of keys) {
       expect(hasPermission(P[have], want), `${have} → ${want}`).toBe(hasPermission(BigInt(P[have]), BigInt(P[want])));
+    }
+  });
+});
+
+describe("the platform's own reading of rights", () => {
+  // A member of a one-channel server whose @everyone role holds `set`, asked through the
+  // test platform's check: every control the client offers must be one the platform allows.
+  const can = platformCan as (server: unknown, userId: string, name: string, channelId?: string) => boolean;
+  const platform = (set: number) => ({
+    ownerId: "owner",
+    admins: [],
+    roles: [{ id: "@everyone", permissions: String(set), position: 0 }],
+    members: [{ userId: "u", roleIds: [] }],
+    channels: [{ id: "c", overwrites: [] }],
+  });
+  const keys = Object.keys(P) as (keyof typeof P)[];
+  const sets: [string, number][] = [
+    ...keys.map((k): [string, number] => [k, P[k]]),
+    ["VIEW_CHANNELS and MANAGE_CHANNELS", combine(["VIEW_CHANNELS", "MANAGE_CHANNELS"])],
+    ["the default @everyone set", DEFAULT_EVERYONE_PERMS],
+    ["nothing", 0],
+  ];
+
+  it.each(sets)("agrees with the client for every right, holding %s", (_name, set) => {
+    for (const key of keys) {
+      expect(can(platform(set), "u", key, "c"), key).toBe(hasPermission(set, key));
+      expect(can(platform(set), "u", key), `${key} at server level`).toBe(hasPermission(set, key));
     }
   });
 });
