@@ -3,7 +3,7 @@ import { initI18n } from "../../i18n";
 import { authState, initialAuthFields } from "../../core/session/authState";
 import { accessToken, json, scriptFetch } from "../../core/session/testSupport";
 import { messageStore } from "../store/messageStore";
-import { deleteMessage, editMessage, removeMessageAttachment, sendFailureText, sendMessage } from "./messageSend";
+import { deleteMessage, editMessage, removeMessageAttachment, retryMessage, sendFailureText, sendMessage, type SendParams } from "./messageSend";
 import { resetQueue } from "./messageQueue";
 
 const { clearAllMessages, ensureBuffer, getBuffer, receiveRealtimeMessage } = messageStore;
@@ -70,6 +70,38 @@ describe("message operations", () => {
   it("offers to delete instead of removing the last attachment of a message without text", async () => {
     receiveRealtimeMessage("c1", { id: "m4", channelId: "c1", senderId: "u1", content: " ", createdAt: at(4), attachments: [{ url: "https://f/b.png", filename: "b.png" }] }, true);
     expect(await removeMessageAttachment("m4", "https://f/b.png", "c1")).toEqual({ success: false, wouldEmptyMessage: true, error: "Would empty the message" });
+  });
+});
+
+describe("retrying a failed send", () => {
+  const sticker = { id: "ext1", name: "Wave", url: "https://stickers.test/wave.gif" };
+  it.each<[string, SendParams, string[]]>([
+    ["a server sticker alone", { content: "", channelId: "c1", serverId: "s1", stickerIds: ["st1"] }, []],
+    ["an external sticker alone", { content: "", channelId: "c1", serverId: "s1", externalStickers: [sticker] }, []],
+    ["a silent channel message", { content: "quiet", channelId: "c1", serverId: "s1", suppressNotifications: true }, []],
+    ["a silent direct message", { content: "psst", isDirect: true, receiverId: "u_peer", suppressNotifications: true }, []],
+    ["a play invite", { content: "", channelId: "c1", serverId: "s1", playInvite: { appId: "g1", coverHash: "h", steamAppId: "" } }, []],
+    ["a reply with a file", { content: "see this", channelId: "c1", serverId: "s1", replyToId: "m2", senderName: "Me", timestamp: at(9) }, ["https://f/c.png"]],
+  ])("sends %s again unchanged", async (_name, params, urls) => {
+    ensureBuffer("u_peer", true);
+    let refuse = true;
+    const calls = scriptFetch((url) => {
+      if (!url.includes("send_message")) return json(404, {});
+      if (refuse) return json(403, { message: "Not now", type: "automod_blocked" });
+      return json(200, { id: "real1", content: params.content, createdAt: at(10) });
+    });
+    const first = await sendMessage(params, urls);
+    expect(first).toMatchObject({ success: false, type: "automod_blocked" });
+    const key = params.isDirect ? "u_peer" : "c1";
+    const copy = getBuffer(key)!.messages.find((m) => m._status === "failed")!;
+    refuse = false;
+    expect(await retryMessage(copy.id)).toMatchObject({ success: true });
+    const bodies = calls.filter((c) => c.url.includes("send_message")).map((c) => c.body);
+    expect(bodies).toHaveLength(2);
+    expect(bodies[1]).toEqual(bodies[0]);
+    expect(bodies[0]).toMatchObject({ nonce: copy.id });
+    // The server's copy takes the failed one's place, without the client's send state.
+    expect(getBuffer(key)!.messages.filter((m) => m.id === copy.id || m.id === "real1").map((m) => [m.id, m._sendPayload])).toEqual([["real1", undefined]]);
   });
 });
 

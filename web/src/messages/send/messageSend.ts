@@ -96,6 +96,13 @@ export async function sendMessage(params: SendParams, attachmentUrls: readonly s
   if (!getBuffer(key)) return { success: false, error: "Buffer not found" };
 
   const tempId = generateTempId();
+  // Built before the copy, which keeps it: a retry sends exactly this again.
+  const { stickerIds, externalStickers, suppressNotifications, ...rest } = params;
+  const payload: Record<string, unknown> & { nonce: string } = { ...rest, nonce: tempId, attachmentIds: [...attachmentUrls] };
+  if (stickerIds && stickerIds.length > 0) payload.stickerIds = stickerIds;
+  if (externalStickers && externalStickers.length > 0) payload.externalStickers = externalStickers;
+  if (params.isDirect) payload.suppressNotifications = !!suppressNotifications;
+  else if (suppressNotifications) payload.suppressNotifications = true;
   const sender = senderOf(params.isDirect ? null : params.serverId);
   const copy: Message = {
     id: tempId,
@@ -121,6 +128,7 @@ export async function sendMessage(params: SendParams, attachmentUrls: readonly s
       isPlaceholder: true,
     })),
     _originalAttachmentUrls: [...attachmentUrls],
+    _sendPayload: payload,
   };
   addOptimisticMessage(key, copy);
   if (params.isDirect) messageHooks.updateConversationPreview(key, copy);
@@ -134,23 +142,14 @@ export async function sendMessage(params: SendParams, attachmentUrls: readonly s
     return { success: false, error: "Not authenticated" };
   }
 
-  const { stickerIds, externalStickers, suppressNotifications, ...rest } = params;
-  const payload: Record<string, unknown> & { nonce: string } = { ...rest, nonce: tempId, attachmentIds: [...attachmentUrls] };
-  if (stickerIds && stickerIds.length > 0) payload.stickerIds = stickerIds;
-  if (externalStickers && externalStickers.length > 0) payload.externalStickers = externalStickers;
-  if (params.isDirect) payload.suppressNotifications = !!suppressNotifications;
-  else if (suppressNotifications) payload.suppressNotifications = true;
   const result = createSendPromise(tempId);
   enqueue(tempId, key, payload, token);
   return result;
 }
 
-/** Retry of a failed copy: one direct request, outside the queue. */
-export async function retryMessage(tempId: string): Promise<SendResult> {
-  const found = findLoadedMessage(tempId);
-  if (!found) return { success: false, error: "Message not found" };
-  const { key, message: copy } = found;
-  updateRealtimeMessage(key, tempId, { _status: "sending", _errorMessage: undefined, _errorType: undefined, _errorReason: undefined });
+/** What a retry of the copy sends: the send as it was made, else what the copy shows of it. */
+function retryBody(copy: Message, tempId: string): Record<string, unknown> {
+  if (copy._sendPayload) return { ...copy._sendPayload, nonce: tempId };
   const body: Record<string, unknown> = {
     content: copy.content ?? "",
     channelId: copy.channelId ?? "",
@@ -161,6 +160,16 @@ export async function retryMessage(tempId: string): Promise<SendResult> {
   };
   if (copy.receiverId) body.receiverId = copy.receiverId;
   if (copy.replyToId) body.replyToId = copy.replyToId;
+  return body;
+}
+
+/** Retry of a failed copy: one direct request, outside the queue. */
+export async function retryMessage(tempId: string): Promise<SendResult> {
+  const found = findLoadedMessage(tempId);
+  if (!found) return { success: false, error: "Message not found" };
+  const { key, message: copy } = found;
+  updateRealtimeMessage(key, tempId, { _status: "sending", _errorMessage: undefined, _errorType: undefined, _errorReason: undefined });
+  const body = retryBody(copy, tempId);
   let answer: Body;
   try {
     answer = await apiFetch<Body>(API_ENDPOINTS.SEND_MESSAGE, { method: "POST", body });

@@ -171,7 +171,7 @@ export function getLastMessageId(key: string): string | null {
 
 // --- Receiving ---
 
-const OPTIMISTIC_FIELDS = ["_tempId", "_nonce", "_optimistic", "_status", "_errorMessage", "_errorType", "_errorReason", "_originalAttachmentUrls"] as const;
+const OPTIMISTIC_FIELDS = ["_tempId", "_nonce", "_optimistic", "_status", "_errorMessage", "_errorType", "_errorReason", "_originalAttachmentUrls", "_sendPayload"] as const;
 
 /** The server's message in place of the optimistic copy, keeping what the copy knew of its sender. */
 function confirmed(copy: Message, real: Message): Message {

@@ -125,6 +125,8 @@ export type Message = {
   _errorType?: string;
   _errorReason?: string;
   _originalAttachmentUrls?: string[];
+  /** The request body of the send that made the copy, which a retry sends again. */
+  _sendPayload?: Record<string, unknown>;
   _editing?: boolean;
   _placeholder?: boolean;
   _deleted?: boolean;
