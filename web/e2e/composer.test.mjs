@@ -130,6 +130,33 @@ describe("composer", () => {
     await until("the voice message in the list, as audio", async () => (await page.locator(".message-row .audio-player", { hasText: /voice-message-\d+\.wav/ }).count()) === 1, 8000);
   });
 
+  it("Send silently holds for a message with a file and for a voice message, in a channel and a direct conversation", async (t) => {
+    for (const path of [GENERAL, "/dm/u_alice"]) {
+      const { page } = await openConversation(t, { path });
+      const plusItem = async (name) => {
+        const item = page.getByRole("menuitem", { name });
+        // The list may still settle its scroll just after it shows, and a scroll closes an open menu.
+        await until(`the menu item ${name}`, async () => {
+          if (!(await item.isVisible())) await page.click('[aria-label="Upload and more"]');
+          return item.click({ timeout: 1000 }).then(() => true, () => false);
+        });
+      };
+      await plusItem("Send silently");
+      await page.locator(".chat-input").getByLabel("Send silently").waitFor();
+      await page.locator('.chat-input input[type="file"]').setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("quiet notes") });
+      await page.locator(".composer-tray", { hasText: "notes.txt" }).waitFor();
+      await box(page).click();
+      await page.keyboard.press("Enter");
+      const file = await until(`the file sent from ${path}`, async () => (await sent()).find((b) => b.attachmentIds?.some((u) => u.endsWith("notes.txt"))), 10_000);
+      assert.equal(file.suppressNotifications, true, `the file from ${path} is silent`);
+      await plusItem("Record a Voice Message");
+      await page.locator(".voice-recorder__clock").filter({ hasText: "0:01" }).waitFor({ timeout: 5000 });
+      await page.getByRole("button", { name: "Send voice message" }).click();
+      const voice = await until(`the voice message from ${path}`, async () => (await sent()).find((b) => b.attachmentIds?.some((u) => /voice-message-\d+\.wav$/.test(u))), 15_000);
+      assert.equal(voice.suppressNotifications, true, `the voice message from ${path} is silent`);
+    }
+  });
+
   it("a file dropped on the conversation joins the tray, and its send shows progress and cancels", async (t) => {
     const { page, context } = await openConversation(t);
     let release;

@@ -40,7 +40,7 @@ export type ChatInputProps = {
     externalStickers: { id: string; name: string; url: string }[],
   ) => Promise<unknown> | void;
   onEditMessage: (messageId: string, text: string, keptUrls?: readonly string[] | null) => Promise<unknown> | void;
-  onFileChange: (files: File[], text: string, replyToId: string | null, options: UploadOptions) => Promise<unknown> | void;
+  onFileChange: (files: File[], text: string, replyToId: string | null, options: UploadOptions, silent: boolean) => Promise<unknown> | void;
   replyingTo: Message | null;
   setReplyingTo: (message: Message | null) => void;
   editingMessage: Message | null;
@@ -344,7 +344,7 @@ export function ChatInput(props: ChatInputProps) {
           onProgress: (index, loaded, total) => patch(index, { loaded, total }),
           onProcessing: (index) => patch(index, { status: "processing" }),
           onSettled: (r) => patch(r.index, { status: r.url ? "done" : r.error ? "error" : "done" }),
-        });
+        }, silent);
       } else {
         await props.onSendMessage(out, reply?.id ?? null, [], [], silent, []);
       }
@@ -372,7 +372,7 @@ export function ChatInput(props: ChatInputProps) {
         signal: controller.signal,
         onProgress: (_i, loaded, total) => setProgress((l) => l && [{ ...l[0]!, loaded, total }]),
         onProcessing: () => setProgress((l) => l && [{ ...l[0]!, status: "processing" }]),
-      });
+      }, silent);
     } catch (e) {
       if (reply) setReplyingTo(reply);
       throw e;

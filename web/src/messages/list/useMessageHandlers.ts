@@ -71,13 +71,13 @@ export function createMessageHandlers(c: ConversationRef, navigate: (path: strin
     handleMessageUserClick: toProfile,
     handleViewProfileClick: toProfile,
     scrollToMessage: (id) => requestScrollToMessage(c.key, id),
-    handleSendMessageWithAttachment: async (files, text, replyToId, options) => {
+    handleSendMessageWithAttachment: async (files, text, replyToId, options, silent = false) => {
       try {
         const results = await uploadFiles(uploadPath(c), files, options);
         for (const r of results) if (!r.url && r.error) void showError(t`Couldn't attach ${r.file.name}`, r.error);
         const urls = results.filter((r) => r.url).map((r) => r.url as string);
         if (urls.length === 0 && !text.trim()) return;
-        await send({ content: text, channelId: c.channelId, serverId: c.serverId, isDirect: c.isDM, receiverId: c.peerId, replyToId }, urls);
+        await send({ content: text, channelId: c.channelId, serverId: c.serverId, isDirect: c.isDM, receiverId: c.peerId, replyToId, suppressNotifications: silent }, urls);
       } catch {
         void showError(t`Upload failed`, t`Couldn't upload your file. Check your connection and try again.`);
       }

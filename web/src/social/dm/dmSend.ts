@@ -68,13 +68,13 @@ const reasonOr = (error: string | undefined, generic: string, fallback: string) 
 
 export function dmHandlerOverrides(peerId: string, onSent: () => void): Partial<MessageHandlers> {
   return {
-    handleSendMessageWithAttachment: async (files, text, replyToId, options) => {
+    handleSendMessageWithAttachment: async (files, text, replyToId, options, silent = false) => {
       try {
         const results = await uploadFiles(API_ENDPOINTS.FILES_UPLOAD_DM(peerId), files, options);
         for (const r of results) if (!r.url) showErrorToast(t`Couldn't attach ${r.file.name}`);
         const urls = results.filter((r) => r.url).map((r) => r.url as string);
         if (urls.length === 0 && !text.trim()) return;
-        await sendDm(peerId, { content: text, replyToId }, urls);
+        await sendDm(peerId, { content: text, replyToId, suppressNotifications: silent }, urls);
         onSent();
       } catch {
         void showError(t`Upload Failed`, t`Failed to upload file. Please try again.`);
