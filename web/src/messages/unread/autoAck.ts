@@ -21,7 +21,7 @@ export function autoAckPass(): void {
   const viewed = viewingChannels();
   for (const v of viewed) {
     if (v.isDM) {
-      if ((s.dmUnreadCounts[v.id] ?? 0) > 0) updateReadStatus(v.id);
+      if (!isSuspended(v.id) && (s.dmUnreadCounts[v.id] ?? 0) > 0) updateReadStatus(v.id);
     } else if (!isSuspended(v.id) && (s.unreadCounts[v.id] ?? 0) > 0) void markChannelAsRead(v.id);
   }
   if (viewed.some((v) => v.isDM)) return;

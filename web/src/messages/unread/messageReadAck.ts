@@ -6,7 +6,7 @@ import { authState } from "../../core/session/authState";
 import { getServerState } from "../../servers";
 import { getLastMessageId } from "../store/messageActions";
 import { getMessageState, messageState } from "../store/messageState";
-import { clearDmUnreadCount, postAck, sendKeepaliveAck, setLastReadAt, setLocalReadState } from "./unreadActions";
+import { clearDmUnreadCount, isSuspended, postAck, sendKeepaliveAck, setLastReadAt, setLocalReadState } from "./unreadActions";
 
 const log = createLogger("MessageReadAck");
 
@@ -23,6 +23,8 @@ function dropTimer(peer: string): void {
 
 export function updateReadStatus(peer: string): { success: boolean; error?: string } {
   if (!authState.getState().user?.id) return { success: false, error: "Not authenticated" };
+  // Marked unread: it stays so until the user leaves it or reads it on another device.
+  if (isSuspended(peer)) return { success: true };
   clearDmUnreadCount(peer);
   setLastReadAt(peer, new Date().toISOString());
   const newest = getLastMessageId(peer);

@@ -16,6 +16,7 @@ const U = await import("./unreadActions");
 const { processUnreadCountUpdate, processUnreadCountBatch } = await import("./countProc");
 const { markUnread, markUnreadPointer, processAckEcho } = await import("./markUnread");
 const { updateReadStatus } = await import("./messageReadAck");
+const { autoAckPass } = await import("./autoAck");
 const { messageStore: S } = await import("../store/messageStore");
 const { messageState } = await import("../store/messageState");
 const { createBuffer, withWindow } = await import("../store/channelBuffer");
@@ -201,6 +202,30 @@ describe("mark unread", () => {
     await markUnread("a", chosen, { isDm: false });
     expect(posts("/api/unread/ack")).toEqual([{ channelId: "a", isDm: false, manual: true, serverId: "s1", ...pointer }]);
     expect(U.isSuspended("a")).toBe(true);
+  });
+});
+
+describe("a direct conversation marked unread", () => {
+  it.each([
+    ["the window gains focus", () => autoAckPass()],
+    ["the open view reads it", () => updateReadStatus("p")],
+  ])("stays unread when %s, until an ordinary echo", async (_name, read) => {
+    loaded("p", ["d1", "d2", "d3"], true);
+    const release = S.markViewing("p", true);
+    await markUnread("p", "d2", { isDm: true });
+    await processAckEcho({ channelId: "p", messageId: "d1", userId: "u_me", isDm: true, manual: true });
+    expect(server().dmUnreadCounts.p).toBe(2);
+    calls.length = 0;
+    read();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect([server().dmUnreadCounts.p, posts("/api/unread/ack")]).toEqual([2, []]);
+    // Read on another device: the echo lifts the mark, and reading here works again.
+    await processAckEcho({ channelId: "p", messageId: "d3", userId: "u_me", isDm: true });
+    serverStoreState.setState({ dmUnreadCounts: { p: 1 } });
+    read();
+    await vi.advanceTimersByTimeAsync(3100);
+    expect([server().dmUnreadCounts.p, posts("/api/unread/ack")]).toEqual([0, [{ channelId: "p", messageId: "d3", isDm: true }]]);
+    release();
   });
 });
 
