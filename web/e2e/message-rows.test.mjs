@@ -3,7 +3,7 @@
 // the image viewer.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { control, navigateInPage, openSignedIn, pushedAddresses, recordPushes, setUpRig, until } from "./harness.mjs";
+import { control, navigateInPage, openConversationAs, openSignedIn, pushedAddresses, recordPushes, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ROWS = "/servers/s_hq/channels/c_hq_rows";
@@ -126,6 +126,20 @@ describe("rows", () => {
     });
     assert.deepEqual(deletes.map((r) => r.body.message_id), ["rw_own_file"]);
     assert.equal((await control("/requests?route=/update_message")).length, 1);
+  });
+
+  it("a blocked author's messages are hidden, and a friend's flagged message is shown in full", async (t) => {
+    await control("/reset", {});
+    await control("/social/block", { by: "u_demo", user: "u_cara" });
+    const { page } = await openConversationAs(rig, t, undefined, ROWS);
+    const reply = row(page, "rw_reply");
+    await until("the blocked author's reply hidden", async () => /Message from blocked user/.test(await reply.innerText()));
+    assert.doesNotMatch(await reply.innerText(), /Thanks for pinning it!/);
+    await row(page, "rw_spam_friend").getByText("Giveaway link for the raid team, legit this time.").waitFor();
+    assert.doesNotMatch(await row(page, "rw_spam_friend").innerText(), /may be spam/);
+    assert.match(await row(page, "rw_spam").innerText(), /This message may be spam/);
+    await reply.getByRole("button", { name: "Show message" }).click();
+    await reply.getByText("Thanks for pinning it!").waitFor();
   });
 
   it("a spam-flagged message stays shown once revealed, and an image opens in the viewer", async (t) => {

@@ -70,6 +70,8 @@ import {
   friendState,
   getBlockedUsers,
   getConversations,
+  getDmBlockState,
+  getFriends,
   getFriendState,
   resetActiveDm,
   resetFriendState,
@@ -434,6 +436,8 @@ function wireNotifications(): void {
 }
 
 let wired = false;
+// The account whose friends list the message rows asked for.
+let friendsLoadedFor: string | null = null;
 
 export function wireClient(): void {
   if (wired) return;
@@ -477,6 +481,7 @@ export function wireClient(): void {
   setPresenceMemberRows(() => getServerState().memberListItems);
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
+    friendsLoadedFor = null;
     if (userId) initializeWithPersistedData(userId);
   });
   installPermissionDiagnostics();
@@ -539,6 +544,19 @@ export function wireClient(): void {
   setChatOverlaySources({ emojiUrl: (emojiId) => customEmojiUrl(emojiId) });
   setMessageHooks({ updateConversationPreview: updateConversationLastMessage });
   setMessageHooks({ blockedByReceiver: markDmBlockedBy });
+  setMessageHooks({
+    authorRelation: (userId) => ({ blocked: getDmBlockState(userId) === "blocked_by_me", friend: getFriendState().friends.some((f) => f.otherUserId === userId) }),
+    subscribeAuthorRelations: (onChange) =>
+      friendState.subscribe((now, before) => {
+        if (now.friends !== before.friends || now.blockedUsers !== before.blockedUsers) onChange();
+      }),
+    needFriends: () => {
+      const userId = authState.getState().user?.id ?? null;
+      if (!userId || friendsLoadedFor === userId) return;
+      friendsLoadedFor = userId;
+      void getFriends();
+    },
+  });
   setComposerHooks({
     friends: () => getFriendState().friends.map((f) => ({ id: f.otherUserId, username: f.details.username ?? "", name: f.details.name ?? null, avatarUrl: f.details.avatarUrl ?? null })),
   });

@@ -6,6 +6,7 @@ import { useLingui as useLocale } from "@lingui/react";
 import { isPlatformBanned, requestBanStatus, useIsPlatformBanned } from "../../core/session/platformBan";
 import { channelResolver, roleResolver } from "../../servers";
 import { MessageBody } from "../body";
+import { messageHooks } from "../hooks";
 import { getBuffer } from "../store/messageActions";
 import { usePinnedMark } from "../store/pinStore";
 import { messageKind, type Message } from "../store/types";
@@ -13,7 +14,7 @@ import { useAuthorStanding, type AuthorStanding } from "./authorRole";
 import { CallMessage } from "./CallMessage";
 import { ForwardedReference } from "./ForwardedReference";
 import { sameGroup } from "./items";
-import { hiddenReason, isRevealed } from "./hiddenContent";
+import { hiddenReason, isRevealed, useAuthorRelation, type AuthorRelation } from "./hiddenContent";
 import { useListContext, type ListContextValue } from "./listContext";
 import { MessageHoverBar, openMessageMenu } from "./MessageActions";
 import { MessageReactions } from "./MessageReactions";
@@ -75,9 +76,18 @@ function SystemRow({ message: m, ctx }: { message: Message; ctx: ListContextValu
   );
 }
 
-type RowProps = { message: Message; group: MessageGroupData; first: boolean; ctx: ListContextValue; standing: AuthorStanding; selecting: boolean; platformBanned: boolean };
+type RowProps = {
+  message: Message;
+  group: MessageGroupData;
+  first: boolean;
+  ctx: ListContextValue;
+  standing: AuthorStanding;
+  selecting: boolean;
+  platformBanned: boolean;
+  relation: AuthorRelation;
+};
 
-function MessageRow({ message: m, group, first, ctx, standing, selecting, platformBanned }: RowProps) {
+function MessageRow({ message: m, group, first, ctx, standing, selecting, platformBanned, relation }: RowProps) {
   const selected = useIsSelected(m.id);
   const isOwn = !!ctx.currentUserId && m.senderId === ctx.currentUserId;
   const [, setShown] = useState(0);
@@ -99,10 +109,13 @@ function MessageRow({ message: m, group, first, ctx, standing, selecting, platfo
     [m, ctx],
   );
 
-  // Blocks and friendships are not known to the client yet: nobody counts as blocked or as a friend.
+  const askFriends = m.spamFlagged === true && !isOwn;
+  useEffect(() => {
+    if (askFriends) messageHooks.needFriends();
+  }, [askFriends]);
   const reason = isRevealed(m.id)
     ? null
-    : hiddenReason({ isOwn, platformBanned, serverBanned: !!m.senderIsServerBanned, blocked: false, spamFlagged: !!m.spamFlagged, isFriend: false });
+    : hiddenReason({ isOwn, platformBanned, serverBanned: !!m.senderIsServerBanned, blocked: relation.blocked, spamFlagged: !!m.spamFlagged, isFriend: relation.friend });
   const forwarded = readForwardedRef(m);
   const failed = m._status === "failed" || (m._status === "sending" && isRetrying(m));
   const sending = m._status === "sending" && !failed;
@@ -194,6 +207,7 @@ function MessageGroupView({ group }: MessageGroupProps) {
   const standing = useAuthorStanding(isDM ? null : serverId, group.senderId);
   const selecting = useSelectionActive(channelId);
   const platformBanned = useIsPlatformBanned(group.senderId);
+  const relation = useAuthorRelation(group.senderId);
   const isOwn = !!ctx.currentUserId && group.senderId === ctx.currentUserId;
   useEffect(() => {
     if (!isOwn && group.senderId && !isPlatformBanned(group.senderId)) askBanStatus(group.senderId);
@@ -211,7 +225,7 @@ function MessageGroupView({ group }: MessageGroupProps) {
           );
         // A row after a system or call line starts its own header.
         const first = i === 0 || rowKind(group.messages[i - 1]) !== "message";
-        return <MessageRow key={m.id} message={m} group={group} first={first} ctx={ctx} standing={standing} selecting={selecting} platformBanned={platformBanned} />;
+        return <MessageRow key={m.id} message={m} group={group} first={first} ctx={ctx} standing={standing} selecting={selecting} platformBanned={platformBanned} relation={relation} />;
       })}
     </div>
   );

@@ -1,6 +1,8 @@
 // Messages drawn collapsed behind "Show message": from banned or blocked authors, or flagged
 // as spam. A revealed message stays revealed while the page lives.
+import { useSyncExternalStore } from "react";
 import { t } from "@lingui/core/macro";
+import { messageHooks } from "../hooks";
 
 export type HiddenReason = "platform-banned" | "server-banned" | "blocked" | "spam";
 
@@ -39,3 +41,18 @@ const revealed = new Set<string>();
 
 export const isRevealed = (id: string): boolean => revealed.has(id);
 export const reveal = (id: string): void => void revealed.add(id);
+
+export type AuthorRelation = { blocked: boolean; friend: boolean };
+
+const subscribeRelations = (onChange: () => void) => messageHooks.subscribeAuthorRelations(onChange);
+
+/** How the user stands to an author, kept up to date as blocks and friendships change. */
+export function useAuthorRelation(userId: string | undefined): AuthorRelation {
+  // A number, so an unchanged answer is the same snapshot.
+  const bits = useSyncExternalStore(subscribeRelations, () => {
+    if (!userId) return 0;
+    const r = messageHooks.authorRelation(userId);
+    return (r.blocked ? 1 : 0) + (r.friend ? 2 : 0);
+  });
+  return { blocked: (bits & 1) !== 0, friend: (bits & 2) !== 0 };
+}
