@@ -28,6 +28,7 @@ export function createBuffer(isDM: boolean, now = Date.now()): ChannelBuffer {
     isLoadingNewer: false,
     fetchError: null,
     pendingNonces: new Set(),
+    unsent: [],
     gapCount: 0,
     lastAccessTime: now,
     version: 0,
@@ -95,13 +96,40 @@ export function trimOldest(b: ChannelBuffer): ChannelBuffer {
   return { ...withWindow(b, kept), olderBuffer: pushOlderSide(side, moved), hasMoreBefore: true, beforeCursor: kept[0].createdAt ?? null };
 }
 
-/** After adding at the older end: the newest surplus moves to the newer side buffer. */
+/**
+ * After adding at the older end: the newest surplus moves to the newer side buffer, except
+ * unsent copies, which the server's history does not hold: they wait in `unsent`.
+ */
 export function trimNewest(b: ChannelBuffer): ChannelBuffer {
   if (b.messages.length <= MAX_VISIBLE) return b;
-  const moved = b.messages.slice(MAX_VISIBLE);
+  const surplus = b.messages.slice(MAX_VISIBLE);
+  const moved = surplus.filter((m) => !m._optimistic);
   const kept = b.messages.slice(0, MAX_VISIBLE);
   const side = b.newerBuffer.messages.length ? b.newerBuffer : { messages: [], hasMore: b.hasMoreAfter, cursor: b.afterCursor };
-  return { ...withWindow(b, kept), newerBuffer: pushNewerSide(side, moved), hasMoreAfter: true, afterCursor: kept[kept.length - 1].createdAt ?? null };
+  return {
+    ...withWindow(b, kept),
+    newerBuffer: moved.length ? pushNewerSide(side, moved) : side,
+    unsent: [...b.unsent, ...surplus.filter((m) => m._optimistic)],
+    hasMoreAfter: true,
+    afterCursor: kept[kept.length - 1].createdAt ?? null,
+  };
+}
+
+/**
+ * `after` replaces `before`'s window (a jump, a refresh, a catch-up): the unsent copies it no
+ * longer holds anywhere wait in `unsent`, in their order, to rejoin the newest end.
+ */
+export function holdUnsent(before: ChannelBuffer, after: ChannelBuffer): ChannelBuffer {
+  const held = new Set([...after.messages, ...after.olderBuffer.messages, ...after.newerBuffer.messages, ...after.unsent].map((m) => m.id));
+  const lost = [...before.messages, ...before.newerBuffer.messages].filter((m) => m._optimistic && !held.has(m.id));
+  return lost.length ? { ...after, unsent: [...after.unsent, ...lost] } : after;
+}
+
+/** A window at the newest end takes the waiting unsent copies back at its end. */
+function rejoinUnsent(b: ChannelBuffer): ChannelBuffer {
+  if (b.unsent.length === 0 || b.hasMoreAfter) return b;
+  const back = b.unsent.filter((m) => !b._idSet.has(m.id));
+  return trimOldest({ ...withWindow(b, [...b.messages, ...back]), unsent: [] });
 }
 
 /** Inserts a message at its place by the order rule, searching from the newest end. */
@@ -121,6 +149,8 @@ export function findInAllSegments(b: ChannelBuffer | undefined, id: string): { s
   if (older >= 0) return { segment: "olderBuffer", index: older };
   const newer = b.newerBuffer.messages.findIndex((m) => m.id === id);
   if (newer >= 0) return { segment: "newerBuffer", index: newer };
+  const unsent = b.unsent.findIndex((m) => m.id === id);
+  if (unsent >= 0) return { segment: "unsent", index: unsent };
   return null;
 }
 
@@ -144,12 +174,14 @@ export function olderNeighbour(oldWindow: readonly Message[], page: readonly Mes
 /**
  * The only write path of a buffer: `fn` gets the current buffer and returns the next one
  * (or null for no change); the version rises by one. False when the buffer does not exist.
+ * Whenever the window is back at the newest end, waiting unsent copies rejoin it there.
  */
 export function mutateBuffer(key: string, fn: (b: ChannelBuffer) => ChannelBuffer | null): boolean {
   const current = own(getMessageState().channels, key);
   if (!current) return false;
-  const next = fn(current);
-  if (!next) return true;
+  const changed = fn(current);
+  if (!changed) return true;
+  const next = rejoinUnsent(changed);
   messageState.setState((s) => ({ channels: { ...s.channels, [key]: { ...next, version: current.version + 1 } } }));
   return true;
 }

@@ -219,8 +219,18 @@ export function receiveRealtimeMessage(key: string, message: Message, force = fa
   }
   const m = PendingMessageUpdates.apply(message);
   const nonce = m.nonce ?? m._nonce ?? m._tempId;
+  const isCopy = (x: Message) => x._tempId === nonce || x._nonce === nonce;
+  if (nonce && b.pendingNonces.has(nonce) && b.unsent.some(isCopy)) {
+    // Its copy waits away from the window: it is confirmed, and the message takes the way of any other.
+    mutateBuffer(key, (x) => {
+      const pendingNonces = new Set(x.pendingNonces);
+      pendingNonces.delete(nonce);
+      return { ...x, unsent: x.unsent.filter((y) => !isCopy(y)), pendingNonces };
+    });
+    return receiveRealtimeMessage(key, m, force);
+  }
   if (nonce && b.pendingNonces.has(nonce)) {
-    const at = b.messages.findIndex((x) => x._tempId === nonce || x._nonce === nonce);
+    const at = b.messages.findIndex(isCopy);
     if (at >= 0) {
       mutateBuffer(key, (x) => {
         const pendingNonces = new Set(x.pendingNonces);
@@ -285,10 +295,11 @@ function patchMessage(key: string, id: string, fn: (m: Message) => Message): boo
 }
 
 function rewriteAt(b: ChannelBuffer, segment: Segment, index: number, fn: (m: Message) => Message): ChannelBuffer {
-  if (segment === "visible") {
-    const list = [...b.messages];
+  if (segment === "visible" || segment === "unsent") {
+    const field = segment === "visible" ? "messages" : "unsent";
+    const list = [...b[field]];
     list[index] = fn(list[index]);
-    return { ...b, messages: list };
+    return { ...b, [field]: list };
   }
   const side = b[segment as SideKey];
   const list = [...side.messages];
@@ -314,9 +325,10 @@ export function bulkRemoveMessages(key: string, ids: readonly string[]): number 
     const messages = keep(b.messages);
     const older = keep(b.olderBuffer.messages);
     const newer = keep(b.newerBuffer.messages);
-    removed = b.messages.length - messages.length + b.olderBuffer.messages.length - older.length + b.newerBuffer.messages.length - newer.length;
+    const unsent = keep(b.unsent);
+    removed = b.messages.length - messages.length + b.olderBuffer.messages.length - older.length + b.newerBuffer.messages.length - newer.length + b.unsent.length - unsent.length;
     if (removed === 0) return null;
-    return { ...withWindow(b, messages), olderBuffer: { ...b.olderBuffer, messages: older }, newerBuffer: { ...b.newerBuffer, messages: newer } };
+    return { ...withWindow(b, messages), olderBuffer: { ...b.olderBuffer, messages: older }, newerBuffer: { ...b.newerBuffer, messages: newer }, unsent };
   });
   return removed;
 }
@@ -375,7 +387,8 @@ export function getReplyMessage(id: string, hintKey?: string | null): Message | 
 }
 
 function segmentList(b: ChannelBuffer, segment: Segment): Message[] {
-  return segment === "visible" ? b.messages : b[segment as SideKey].messages;
+  if (segment === "visible") return b.messages;
+  return segment === "unsent" ? b.unsent : b[segment as SideKey].messages;
 }
 
 /** Any loaded copy of the message, in any buffer (hinted first). */

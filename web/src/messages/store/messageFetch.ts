@@ -9,6 +9,7 @@ import { createLogger } from "../../core/logger";
 import {
   FETCH_PAGE_SIZE,
   dedupeById,
+  holdUnsent,
   insertSorted,
   mutateBuffer,
   olderNeighbour,
@@ -354,13 +355,13 @@ export function fetchNewerOnReconnect(key: string): Promise<FetchResult> {
       mutateBuffer(key, (x) => {
         const fresh = dedupeById(page.filter((m) => !x._idSet.has(m.id)));
         added.push(...fresh);
-        const next = trimOldest({
+        const next = holdUnsent(x, trimOldest({
           ...withWindow(x, sortMessages([...x.messages, ...fresh])),
           // The pages supersede what the newer side buffer held.
           newerBuffer: { messages: [], cursor: null, hasMore: false },
           afterCursor: str(res?.after_ts) ?? page[page.length - 1].createdAt ?? x.afterCursor,
           hasMoreAfter: keepGoing,
-        });
+        }));
         return keepGoing ? next : { ...next, gapCount: 0 };
       });
       if (page.length < FETCH_PAGE_SIZE || !more) break;
@@ -395,7 +396,7 @@ export async function jumpToMessageFetch(key: string, messageId: string, isDM: b
   if (!buffer(key)) return evicted();
   const page = sortMessages(dedupeById(enrichMessages(res?.messages)));
   const flag = (v: unknown) => (typeof v === "boolean" ? v : typeof res?.hasMore === "boolean" ? res.hasMore : true);
-  mutateBuffer(key, (x) => ({
+  mutateBuffer(key, (x) => holdUnsent(x, {
     ...withWindow(x, page),
     olderBuffer: olderNeighbour(x.messages, page),
     newerBuffer: { messages: [], cursor: null, hasMore: false },
@@ -421,7 +422,7 @@ export async function forceRefreshMessages(key: string, isDM: boolean): Promise<
   }
   if (!buffer(key)) return evicted();
   const page = sortMessages(dedupeById(enrichMessages(res?.messages)));
-  mutateBuffer(key, (x) => ({
+  mutateBuffer(key, (x) => holdUnsent(x, {
     ...withWindow(x, page),
     olderBuffer: olderNeighbour(x.messages, page),
     newerBuffer: { messages: [], cursor: null, hasMore: false },

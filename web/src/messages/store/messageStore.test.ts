@@ -176,6 +176,61 @@ describe("jumps and refreshes", () => {
   });
 });
 
+describe("unsent copies across jumps", () => {
+  const copy = (id: string, at: number, status: "sending" | "failed") => msg(at, { id, senderId: "u_me", _tempId: id, _nonce: id, _optimistic: true, _status: status });
+  const tail = (n: number) => buf("c1").messages.slice(-n).map((m) => [m.id, m._status ?? null]);
+  const temps = () => buf("c1").messages.filter((m) => m.id.startsWith("temp_")).map((m) => m.id);
+  /** 300 messages, the newest page open, one failed and one sending copy at its end. */
+  const withCopies = async () => {
+    h.lists.c1 = range(0, 300);
+    await S.fetchInitialMessages("c1", false);
+    S.addOptimisticMessage("c1", copy("temp_1_failedxxx", 400, "failed"));
+    S.addOptimisticMessage("c1", copy("temp_2_sendingxx", 401, "sending"));
+  };
+
+  it.each([
+    ["Jump to present", () => S.forceRefreshMessages("c1", false)],
+    ["paging newer to the end", async () => {
+      while (buf("c1").hasMoreAfter) await S.fetchNewerMessages("c1");
+    }],
+    ["a catch-up that reaches the end", () => S.fetchNewerOnReconnect("c1")],
+    ["a jump to a recent message", () => S.jumpToMessageFetch("c1", "m00290", false)],
+  ])("wait while an old message is shown and come back at the newest end after %s", async (_name, back) => {
+    await withCopies();
+    expect(await S.jumpToMessageFetch("c1", "m00100", false)).toMatchObject({ success: true, found: true });
+    // Not drawn among old history, and not lost either.
+    expect([temps(), buf("c1").hasMoreAfter]).toEqual([[], true]);
+    await back();
+    expect(buf("c1").hasMoreAfter).toBe(false);
+    expect(tail(3)).toEqual([["m00299", null], ["temp_1_failedxxx", "failed"], ["temp_2_sendingxx", "sending"]]);
+    expect(temps()).toHaveLength(2);
+  });
+
+  it("a waiting copy takes its send's outcome: a failure marks it, a success leaves one message", async () => {
+    await withCopies();
+    await S.jumpToMessageFetch("c1", "m00100", false);
+    expect(S.updateRealtimeMessage("c1", "temp_2_sendingxx", { _status: "failed" })).toBe(true);
+    const real = msg(402, { id: "m_real", senderId: "u_me", nonce: "temp_1_failedxxx" });
+    S.receiveRealtimeMessage("c1", real, true);
+    h.lists.c1.push(real);
+    await S.forceRefreshMessages("c1", false);
+    expect(tail(2)).toEqual([["m_real", null], ["temp_2_sendingxx", "failed"]]);
+    expect(buf("c1").messages.filter((m) => m.id === "m_real" || m.id === "temp_1_failedxxx")).toHaveLength(1);
+    expect([...buf("c1").pendingNonces]).toEqual(["temp_2_sendingxx"]);
+  });
+
+  it("paging older past 200 sets them aside with the newest, and paging back brings them last", async () => {
+    h.lists.c1 = range(0, 300);
+    await S.fetchInitialMessages("c1", false);
+    S.addOptimisticMessage("c1", copy("temp_3_failedxxx", 400, "failed"));
+    while (!buf("c1").hasMoreAfter) await S.fetchOlderMessages("c1");
+    expect(temps()).toEqual([]);
+    expect(buf("c1").newerBuffer.messages.some((m) => m._optimistic)).toBe(false);
+    while (buf("c1").hasMoreAfter) await S.fetchNewerMessages("c1");
+    expect(tail(2)).toEqual([["m00299", null], ["temp_3_failedxxx", "failed"]]);
+  });
+});
+
 describe("enriching pages", () => {
   it.each([
     ["author fields win", { author: { displayName: "Al", username: "al", avatarUrl: "/a.png", isBot: true } }, { senderName: "Al", senderUsername: "al", senderAvatar: "/a.png", senderIsBot: true }],

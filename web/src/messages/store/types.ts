@@ -185,6 +185,8 @@ export type ChannelBuffer = {
   isLoadingNewer: boolean;
   fetchError: string | null;
   pendingNonces: Set<string>;
+  /** Unsent copies (sending or failed) waiting while the window is away from the newest end; they rejoin there. */
+  unsent: Message[];
   gapCount: number;
   lastAccessTime: number;
   version: number;
@@ -206,4 +208,4 @@ export type FetchResult =
   | { success: true; messages: Message[]; fromBuffer: boolean; found?: boolean }
   | { success: false; error?: string; reason?: FetchReason; messages?: Message[] };
 
-export type Segment = "visible" | "olderBuffer" | "newerBuffer";
+export type Segment = "visible" | "olderBuffer" | "newerBuffer" | "unsent";
