@@ -1,12 +1,18 @@
 // The message list in the real window: a seeded channel opens at its newest message, an older
-// page loads without moving the text being read, and a message sent with Enter appears once.
+// page loads without moving the text being read, a message sent with Enter appears once, and
+// after Reply the keys the user types land in the message box.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopEnv, waitFor } from './lib/env.mjs';
+import { DesktopEnv, run as runCmd, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
 import { signInThroughPage } from './lib/page.mjs';
+import { geometry, waitForWindow } from './lib/x11.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
+import { URLS } from '../platform/ports.mjs';
+
+const sentBodies = async () =>
+  (await (await fetch(`${URLS.control}/requests?route=${encodeURIComponent('/send_message')}`)).json()).filter((r) => r.method === 'POST').map((r) => r.body);
 
 describe('message list in the real window', { timeout: 300_000 }, () => {
   let platform;
@@ -107,6 +113,44 @@ describe('message list in the real window', { timeout: 300_000 }, () => {
     // Between pages this engine draws groups only as they come into view, a frame before the
     // correction: reported, not judged.
     t.diagnostic(`largest move of the text between frames while scrolling: ${result.worst} px`);
+  });
+
+  it('after Reply on a message, the keys typed on the keyboard land in the message box and send the reply', async () => {
+    await open('c_hq_general');
+    const win = await waitForWindow(desk, run.pid);
+    const xdo = (...args) => runCmd('xdotool', args, { env: desk.vars });
+    await xdo('windowactivate', '--sync', String(win));
+    await waitFor(() => run.wd.inPage(() => document.hasFocus()), { what: 'the focused window' });
+    const origin = await geometry(desk, win);
+    // The pointer goes where the page's element is, as the user's hand would.
+    const pointAt = async (selector) => {
+      const at = await waitFor(
+        () =>
+          run.wd.inPage((sel) => {
+            const el = document.querySelector(sel);
+            if (!el) return null;
+            el.scrollIntoView({ block: 'center' });
+            const r = el.getBoundingClientRect();
+            return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+          }, selector),
+        { timeoutMs: 10_000, what: selector },
+      );
+      await xdo('mousemove', String(origin.x + at.x), String(origin.y + at.y));
+    };
+    // The newest ordinary message, in the middle of the list.
+    const target = await waitFor(
+      () => run.wd.inPage(() => [...document.querySelectorAll('.message-list .message-row:not(.system-row):not(.call-row)[data-message-id]')].at(-1)?.dataset.messageId ?? null),
+      { what: 'a message to answer' },
+    );
+    const row = `.message-row[data-message-id="${target}"]`;
+    await pointAt(row);
+    await pointAt(`${row} .message-hover-button[aria-label="Reply"]`);
+    await xdo('click', '1');
+    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.chat-input .chat-input__bar')), { what: 'the reply bar' });
+    await xdo('type', '--delay', '30', 'typed after Reply');
+    await xdo('key', 'Return');
+    const body = await waitFor(async () => (await sentBodies()).find((b) => b.content === 'typed after Reply'), { timeoutMs: 20_000, what: 'the reply sent' });
+    assert.equal(body.replyToId, target);
   });
 
   it('a message sent with Enter appears once, confirmed', async () => {

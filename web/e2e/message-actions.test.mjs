@@ -81,6 +81,36 @@ describe("message actions", () => {
     assert.deepEqual((await batch(cara.page)).reactions.g_0007, seeded);
   });
 
+  it("Reply, Edit and the search button put the caret in their box, so what is typed next lands there", async (t) => {
+    await control("/reset", {});
+    const { page } = await openAs(t);
+    const [theirs] = await post("u_alice", "answer me");
+    const [mine] = await post("u_demo", "my words");
+    await row(page, mine).waitFor();
+    const sends = async () => (await control("/requests?route=/send_message")).filter((r) => r.method === "POST").map((r) => r.body);
+    const typeAndEnter = async (text) => {
+      await page.keyboard.type(text);
+      await page.keyboard.press("Enter");
+    };
+
+    await row(page, theirs).hover();
+    await row(page, theirs).getByRole("button", { name: "Reply" }).click();
+    await typeAndEnter("from the hover bar");
+    await choose(page, theirs, "Reply");
+    await typeAndEnter("from the menu");
+    await until("both replies sent", async () => (await sends()).length === 2);
+    assert.deepEqual((await sends()).map((b) => [b.content, b.replyToId]), [["from the hover bar", theirs], ["from the menu", theirs]]);
+
+    await choose(page, mine, "Edit Message");
+    await typeAndEnter(" and more");
+    const edit = await until("the edit", async () => (await control("/requests?route=/update_message"))[0]);
+    assert.equal(edit.body.content, "my words and more");
+
+    await page.getByRole("button", { name: "Search messages" }).click();
+    await page.keyboard.type("zebra");
+    assert.equal(await page.locator(".search-input").inputValue(), "zebra");
+  });
+
   it("an edit the server refuses with a 500 is rolled back", async (t) => {
     await control("/reset", {});
     const { page } = await openAs(t);

@@ -7,6 +7,7 @@ import { authState, initialAuthFields } from "../../core/session/authState";
 import { resetDraftCache } from "../send/drafts";
 import type { Message } from "../store/types";
 import { ChatInput, type ChatInputProps } from "./ChatInput";
+import { requestComposerFocus } from "./composerFocus";
 import { composerHooks, setComposerHooks, type CustomEmoji } from "./composerHooks";
 import { emojiIndex } from "./suggestions";
 
@@ -102,6 +103,23 @@ describe("the message box", () => {
     fireEvent.keyDown(screen.getByRole("textbox"), { key: "Escape" });
     expect(props.setReplyingTo).toHaveBeenCalledWith(null);
   });
+  it.each([
+    ["Reply on a message of its conversation", () => requestComposerFocus("u_peer")],
+    ["starting an edit", (r: ReturnType<typeof renderBox>) => r.rerender({ editingMessage: { id: "m2", content: "old text" } as Message })],
+  ])("%s puts the caret at the end of the box", async (_name, act_) => {
+    const r = renderBox();
+    r.type("draft");
+    // Another conversation's Reply is not this box's.
+    requestComposerFocus("u_other");
+    await act(() => new Promise((done) => requestAnimationFrame(() => done(undefined))));
+    expect(document.activeElement).not.toBe(r.box);
+    act_(r);
+    await act(() => new Promise((done) => requestAnimationFrame(() => done(undefined))));
+    const box = screen.getByRole("textbox") as HTMLTextAreaElement;
+    expect(document.activeElement).toBe(box);
+    expect([box.selectionStart, box.selectionEnd]).toEqual([box.value.length, box.value.length]);
+  });
+
   it("suggestion keys: arrows move cyclically, Tab inserts with a space, Escape closes", () => {
     const { box, type } = renderBox();
     type("/");

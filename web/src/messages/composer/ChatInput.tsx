@@ -14,6 +14,7 @@ import { attachPermissionNotice, checkComposerFiles } from "../send/fileChecks";
 import type { UploadOptions } from "../send/uploadService";
 import type { Attachment, Message } from "../store/types";
 import { ComposerTray, type UploadEntry } from "./ComposerTray";
+import { onComposerFocusRequest } from "./composerFocus";
 import { composerHooks } from "./composerHooks";
 import { replyAuthor, replyPreview, slowmodeText } from "./composerTexts";
 import { FormattingGuide, type GuideRow } from "./FormattingGuide";
@@ -156,19 +157,33 @@ export function ChatInput(props: ChatInputProps) {
     saveDraft(draftKey, text, replyingTo as unknown as Record<string, unknown> | null, files);
   }, [draftKey, text, replyingTo, files, editingMessage]);
 
+  // --- Focus ---
+  // Taken in the commit that follows the ask (an edit's text, a reply's bar), before the next
+  // key can arrive, with the caret at the end of what the box then holds.
+  const focusWanted = useRef(false);
+  const [, askFocus] = useState(0);
+  const focusBox = useCallback(() => {
+    focusWanted.current = true;
+    askFocus((n) => n + 1);
+  }, []);
+  useLayoutEffect(() => {
+    if (!focusWanted.current) return;
+    focusWanted.current = false;
+    const b = box.current;
+    if (!b || b.disabled) return;
+    b.focus();
+    b.setSelectionRange(b.value.length, b.value.length);
+  });
+  useEffect(() => onComposerFocusRequest(draftKey, focusBox), [draftKey, focusBox]);
+
   // --- Editing ---
   useEffect(() => {
     if (!editingMessage) return;
     if (stash.current === null) stash.current = box.current?.value ?? "";
     setText(editingMessage.content ?? "");
     setKept(editingMessage.attachments?.length ? [...editingMessage.attachments] : null);
-    requestAnimationFrame(() => {
-      const b = box.current;
-      if (!b) return;
-      b.focus();
-      b.setSelectionRange(b.value.length, b.value.length);
-    });
-  }, [editingMessage]);
+    focusBox();
+  }, [editingMessage, focusBox]);
   const endEdit = useCallback(() => {
     setEditingMessage(null);
     setKept(null);

@@ -10,6 +10,7 @@ import { showConfirm, showError } from "../../ui/dialogs";
 import { isSaved, saveMessage, unsaveMessage, type SavedMessage } from "../search/savedMessagesState";
 import { deleteMessage, editMessage, messageHasAttachments, removeMessageAttachment, sendMessage, type SendParams, type SendResult } from "../send/messageSend";
 import { uploadFiles } from "../send/uploadService";
+import { requestComposerFocus } from "../composer/composerFocus";
 import { setReplyingTo } from "../store/messageActions";
 import { isPinnedNow, pinStore } from "../store/pinStore";
 import type { Attachment, Message } from "../store/types";
@@ -110,7 +111,10 @@ export function createMessageHandlers(c: ConversationRef, navigate: (path: strin
       }
       void showError(t`Couldn't remove attachment`, serverReason(result.error, "Edit failed") ?? t`Please try again.`);
     },
-    handleReplyClick: (m) => setReplyingTo(m),
+    handleReplyClick: (m) => {
+      setReplyingTo(m);
+      requestComposerFocus(c.key);
+    },
     handleEditClick: (m) => onEdit(m),
     handlePinMessage: async (m) => {
       const channelId = c.channelId;

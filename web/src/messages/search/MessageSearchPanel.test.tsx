@@ -51,6 +51,12 @@ describe("MessageSearchPanel", () => {
     expect(screen.getByText(title)).toBeInTheDocument();
   });
 
+  it("opens with the caret at the end of its box", () => {
+    renderWithI18n(<MessageSearchPanel scope={CHANNEL} initialQuery="from:alice " />);
+    expect(document.activeElement).toBe(box());
+    expect([box().selectionStart, box().selectionEnd]).toEqual([11, 11]);
+  });
+
   it("waits for a pause in typing and needs 2 characters or a filter", async () => {
     const pending = answers();
     renderWithI18n(<MessageSearchPanel scope={CHANNEL} />);

@@ -118,6 +118,14 @@ export function MessageSearchPanel({ scope, onOpenResult, onClose, initialQuery 
 
   useEffect(() => () => void (seq.current += 1), []);
 
+  // Opening the panel is asking to search: the caret goes into its box.
+  useEffect(() => {
+    const el = inputRef.current;
+    if (!el) return;
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+  }, []);
+
   const suggestionState = useMemo(() => suggestionsFor(query, caret), [query, caret]);
   const showSuggestions = focused && !dismissed && suggestionState.items.length > 0;
 
@@ -146,12 +154,16 @@ export function MessageSearchPanel({ scope, onOpenResult, onClose, initialQuery 
     }
   };
 
+  // A caret set by a pick reaches the box a frame later; a selection reported before then is of the old text.
+  const pendingCaret = useRef<number | null>(null);
   const pick = (s: Suggestion) => {
     const next = applySuggestion(query, suggestionState, s);
     setQuery(next.value);
     setCaret(next.caret);
     setActive(-1);
+    pendingCaret.current = next.caret;
     requestAnimationFrame(() => {
+      pendingCaret.current = null;
       const el = inputRef.current;
       if (!el) return;
       el.focus();
@@ -310,7 +322,9 @@ export function MessageSearchPanel({ scope, onOpenResult, onClose, initialQuery 
             setDismissed(false);
             setActive(-1);
           }}
-          onSelect={(e) => setCaret(e.currentTarget.selectionStart ?? query.length)}
+          onSelect={(e) => {
+            if (pendingCaret.current === null) setCaret(e.currentTarget.selectionStart ?? query.length);
+          }}
           onFocus={() => setFocused(true)}
           onBlur={() => setFocused(false)}
           onKeyDown={onKeyDown}
