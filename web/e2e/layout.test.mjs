@@ -2,7 +2,7 @@
 // in Chromium with the bridge stub against the test platform.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, control, setUpRig, until } from "./harness.mjs";
+import { bridgeOf, connectionSettled, control, DEMO_ACCOUNT, frames, navigateInPage, setUpRig, signIn as signInAs, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const ALICE = ["alice@example.com", "correct-horse-9", ""];
@@ -244,5 +244,39 @@ describe("overlays", () => {
     await page.waitForSelector('[data-view="signed-in"]', { state: "attached" });
     await page.waitForSelector(".app-layout");
     assert.equal(await banner.count(), 0);
+  });
+});
+
+describe("places in the frame", () => {
+  it("a row's hover toolbar is drawn above the group before it", async (t) => {
+    // Two people write a moment apart: the second group follows the first without a gap, so
+    // the bar over its first row reaches up into the first group.
+    const { page } = await signIn(t);
+    const other = await rig.open(t);
+    await other.page.goto(rig.origin);
+    await signInAs(other.page, DEMO_ACCOUNT);
+    const send = async (p, text) => {
+      await navigateInPage(p, "/servers/s_hq/channels/c_hq_archive");
+      await p.locator(".chat-input textarea").fill(text);
+      await p.locator(".chat-input textarea").press("Enter");
+    };
+    await send(other.page, "first of two");
+    await send(page, "second of two");
+    const row = page.locator(".message-row", { hasText: "second of two" });
+    await page.locator(".message-row", { hasText: "first of two" }).waitFor();
+    await row.waitFor();
+    await connectionSettled(page);
+    await row.hover();
+    const bar = row.locator(".message-hover-bar");
+    await bar.waitFor();
+    await frames(page);
+    const reach = await bar.evaluate((b) => {
+      const r = b.getBoundingClientRect();
+      const group = b.closest(".message-list-group").getBoundingClientRect();
+      const hits = [0.15, 0.5, 0.85].map((f) => b.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height * f)));
+      return { above: r.top < group.top, hits };
+    });
+    assert.equal(reach.above, true, "the bar does not reach above its group");
+    assert.deepEqual(reach.hits, [true, true, true]);
   });
 });
