@@ -248,6 +248,41 @@ describe("overlays", () => {
 });
 
 describe("places in the frame", () => {
+  it("the collapsed resource dock shows only its tab, beside the content; open, its panel slides into view", async (t) => {
+    const { page } = await signIn(t);
+    await go(page, "/dashboard?view=friends");
+    const tab = page.locator(".resource-dock__tab");
+    await tab.waitFor();
+    const collapsed = () =>
+      page.evaluate(() => {
+        const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+        const tab = box(".resource-dock__tab");
+        const content = box(".layout-content");
+        // Every point of the right edge outside the tab belongs to the page, not to the dock.
+        const edge = [];
+        for (let y = 50; y < innerHeight; y += 10) {
+          const hit = document.elementFromPoint(innerWidth - 2, y);
+          if (hit?.closest(".resource-dock") && !hit.closest(".resource-dock__tab")) edge.push(y);
+        }
+        return { tabLeft: tab.left, contentRight: content.right, panelShown: document.querySelector(".resource-dock__panel").checkVisibility({ visibilityProperty: true }), edge };
+      });
+    const before = await collapsed();
+    assert.deepEqual(before.edge, [], "the hidden panel reaches into the window");
+    assert.equal(before.panelShown, false);
+    assert.ok(before.contentRight <= before.tabLeft, `the content (to ${before.contentRight} px) runs under the tab (from ${before.tabLeft} px)`);
+
+    await tab.click();
+    const panel = page.locator(".resource-dock__panel");
+    await until("the panel slid out", async () => {
+      const b = await panel.boundingBox();
+      return b && b.x + b.width <= 1280 && b.x <= 1280 - 240;
+    });
+    assert.equal(await panel.evaluate((e) => e.checkVisibility({ visibilityProperty: true })), true);
+    await tab.click();
+    await until("the panel hidden again", () => panel.evaluate((e) => !e.checkVisibility({ visibilityProperty: true })));
+    assert.deepEqual((await collapsed()).edge, []);
+  });
+
   it("a row's hover toolbar is drawn above the group before it", async (t) => {
     // Two people write a moment apart: the second group follows the first without a gap, so
     // the bar over its first row reaches up into the first group.
