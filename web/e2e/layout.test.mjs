@@ -248,6 +248,16 @@ describe("overlays", () => {
 });
 
 describe("places in the frame", () => {
+  it("in a server the user panel sits at the foot of the channel list, with its voice, theme and settings buttons", async (t) => {
+    const { page } = await signIn(t);
+    await go(page, "/servers/s_hq/channels/c_hq_general");
+    const panel = page.locator(".channel-list .user-panel");
+    await panel.waitFor();
+    const [list, foot] = await Promise.all([page.locator(".channel-list").boundingBox(), panel.boundingBox()]);
+    assert.ok(Math.abs(list.y + list.height - (foot.y + foot.height)) < 1, "the panel ends where the list ends");
+    for (const name of ["Mute", "Deafen", "Theme", "User Settings"]) assert.equal(await panel.getByRole("button", { name, exact: true }).count(), 1, name);
+  });
+
   it("the collapsed resource dock shows only its tab, beside the content; open, its panel slides into view", async (t) => {
     const { page } = await signIn(t);
     await go(page, "/dashboard?view=friends");

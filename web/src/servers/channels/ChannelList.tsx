@@ -4,6 +4,7 @@ import { Component, useCallback, useEffect, useMemo, useRef, useState, type Reac
 import { useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
 import { messageStore } from "../../messages";
+import { UserInfoPanel } from "../../social";
 import { openContextMenu } from "../../ui/overlays";
 import { nameHue } from "../../ui/nameHue";
 import { useServerStore } from "../serverStoreState";
@@ -342,6 +343,7 @@ export function ChannelList(props: ChannelListProps) {
       >
         <ChannelListBody {...props} />
       </ListBoundary>
+      <UserInfoPanel />
     </nav>
   );
 }
