@@ -247,6 +247,10 @@ describe("overlays", () => {
   });
 });
 
+/** The rectangles of the elements `selector` matches, by their labels. */
+const rects = (page, selector) =>
+  page.$$eval(selector, (els) => Object.fromEntries(els.map((e) => [e.getAttribute("aria-label"), (({ left, top, width }) => ({ left, top, width }))(e.getBoundingClientRect())])));
+
 describe("places in the frame", () => {
   it("in a server the user panel sits at the foot of the channel list, with its voice, theme and settings buttons", async (t) => {
     const { page } = await signIn(t);
@@ -323,5 +327,20 @@ describe("places in the frame", () => {
     });
     assert.equal(reach.above, true, "the bar does not reach above its group");
     assert.deepEqual(reach.hits, [true, true, true]);
+  });
+
+  it("the channel header's buttons keep their places while the side panel opens and closes", async (t) => {
+    const { page } = await signIn(t);
+    await go(page, "/servers/s_hq/channels/c_hq_general");
+    await connectionSettled(page);
+    await page.locator(".member-list").waitFor();
+    const buttons = ".channel-header .channel-header-tools [aria-label]";
+    const withMembers = await rects(page, buttons);
+    await page.getByRole("button", { name: "Member List" }).click();
+    await page.locator(".member-list").waitFor({ state: "detached" });
+    assert.deepEqual(await rects(page, buttons), withMembers);
+    await page.getByRole("button", { name: "Search messages" }).click();
+    await page.locator(".server-side-search").waitFor();
+    assert.deepEqual(await rects(page, buttons), withMembers);
   });
 });

@@ -1,7 +1,7 @@
 // What the server page shows for a text channel (and any type without a view of its own):
 // the header, the age and terms gate, the preview banner, the messages with their composer,
 // the refusals of a send as notices, the slow-mode countdown and the pins panel.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { useLingui } from "@lingui/react/macro";
@@ -21,11 +21,12 @@ import "./channelView.css";
 /** The page's parts of the header: the channel-list toggle and the panels it hosts. */
 export type ChannelViewHeader = Omit<ChannelHeaderProps, "serverId" | "channel" | "onTogglePins" | "voiceStates">;
 
-export type ChannelViewProps = { serverId: string; channelId: string; postId?: string | null; header?: ChannelViewHeader };
+/** `side` is the page's panel (members or search), drawn under the header so the header's buttons keep their places. */
+export type ChannelViewProps = { serverId: string; channelId: string; postId?: string | null; header?: ChannelViewHeader; side?: ReactNode };
 
 const notify = (n: RefusalNotice | null) => n && void showError(n.title, n.text);
 
-export function ChannelView({ serverId, channelId, postId = null, header }: ChannelViewProps) {
+export function ChannelView({ serverId, channelId, postId = null, header, side = null }: ChannelViewProps) {
   const channel = useServerStore((s) => (s.serverChannels[serverId] ?? []).find((c) => c.id === channelId) ?? null);
   const accepted = useChannelAccepted(channelId);
   const [pinsOpen, setPinsOpen] = useState(false);
@@ -51,6 +52,7 @@ export function ChannelView({ serverId, channelId, postId = null, header }: Chan
           <ChannelMessages serverId={serverId} channelId={channelId} channel={channel} postId={postId} cache={cache} />
         )}
         {pinsOpen && !gated && <PinnedMessagesPanel serverId={serverId} channelId={channelId} canPin={viewPermits(cache, channelId, "PIN_MESSAGES")} onClose={() => setPinsOpen(false)} />}
+        {side}
       </div>
     </div>
   );

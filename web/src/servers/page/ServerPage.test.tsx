@@ -12,7 +12,14 @@ import type { Channel } from "../types";
 const toasts = vi.hoisted(() => [] as string[]);
 const jump = vi.hoisted(() => ({ result: { success: true } as { success: boolean } }));
 vi.mock("../../ui/dialogs", async (load) => ({ ...(await load<object>()), showToast: (m: string) => toasts.push(m) }));
-vi.mock("../channel/ChannelView", () => ({ ChannelView: ({ channelId }: { channelId: string }) => <div data-testid="view">{channelId}</div> }));
+vi.mock("../channel/ChannelView", () => ({
+  ChannelView: ({ channelId, side }: { channelId: string; side?: React.ReactNode }) => (
+    <>
+      <div data-testid="view">{channelId}</div>
+      {side}
+    </>
+  ),
+}));
 vi.mock("../../social", () => ({ ServerMemberPanel: () => <div data-testid="members" />, UserInfoPanel: () => null }));
 vi.mock("../../messages", async (load) => ({
   ...(await load<object>()),

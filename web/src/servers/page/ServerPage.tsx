@@ -220,7 +220,6 @@ export function ServerPage() {
   };
 
   let content;
-  let side = null;
   if (destination === "guide") content = <ServerGuide serverId={serverId} onOpenChannel={openChannel} />;
   else if (destination === "channelsRoles") content = <ChannelsRolesBrowser serverId={serverId} onOpenChannel={openChannel} />;
   else if (!selectedId) content = <Welcome name={server?.name ?? null} narrow={narrow} />;
@@ -236,7 +235,7 @@ export function ServerPage() {
         onToggleMembers: () => setPanel((p) => (p === "members" ? null : "members")),
         openPanel: panel,
       };
-      content = <ChannelView serverId={serverId} channelId={selectedId} postId={postId} header={header} />;
+      let side = null;
       if (panel === "members") side = <ServerMemberPanel />;
       else if (panel === "search")
         side = (
@@ -244,6 +243,7 @@ export function ServerPage() {
             <MessageSearchPanel scope={{ kind: "server", serverId }} onOpenResult={(m) => void openResult(m)} onClose={() => setPanel(null)} />
           </aside>
         );
+      content = <ChannelView serverId={serverId} channelId={selectedId} postId={postId} header={header} side={side} />;
     }
   }
 
@@ -277,7 +277,6 @@ export function ServerPage() {
             </button>
           )}
           <div className="server-main">{content}</div>
-          {side}
         </div>
       )}
     </div>
