@@ -13,7 +13,7 @@ function Throws(): ReactElement {
   throw new Error("boom");
 }
 
-const offline = { online: false, connected: false, attempts: 0, healthy: false, grace: false, inCall: false, persistentFailure: false };
+const offline = { online: false, connected: false, attempts: 0, healthy: false, lost: true, grace: false, inCall: false, persistentFailure: false };
 
 beforeEach(() => initI18n());
 afterEach(async () => {

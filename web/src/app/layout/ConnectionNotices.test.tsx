@@ -25,6 +25,14 @@ afterEach(() => {
 });
 
 const pass = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
+/** Shows the notices over a connection that was up and has just dropped. */
+function renderDropped() {
+  link.connected = true;
+  renderWithI18n(<Notices />);
+  pass(1000);
+  link.connected = false;
+  pass(1000);
+}
 const banner = () => screen.queryByRole("alert");
 const overlay = () => screen.queryByRole("status");
 
@@ -49,9 +57,24 @@ describe("connection banner and overlay", () => {
     expect([banner(), overlay()]).toEqual([null, null]);
   });
 
+  it.each([
+    ["the first connection under way", 0, false],
+    ["the first connection failed and is retried", 1, true],
+  ])("before any connection was up, with %s, the banner shows: %s", (_what, attempts, shows) => {
+    socketService.reconnectAttempts = attempts;
+    renderWithI18n(<Notices />);
+    pass(1000);
+    expect(banner() !== null).toBe(shows);
+    pass(5000);
+    expect(overlay() !== null).toBe(shows);
+    link.connected = true;
+    pass(1000);
+    expect([banner(), overlay()]).toEqual([null, null]);
+  });
+
   it("during a call the banner stays and the overlay never covers the page", () => {
     link.inCall = true;
-    renderWithI18n(<Notices />);
+    renderDropped();
     pass(10000);
     expect(banner()).toHaveTextContent("Reconnecting to Corvel...");
     expect(overlay()).toBeNull();
@@ -89,8 +112,7 @@ describe("connection banner and overlay", () => {
 
   it("Retry refreshes and stays locked for 3 s", () => {
     const refresh = vi.spyOn(socketService, "refresh").mockReturnValue(true);
-    renderWithI18n(<Notices />);
-    pass(1000);
+    renderDropped();
     const retry = screen.getByRole("button", { name: "Retry" });
     fireEvent.click(retry);
     fireEvent.click(retry);
@@ -104,8 +126,7 @@ describe("connection banner and overlay", () => {
 
   it("a dismissal lasts until the connection is healthy again", () => {
     link.inCall = true;
-    renderWithI18n(<Notices />);
-    pass(1000);
+    renderDropped();
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
     pass(3000);
     expect(banner()).toBeNull();

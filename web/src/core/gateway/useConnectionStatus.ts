@@ -1,5 +1,5 @@
 // The connection's health as the banner and overlay show it, sampled once a second.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { gatewayHooks } from "./gatewayHooks";
 import { useOnline } from "./onlineState";
 import { socketService } from "./socketService";
@@ -13,7 +13,12 @@ export type ConnectionStatus = {
   connected: boolean;
   attempts: number;
   healthy: boolean;
-  /** Unhealthy for 5 s without a break. */
+  /**
+   * Offline, or not connected after the connection was up once or its first attempt failed;
+   * the first connection still under way is not a loss.
+   */
+  lost: boolean;
+  /** Lost for 5 s without a break. */
   grace: boolean;
   inCall: boolean;
   persistentFailure: boolean;
@@ -32,6 +37,7 @@ export function useConnectionStatus(onlineOverride?: boolean): ConnectionStatus 
   const online = onlineOverride ?? browserOnline;
   const [s, setS] = useState(sample);
   const [grace, setGrace] = useState(false);
+  const wasUp = useRef(false);
 
   useEffect(() => {
     const id = setInterval(() => {
@@ -42,18 +48,22 @@ export function useConnectionStatus(onlineOverride?: boolean): ConnectionStatus 
   }, []);
 
   const healthy = online && s.connected;
+  if (s.connected) wasUp.current = true;
+  // A reconnection counts attempts only after a failed one, so a first attempt that fails counts too.
+  const lost = !online || (!s.connected && (wasUp.current || s.attempts > 0));
   useEffect(() => {
     setGrace(false);
-    if (healthy) return;
+    if (!lost) return;
     const id = setTimeout(() => setGrace(true), GRACE_MS);
     return () => clearTimeout(id);
-  }, [healthy]);
+  }, [lost]);
 
   return {
     online,
     connected: s.connected,
     attempts: s.attempts,
     healthy,
+    lost,
     grace,
     inCall: s.inCall,
     persistentFailure: online && !s.connected && s.attempts >= PERSISTENT_FAILURE_ATTEMPTS,
@@ -61,9 +71,9 @@ export function useConnectionStatus(onlineOverride?: boolean): ConnectionStatus 
 }
 
 export function bannerVisible(st: ConnectionStatus, dismissed: boolean): boolean {
-  return !st.healthy && (!st.grace || st.inCall) && !dismissed;
+  return st.lost && (!st.grace || st.inCall) && !dismissed;
 }
 
 export function overlayVisible(st: ConnectionStatus): boolean {
-  return !st.healthy && st.grace && !st.inCall;
+  return st.lost && st.grace && !st.inCall;
 }
