@@ -237,6 +237,16 @@ describe("overlays", () => {
     await page.evaluate(() => (window.__bridgeHandlers.open_notification_settings = () => false));
     await banner.getByRole("button", { name: "Enable" }).click();
     await page.locator("text=Notification permission was denied.").waitFor();
+    // Once it has slid in, the toast sits below the banner, whose buttons stay in reach.
+    const toast = page.locator("[data-sonner-toast]", { hasText: "Notification permission was denied." });
+    const settled = async () => {
+      const at = await toast.evaluate((e) => e.getBoundingClientRect().top);
+      await frames(page, 4);
+      return at === (await toast.evaluate((e) => e.getBoundingClientRect().top)) && at;
+    };
+    const toastTop = await until("the toast settled", settled);
+    const under = await banner.boundingBox();
+    assert.ok(toastTop >= under.y + under.height, `the toast at ${toastTop} px covers the banner down to ${under.y + under.height} px`);
     await banner.getByRole("button", { name: "Dismiss" }).click();
     await banner.waitFor({ state: "detached" });
     assert.equal(await page.evaluate(() => localStorage.getItem("notification-banner-dismissed")), "true");

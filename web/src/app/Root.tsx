@@ -16,6 +16,7 @@ import { useAuthState } from "../core/session/authState";
 import { useTokenRefresh } from "../core/session/useTokenRefresh";
 import { DialogHost } from "../ui/dialogs";
 import { useQuickSwitcherOpen } from "../ui/quickSwitcherStore";
+import { toastTop, useToastClearance } from "../ui/toastClearance";
 import { useIsMobile, useVisibleHeight } from "../ui/viewport";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { notificationRoute, useDeepLinks } from "./deepLinks";
@@ -209,6 +210,7 @@ export function Root() {
   const gate = useStatusGate();
   const switcherOpen = useQuickSwitcherOpen();
   const mobile = useIsMobile();
+  const toastClearance = useToastClearance();
   const lastUser = useRef<string | null>(null);
 
   useEffect(() => {
@@ -278,7 +280,7 @@ export function Root() {
   return (
     <div className="app-root" data-view={error ? "error" : view} data-mobile={mobile}>
       <S.TitleStrip />
-      <Toaster position="top-right" theme="dark" offset={{ top: "calc(var(--titlebar-height, 0px) + 16px)" }} />
+      <Toaster position="top-right" theme="dark" offset={{ top: toastTop(toastClearance) }} />
       <Suspense fallback={null}>
         <RealtimeLayer />
       </Suspense>

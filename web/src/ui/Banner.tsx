@@ -1,6 +1,7 @@
 // The alert shape both connection banners share: a tone-coloured icon, the text, then
 // the actions. Each caller adds its own class for where it sits on the page.
-import type { ReactNode } from "react";
+import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { keepToastsClearOf } from "./toastClearance";
 import { useLingui } from "@lingui/react/macro";
 import "./banner.css";
 
@@ -35,6 +36,7 @@ export function BannerRetry({ busy, onClick }: { busy: boolean; onClick: () => v
   );
 }
 
+/** `strip`: a banner across the page under the title strip, whose buttons toasts keep clear of. */
 export function Banner({
   className,
   tone,
@@ -43,6 +45,7 @@ export function Banner({
   icon = <WarningIcon />,
   children,
   actions,
+  strip = false,
 }: {
   className: string;
   tone: BannerTone;
@@ -51,9 +54,12 @@ export function Banner({
   icon?: ReactNode;
   children: ReactNode;
   actions?: ReactNode;
+  strip?: boolean;
 }) {
+  const box = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => (strip && box.current ? keepToastsClearOf(box.current) : undefined), [strip]);
   return (
-    <div className={`banner banner-alert banner-${tone} ${className}`} role="alert" aria-live={live} data-state={state}>
+    <div ref={box} className={`banner banner-alert banner-${tone} ${className}`} role="alert" aria-live={live} data-state={state}>
       <span className="banner-icon">{icon}</span>
       <div className="banner-body">{children}</div>
       {actions}

@@ -40,6 +40,7 @@ export function ConnectionBanner({ status }: { status: ConnectionStatus }) {
   return (
     <Banner
       className={`gateway-banner${online ? "" : " gateway-banner-offline"}`}
+      strip
       tone={online ? "warning" : "danger"}
       live="assertive"
       actions={

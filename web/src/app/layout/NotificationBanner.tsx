@@ -59,6 +59,7 @@ export function NotificationBanner() {
   return (
     <Banner
       className="notification-banner"
+      strip
       tone="warning"
       live="polite"
       actions={
