@@ -71,6 +71,35 @@ describe("server rail", () => {
     await until("no current server", () => page.evaluate(() => window.__corvelTest.servers.state().currentServer === null));
   });
 
+  it("the drawer button shows while the drawer holds servers or an icon is dragged, and never as an empty count", async (t) => {
+    await control("/reset", {});
+    // Every server pinned: the drawer is empty.
+    const { page } = await rig.open(t, { init: () => localStorage.setItem("pinnedServers_u_demo", JSON.stringify(["s_hq", "s_den", "s_guild", "s_lane", "s_owls", "s_forge"])) });
+    await page.goto(rig.origin);
+    await signIn(page);
+    await until("all six on the rail", async () => (await railIds(page)).length === 6);
+    const button = page.locator(".rail-drawer-button");
+    assert.equal(await button.count(), 0);
+    // One drag that is given up, then one dropped on the button.
+    const drag = (steps) =>
+      page.evaluate((steps) => {
+        const dt = (window.__dt ??= new DataTransfer());
+        const at = { icon: '.rail-server[data-server-id="s_forge"]', button: ".rail-drawer-button" };
+        for (const [type, on] of steps) document.querySelector(at[on]).dispatchEvent(new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true }));
+      }, steps);
+    for (const ending of [[["dragend", "icon"]], [["dragover", "button"], ["drop", "button"]]]) {
+      await drag([["dragstart", "icon"]]);
+      await button.waitFor();
+      assert.equal((await button.innerText()).trim(), "");
+      await drag(ending);
+      if (ending.length === 1) await button.waitFor({ state: "detached" });
+    }
+    await until("the icon in the drawer", async () => (await railIds(page)).length === 5);
+    assert.equal((await page.locator(".rail-drawer-count").innerText()).trim(), "1");
+    await page.click(".rail-drawer-button");
+    assert.deepEqual(await page.$$eval(".server-drawer-row", (els) => els.map((e) => e.getAttribute("data-server-id"))), ["s_forge"]);
+  });
+
   it("the server menu fits the user's place, and Invite People puts the link on the clipboard", async (t) => {
     const { page, context } = await openDemo(t);
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: rig.origin });

@@ -50,6 +50,22 @@ export function initials(name: string): string {
   return words.slice(0, 3).map((w) => w.charAt(0).toUpperCase()).join("") || "?";
 }
 
+/** Whether a rail icon is being dragged; the dragged icon may leave the page on a drop, so its end is also read from the document. */
+function useRailDrag(): [boolean, (on: boolean) => void] {
+  const [dragging, setDragging] = useState(false);
+  useEffect(() => {
+    if (!dragging) return;
+    const end = () => setDragging(false);
+    document.addEventListener("drop", end, true);
+    document.addEventListener("dragend", end, true);
+    return () => {
+      document.removeEventListener("drop", end, true);
+      document.removeEventListener("dragend", end, true);
+    };
+  }, [dragging]);
+  return [dragging, setDragging];
+}
+
 function useConversations(): readonly RailConversation[] {
   return useSyncExternalStore(railHooks.subscribeConversations, railHooks.conversations);
 }
@@ -70,6 +86,7 @@ export function ServerList() {
   const conversations = useConversations();
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [dropGap, setDropGap] = useState<number | null>(null);
+  const [dragging, setDragging] = useRailDrag();
   const drawerButton = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
@@ -210,6 +227,7 @@ export function ServerList() {
                 openServerMenu(id, e.clientX, e.clientY);
               }}
               onDragStart={(e) => {
+                setDragging(true);
                 e.dataTransfer.setData(RAIL_DRAG_TYPE, JSON.stringify({ serverId: id }));
                 e.dataTransfer.setData("text/plain", `corvel-server:${id}`);
                 e.dataTransfer.effectAllowed = "move";
@@ -228,19 +246,22 @@ export function ServerList() {
         })}
         {gap(layout.rail.length)}
       </div>
-      <button
-        ref={drawerButton}
-        type="button"
-        className={`rail-drawer-button${drawerOpen ? " rail-active" : ""}`}
-        data-tip={layout.drawer.length ? t`${layout.drawer.length} more servers` : t`Drag servers here to hide`}
-        aria-expanded={drawerOpen}
-        onClick={() => setDrawerOpen((v) => !v)}
-        onDragOver={(e) => e.preventDefault()}
-        onDrop={onDropOnDrawer}
-      >
-        <span className="rail-drawer-count">{drawerUnread > 0 ? capped(drawerUnread, 99) : layout.drawer.length}</span>
-        {drawerVoice > 0 && <span className="rail-voice">{capped(drawerVoice, 9)}</span>}
-      </button>
+      {/* An empty drawer is only a drop target, so its button shows only while an icon is dragged. */}
+      {(layout.drawer.length > 0 || dragging) && (
+        <button
+          ref={drawerButton}
+          type="button"
+          className={`rail-drawer-button${drawerOpen ? " rail-active" : ""}`}
+          data-tip={layout.drawer.length ? t`${layout.drawer.length} more servers` : t`Drag servers here to hide`}
+          aria-expanded={drawerOpen}
+          onClick={() => setDrawerOpen((v) => !v)}
+          onDragOver={(e) => e.preventDefault()}
+          onDrop={onDropOnDrawer}
+        >
+          {layout.drawer.length > 0 && <span className="rail-drawer-count">{drawerUnread > 0 ? capped(drawerUnread, 99) : layout.drawer.length}</span>}
+          {drawerVoice > 0 && <span className="rail-voice">{capped(drawerVoice, 9)}</span>}
+        </button>
+      )}
       <div className="rail-divider" />
       <button type="button" className="rail-action rail-add" data-tip={t`Add a Server`} aria-label={t`Add a Server`} onClick={() => openModal(ServerModal, {})}>
         +
