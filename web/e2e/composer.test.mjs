@@ -188,6 +188,30 @@ describe("composer", () => {
     await nothingWithin(300);
     assert.equal((await sent()).length, 0, "nothing sent after the cancel");
   });
+  it("each tile's remove button sits on its picture's top right corner", async (t) => {
+    const { page } = await openConversation(t);
+    await page.evaluate(() => {
+      const dt = new DataTransfer();
+      const png = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
+      dt.items.add(new File([png], "dot.png", { type: "image/png" }));
+      dt.items.add(new File(["notes"], "notes.txt", { type: "text/plain" }));
+      document.querySelector(".message-list-scroller").dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+    });
+    await page.locator(".composer-tray__tile").nth(1).waitFor();
+    const places = await page.$$eval(".composer-tray__tile", (tiles) =>
+      tiles.map((tile) => {
+        const pic = tile.querySelector(".composer-tray__preview, .composer-tray__file").getBoundingClientRect();
+        const x = tile.querySelector(".composer-tray__remove").getBoundingClientRect();
+        // Inside the picture, and no further than 8 px from its top and right edges.
+        return [tile.querySelector(".composer-tray__name").textContent, x.top >= pic.top && x.right <= pic.right && x.top - pic.top <= 8 && pic.right - x.right <= 8];
+      }),
+    );
+    assert.deepEqual(places, [
+      ["dot.png", true],
+      ["notes.txt", true],
+    ]);
+  });
+
   it("a time-out and an unverified address replace the box; Send link posts the address and counts down", async (t) => {
     const { page } = await openConversation(t);
     await control("/composer/timeout", { serverId: "s_hq", userId: "u_demo", seconds: 90 });
