@@ -108,6 +108,39 @@ describe('the title strip on the real window', { timeout: 300_000 }, () => {
     assert.ok(run.alive());
   });
 
+  it('signed out at 1280×720 the sign-in page fits under the strip, and the wheel leaves the strip in view', async () => {
+    const desk = await desktop('strip-signin');
+    const { run, win } = await start(desk);
+    await waitFor(() => run.wd.inPage(() => document.querySelector('#root .app-root')?.dataset.view === 'signed-out' && !!document.getElementById('login-email')), {
+      timeoutMs: 20_000,
+      what: 'the sign-in page',
+    });
+    assert.deepEqual(await run.wd.inPage(() => [innerWidth, innerHeight]), [1280, 720]);
+    await run.wd.inPage(() => {
+      window.__wheels = 0;
+      addEventListener('wheel', () => (window.__wheels += 1), { capture: true });
+      return true;
+    });
+    const g = await x.geometry(desk, win);
+    const field = await run.wd.inPage(() => {
+      const r = document.getElementById('login-email').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await runCmd('xdotool', ['mousemove', String(Math.round(g.x + field.x)), String(Math.round(g.y + field.y)), 'click', '--repeat', '6', '--delay', '30', '5'], { env: desk.vars });
+    await waitFor(() => run.wd.inPage(() => window.__wheels >= 6), { what: 'the page to see the wheel' });
+    const seen = await run.wd.inPage(() => {
+      const close = document.querySelector('.strip-window-buttons [aria-label="Close"]').getBoundingClientRect();
+      const hit = document.elementFromPoint(close.left + close.width / 2, close.top + close.height / 2);
+      return {
+        stripTop: document.querySelector('.title-strip').getBoundingClientRect().top,
+        pageScrolled: document.scrollingElement.scrollTop,
+        pageOverflow: document.scrollingElement.scrollHeight - innerHeight,
+        closeInReach: !!hit?.closest('[aria-label="Close"]'),
+      };
+    });
+    assert.deepEqual(seen, { stripTop: 0, pageScrolled: 0, pageOverflow: 0, closeInReach: true });
+  });
+
   it('Close exits with status 0 while close-to-tray is off', async () => {
     const desk = await desktop('strip-close');
     const { run } = await start(desk);
