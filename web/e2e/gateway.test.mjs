@@ -72,6 +72,25 @@ describe("gateway connection", () => {
     assert.deepEqual(errors, []);
   });
 
+  it("a healthy first connection never shows the reconnecting banner; a dropped one does", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t, {
+      init: () => {
+        window.__bannerSeen = false;
+        new MutationObserver(() => {
+          if (document.querySelector(".gateway-banner")) window.__bannerSeen = true;
+        }).observe(document, { childList: true, subtree: true });
+      },
+    });
+    await signIn(page);
+    // Room for the status samples after the connection, at which a banner would have shown.
+    await nothingWithin(1500);
+    assert.equal(await page.evaluate(() => window.__bannerSeen), false);
+    await control("/gateway/engine", { transports: [] });
+    await control("/gateway/drop", {});
+    await page.locator(".gateway-banner", { hasText: "Reconnecting to Corvel..." }).waitFor();
+  });
+
   it("a dropped socket reconnects after the back-off and resumes; injected events reach their processor once", async (t) => {
     await control("/reset", {});
     const { page } = await rig.open(t);

@@ -254,8 +254,8 @@ export async function signIn(page, account = DEMO_ACCOUNT) {
 }
 
 /**
- * The connection banner shown until the first status sample after connecting goes a moment
- * later and moves everything below it up; tests that click or measure wait for it to go.
+ * A connection banner (shown only after a connection was lost) goes at the first status sample
+ * after reconnecting and moves everything below it up; tests that click or measure wait for it to go.
  */
 export function connectionSettled(page) {
   return page.locator(".gateway-banner").waitFor({ state: "detached", timeout: 5_000 });
