@@ -123,6 +123,17 @@ describe("links and images", () => {
     open.mockRestore();
   });
 
+  it.each<[string, string, string | null]>([
+    ["&constructor; &toString; &hasOwnProperty;", "&constructor; &toString; &hasOwnProperty;", null],
+    ["&amp; &LT; &#x41; &#66;", "& < A B", null],
+    ["[x](https://a.example/&constructor;)", "x", "https://a.example/&constructor;"],
+    ["[x](https://a.example/?a=1&amp;b=2)", "x", "https://a.example/?a=1&b=2"],
+  ])("shows the character references of %j as the names they stand for, and no others", (input, text, href) => {
+    const c = draw(input);
+    expect(c.textContent).toBe(text);
+    expect(c.querySelector("a")?.getAttribute("href") ?? null).toBe(href);
+  });
+
   it("keeps anchors and mail links as plain links", () => {
     expect(draw("[top](#top)").querySelector("a")?.getAttribute("href")).toBe("#top");
     expect(draw("[me](mailto:me@example.com)").querySelector("a")?.getAttribute("href")).toBe("mailto:me@example.com");

@@ -1,5 +1,13 @@
 // The parser leaves some character references in text; views show what they stand for.
-const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: "\u00a0" };
+// A Map holds only these names: `&constructor;` or `&toString;` stay as written.
+const NAMED = new Map<string, string>([
+  ["amp", "&"],
+  ["lt", "<"],
+  ["gt", ">"],
+  ["quot", '"'],
+  ["apos", "'"],
+  ["nbsp", "\u00a0"],
+]);
 
 export function decodeEntities(s: string): string {
   if (!s.includes("&")) return s;
@@ -8,6 +16,6 @@ export function decodeEntities(s: string): string {
       const code = body[1] === "x" || body[1] === "X" ? parseInt(body.slice(2), 16) : parseInt(body.slice(1), 10);
       return code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff) ? String.fromCodePoint(code) : "\ufffd";
     }
-    return NAMED[body.toLowerCase()] ?? whole;
+    return NAMED.get(body.toLowerCase()) ?? whole;
   });
 }

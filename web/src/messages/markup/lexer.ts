@@ -80,14 +80,23 @@ function parserFor(surface: Surface): Marked {
   return (full ??= createParser(ALL_INLINE_RULES));
 }
 
-/** Turns word-start rule matches that follow a word character back into text. */
+const plainText = (t: Token | undefined): t is Tokens.Text => !!t && t.type === "text" && !("tokens" in t && t.tokens);
+
+/**
+ * Turns word-start rule matches that follow a word character back into text, joined with the
+ * text around them as the parser would have left it (so `&#x41;` stays one reference).
+ */
 function checkWordStarts(tokens: Token[] | undefined): void {
   if (!tokens) return;
+  let joined = false;
   for (let i = 0; i < tokens.length; i++) {
     const t = tokens[i]! as Token & { tokens?: Token[]; items?: { tokens: Token[] }[]; header?: { tokens: Token[] }[]; rows?: { tokens: Token[] }[][] };
     if (t.type === "markupRule" && WORD_START_RULES.has((t as unknown as RuleToken).match.rule) && i > 0) {
       const prev = tokens[i - 1]!.raw;
-      if (prev && !WORD_START.test(prev.charAt(prev.length - 1))) tokens[i] = { type: "text", raw: t.raw, text: t.raw, escaped: false } as Token;
+      if (prev && !WORD_START.test(prev.charAt(prev.length - 1))) {
+        tokens[i] = { type: "text", raw: t.raw, text: t.raw, escaped: false } as Token;
+        joined = true;
+      }
       continue;
     }
     checkWordStarts(t.tokens);
@@ -95,6 +104,16 @@ function checkWordStarts(tokens: Token[] | undefined): void {
     t.header?.forEach((c) => checkWordStarts(c.tokens));
     t.rows?.forEach((r) => r.forEach((c) => checkWordStarts(c.tokens)));
   }
+  if (!joined) return;
+  const out: Token[] = [];
+  for (const t of tokens) {
+    const last = out[out.length - 1];
+    if (plainText(last) && plainText(t)) out[out.length - 1] = { ...last, raw: last.raw + t.raw, text: last.text + t.text };
+    else out.push(t);
+  }
+  // In place, since the caller holds this array; not by a spread, which may be too long for a call.
+  tokens.length = 0;
+  for (const t of out) tokens.push(t);
 }
 
 function lexAll(parser: Marked, text: string): Token[] {
