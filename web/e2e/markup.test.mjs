@@ -109,6 +109,14 @@ describe("unsafe message text", () => {
       const target = await page.evaluate((h) => document.getElementById(h.slice(1))?.closest("[data-message-id]")?.getAttribute("data-message-id"), href);
       assert.equal(target, id);
     }
+    // Notes drawn under the messages that hold them only, each with its own text.
+    const sections = await page.evaluate(() =>
+      [...document.querySelectorAll(".markup-footnotes")].map((s) => [s.closest("[data-message-id]")?.getAttribute("data-message-id"), s.innerText.replace("↩", "").trim()]),
+    );
+    assert.deepEqual(sections, [
+      ["us_028", "Footnote of the first message."],
+      ["us_029", "Footnote of the second message."],
+    ]);
   });
 });
 

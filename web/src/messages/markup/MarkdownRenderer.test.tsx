@@ -245,6 +245,24 @@ describe("spoilers and footnotes", () => {
   });
 });
 
+describe("footnotes of one message", () => {
+  const notes = (c: HTMLElement) => [...c.querySelectorAll(".markup-footnotes li")].map((li) => li.textContent!.replace("↩", "").trim());
+  const resolverA = () => null;
+  const resolverB = () => null;
+
+  // A view redrawn after other texts were parsed (here: its resolver changes) draws its own notes.
+  it.each<[string, string, string, string[]]>([
+    ["a text without notes", "plain " + Math.random(), "b[^1]\n\n[^1]: other's note", []],
+    ["a text with notes", "a[^1]\n\n[^1]: own note " + Math.random(), "b[^1]\n\n[^1]: other's note", ["own note"]],
+    ["a text whose notes come after an alert", "a[^n]\n\n> [!NOTE]\n> careful\n\n[^n]: own note " + Math.random(), "b[^1]\n\n[^1]: other's note", ["own note"]],
+  ])("%s keeps its notes when another text's are parsed after it", (_, own, other, expected) => {
+    const r = renderWithI18n(<MarkdownRenderer content={own} channelResolver={resolverA} />);
+    draw(other + " " + Math.random());
+    r.rerender(<MarkdownRenderer content={own} channelResolver={resolverB} />);
+    expect(notes(r.container).map((n) => n.replace(/ [0-9.]+$/, ""))).toEqual(expected);
+  });
+});
+
 describe("memoising and failures", () => {
   it("parses a text once for any number of views and redraws", () => {
     const content = "memo test **x** " + Math.random();

@@ -116,10 +116,22 @@ function checkWordStarts(tokens: Token[] | undefined): void {
   for (const t of out) tokens.push(t);
 }
 
+type FootnotesToken = { type: "footnotes"; raw: string; items: unknown[]; rawItems?: unknown[] };
+
 function lexAll(parser: Marked, text: string): Token[] {
-  const tokens = parser.lexer(text);
-  // The footnote extension finishes (and resets) in its token walk.
-  if (parser.defaults.walkTokens) parser.walkTokens(tokens, parser.defaults.walkTokens);
+  // The footnote extension finishes (and resets) in its token walk. Its section token is one
+  // object per parser, put into every text's tree and refilled by the next text that has
+  // notes: each tree keeps a copy of its own notes, and no section when it has none.
+  const walked = parser.lexer(text);
+  if (parser.defaults.walkTokens) parser.walkTokens(walked, parser.defaults.walkTokens);
+  const tokens: Token[] = [];
+  for (const t of walked) {
+    if (t.type !== "footnotes") tokens.push(t);
+    else if ((t as unknown as FootnotesToken).items.length) {
+      const f = t as unknown as FootnotesToken;
+      tokens.push({ type: "footnotes", raw: f.raw, items: [...f.items] } as unknown as Token);
+    }
+  }
   checkWordStarts(tokens);
   return markAlerts(tokens, parser);
 }
