@@ -136,6 +136,36 @@ describe("showcase", () => {
     assert.deepEqual(opened, [["https://docs.example.com/start", "_blank", "noopener,noreferrer"]]);
   });
 
+  it("makes bare web addresses links in the link colour that leave as other links do", async (t) => {
+    const { page } = await openChannel(t, "c_hq_markup_showcase");
+    await page.evaluate(() => {
+      window.__opened = [];
+      window.open = (...a) => (window.__opened.push(a), null);
+    });
+    const links = message(page, "mk_010").locator("a.markup-link");
+    const bare = message(page, "mk_010").locator("a", { hasText: "https://example.com/bare?x=1" });
+    assert.equal(await bare.getAttribute("href"), "https://example.com/bare?x=1");
+    assert.equal(await message(page, "mk_010").locator("a", { hasText: "www.example.net" }).getAttribute("href"), "http://www.example.net/");
+    const colours = await page.evaluate(() => {
+      const m = document.querySelector('[data-message-id="mk_010"] .markup');
+      const link = [...m.querySelectorAll("a")].find((a) => a.textContent === "https://example.com/bare?x=1");
+      const probe = document.createElement("span");
+      probe.style.color = "var(--text-link)";
+      m.append(probe);
+      const out = { link: getComputedStyle(link).color, linkColour: getComputedStyle(probe).color, body: getComputedStyle(m).color };
+      probe.remove();
+      return out;
+    });
+    assert.equal(colours.link, colours.linkColour);
+    assert.notEqual(colours.link, colours.body);
+    assert.ok((await links.count()) >= 4);
+    await bare.click();
+    await page.getByText("Leaving Corvel").waitFor();
+    assert.equal(await page.evaluate(() => window.__opened.length), 0);
+    await page.getByRole("button", { name: "Open link" }).click();
+    assert.deepEqual(await page.evaluate(() => window.__opened), [["https://example.com/bare?x=1", "_blank", "noopener,noreferrer"]]);
+  });
+
   it("copies a code block and says so for two seconds", async (t) => {
     const { page, context } = await openChannel(t, "c_hq_markup_showcase");
     await context.grantPermissions(["clipboard-read", "clipboard-write"]);

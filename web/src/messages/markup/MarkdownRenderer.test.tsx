@@ -134,6 +134,23 @@ describe("links and images", () => {
     expect(c.querySelector("a")?.getAttribute("href") ?? null).toBe(href);
   });
 
+  it.each<[string, string, [string, string][]]>([
+    ["at the start", "https://example.com is up", [["https://example.com/", "https://example.com"]]],
+    ["after text, in brackets, before a full stop", "see (https://example.com/a_b?x=1#top).", [["https://example.com/a_b?x=1#top", "https://example.com/a_b?x=1#top"]]],
+    ["in capitals", "HTTP://EXAMPLE.COM/x", [["http://example.com/x", "HTTP://EXAMPLE.COM/x"]]],
+    ["holding rule characters", "https://example.com/@alice/#general:joy:x y", [["https://example.com/@alice/#general:joy:x", "https://example.com/@alice/#general:joy:x"]]],
+    ["across the parser's lookahead", "a".repeat(252) + " https://example.com/far", [["https://example.com/far", "https://example.com/far"]]],
+    ["two in a row", "http://a.example https://b.example", [["http://a.example/", "http://a.example"], ["https://b.example/", "https://b.example"]]],
+    ["beside a mention", "@bob https://example.com", [["https://example.com/", "https://example.com"]]],
+    ["in code", "`https://example.com`", []],
+    ["with a scheme links do not open", "ftp://files.example.com", []],
+  ])("makes a bare web address a link %s", (_, input, links) => {
+    const c = draw(input);
+    const found = [...c.querySelectorAll("a")].map((a) => [a.getAttribute("href"), a.textContent]);
+    expect(found).toEqual(links);
+    for (const a of c.querySelectorAll("a")) expect(a.className).toBe("markup-link");
+  });
+
   it("keeps anchors and mail links as plain links", () => {
     expect(draw("[top](#top)").querySelector("a")?.getAttribute("href")).toBe("#top");
     expect(draw("[me](mailto:me@example.com)").querySelector("a")?.getAttribute("href")).toBe("mailto:me@example.com");

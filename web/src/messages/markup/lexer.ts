@@ -21,6 +21,8 @@ const WORD_START = /[\s([{]/;
 // How far `start` looks ahead for a rule's first character; text between is taken in pieces
 // of this size, so a long text without them is not scanned again at every step.
 const START_WINDOW = 256;
+// Where the parser's own autolink starts a web address: a scheme not inside a word.
+const WEB_ADDRESS = /(?<![A-Za-z])(?:https?|ftp):\/\//i;
 
 // Each step of the inline parser costs the length of the text still ahead on some engines
 // (the window's among them), so runs of one-character steps (`[[[[…`, `<<<<…`, `$$$$…`) grow
@@ -35,7 +37,11 @@ function createParser(rules: readonly InlineRule[]): Marked {
     name: "markupRule",
     level: "inline",
     start: (src) => {
-      const i = nextStart(src.length > START_WINDOW ? src.slice(0, START_WINDOW) : src);
+      let i = nextStart(src.length > START_WINDOW ? src.slice(0, START_WINDOW) : src);
+      // The `:` of a web address would end the text before the parser's autolink sees the
+      // address, so the text ends before the address instead.
+      const web = WEB_ADDRESS.exec(src.length > START_WINDOW + 8 ? src.slice(0, START_WINDOW + 8) : src);
+      if (web && web.index <= START_WINDOW && (i < 0 || web.index < i)) i = web.index;
       if (i >= 0) return i;
       return src.length > START_WINDOW ? START_WINDOW : undefined;
     },
