@@ -21,7 +21,6 @@ class WindowImpl final : public Window {
   WebKitWebView* view_ = nullptr;
   std::string key_;  // the view's bridge key
   int last_width_ = -1, last_height_ = -1;
-  std::string last_app_uri_;
 
   const std::string& label() const override { return label_; }
   GtkWindow* gtk_window() const override { return window_; }

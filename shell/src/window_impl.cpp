@@ -26,21 +26,9 @@ std::string random_key() {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer) {
   auto* w = g_app ? g_app->by_view(view) : nullptr;
   if (!w) return;
-  if (ev == WEBKIT_LOAD_STARTED) {
-    const char* uri = webkit_web_view_get_uri(view);
-    // The top frame never leaves the program's own pages; web addresses go to the browser.
-    // A script navigation is caught only here, so the last page of ours is put back.
-    if (uri && !is_app_uri(uri)) {
-      const std::string target = uri;
-      webkit_web_view_stop_loading(view);
-      open_external_link(target);
-      if (!w->last_app_uri_.empty()) webkit_web_view_load_uri(view, w->last_app_uri_.c_str());
-    }
-  } else if (ev == WEBKIT_LOAD_COMMITTED) {
+  if (ev == WEBKIT_LOAD_COMMITTED) {
     trace("load-committed", w->label_);
     g_app->events_.forget(w->label_);
-    if (const char* uri = webkit_web_view_get_uri(view); uri && is_app_uri(uri))
-      w->last_app_uri_ = uri;
   } else if (ev == WEBKIT_LOAD_FINISHED) {
     trace("load-finished", w->label_);
   }
@@ -87,7 +75,31 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyD
       }
     }
   }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The top frame never leaves our pages. Links and forms were sent elsewhere above; a
+    // script's navigation (`location = …`, a refresh) is told from a frame's only here, at its
+    // answer: it goes to the browser, and the page stays as it was.
+    auto* r = WEBKIT_RESPONSE_POLICY_DECISION(d);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(r)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(r));
+    if (!uri || is_app_uri(uri)) return FALSE;
+    const std::string target = uri;
+    webkit_policy_decision_ignore(d);
+    open_external_link(target);
+    return TRUE;
+  }
   return FALSE;
+}
+
+// A top-level load of an address that never answers fails before its answer could be caught
+// above: it too goes to the browser, and no error page replaces ours.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  if (!uri || is_app_uri(uri)) return FALSE;
+  const bool ours = g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                    WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                    g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  if (!ours) open_external_link(uri);
+  return TRUE;
 }
 
 // A script's window.open never makes a web view of ours: a web address goes to the browser,
@@ -385,6 +397,7 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), raw);
   if (trace_enabled())
