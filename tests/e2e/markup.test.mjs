@@ -39,7 +39,8 @@ describe('message text in the real window', { timeout: 300_000 }, () => {
   });
 
   it('draws highlighted code and typeset maths with styles and fonts from the asset set only', async () => {
-    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.markup-codeblock .hljs span') && !!document.querySelector('.markup-math .katex')), {
+    // Formulas are typeset one after another off the page's thread: all of them, then.
+    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.markup-codeblock .hljs span') && !!document.querySelector('.markup-math .katex') && !document.querySelector('.markup-math-loading')), {
       timeoutMs: 20_000,
       what: 'highlighting and typesetting',
     });

@@ -35,7 +35,7 @@ const message = (page, id) => page.locator(`[data-message-id="${id}"]`);
 describe("unsafe message text", () => {
   it("draws every hostile input without running script or keeping a script address", async (t) => {
     const { page, errors } = await openChannel(t, "c_hq_unsafe");
-    await until("every message drawn", async () => (await page.locator(".test-message").count()) === 30);
+    await until("every message drawn", async () => (await page.locator(".test-message").count()) === 32);
     // Give the typesetter time to load and typeset.
     await page.waitForSelector(".markup-math, code.markup-code", { timeout: 10_000 });
     await page.waitForFunction(() => document.querySelectorAll(".markup-math-loading").length === 0);
@@ -84,6 +84,29 @@ describe("unsafe message text", () => {
     assert.equal(await message(page, "us_015").locator(".katex-html").count(), 0);
     const box = await message(page, "us_016").locator(".markup-math").boundingBox();
     assert.ok(box && box.height < 400 && box.width < 1280, JSON.stringify(box));
+  });
+
+  it("typesets off the page's thread: costly formulas show as written while frames keep coming", async (t) => {
+    const { page } = await openChannel(t, "c_hq_unsafe");
+    // The longest gap between frames while the costly formulas are typeset.
+    await page.evaluate(() => {
+      window.__gap = 0;
+      let last = performance.now();
+      const tick = (now) => {
+        window.__gap = Math.max(window.__gap, now - last);
+        last = now;
+        if (!window.__stopFrames) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    for (const id of ["us_030", "us_031"]) {
+      await message(page, id).locator(".markup-math-source").waitFor({ timeout: 20_000 });
+      assert.equal(await message(page, id).locator(".katex").count(), 0, id);
+    }
+    assert.match(await message(page, "us_030").locator(".markup-math-source").innerText(), /^\$\\def\\a#1\{#1#1\}/);
+    const gap = await page.evaluate(() => ((window.__stopFrames = true), window.__gap));
+    // Typeset here they held the page for seconds; a busy machine still draws many frames a second.
+    assert.ok(gap < 1_000, `longest frame gap ${gap} ms`);
   });
 
   it("cuts, flattens and survives the oversized inputs", async (t) => {
