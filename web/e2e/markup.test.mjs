@@ -35,7 +35,7 @@ const message = (page, id) => page.locator(`[data-message-id="${id}"]`);
 describe("unsafe message text", () => {
   it("draws every hostile input without running script or keeping a script address", async (t) => {
     const { page, errors } = await openChannel(t, "c_hq_unsafe");
-    await until("every message drawn", async () => (await page.locator(".test-message").count()) === 32);
+    await until("every message drawn", async () => (await page.locator(".test-message").count()) === 34);
     // Give the typesetter time to load and typeset.
     await page.waitForSelector(".markup-math, code.markup-code", { timeout: 10_000 });
     await page.waitForFunction(() => document.querySelectorAll(".markup-math-loading").length === 0);
@@ -99,14 +99,41 @@ describe("unsafe message text", () => {
       };
       requestAnimationFrame(tick);
     });
-    for (const id of ["us_030", "us_031"]) {
+    for (const id of ["us_032", "us_033"]) {
       await message(page, id).locator(".markup-math-source").waitFor({ timeout: 20_000 });
       assert.equal(await message(page, id).locator(".katex").count(), 0, id);
     }
-    assert.match(await message(page, "us_030").locator(".markup-math-source").innerText(), /^\$\\def\\a#1\{#1#1\}/);
+    assert.match(await message(page, "us_032").locator(".markup-math-source").innerText(), /^\$\\def\\a#1\{#1#1\}/);
     const gap = await page.evaluate(() => ((window.__stopFrames = true), window.__gap));
     // Typeset here they held the page for seconds; a busy machine still draws many frames a second.
     assert.ok(gap < 1_000, `longest frame gap ${gap} ms`);
+  });
+
+  it("keeps a formula's drawing inside its own bounded box", async (t) => {
+    const { page } = await openChannel(t, "c_hq_unsafe");
+    await message(page, "us_030").locator(".markup-math .katex").first().waitFor();
+    await message(page, "us_031").locator(".markup-math .katex").first().waitFor();
+    const boxes = await page.evaluate(() =>
+      ["us_030", "us_031"].map((id) => {
+        const row = document.querySelector(`[data-message-id="${id}"]`);
+        const r = row.getBoundingClientRect();
+        // What would paint outside the row: a part of a formula whose box leaves the row's,
+        // unless a formula's own box clips it.
+        const escaping = [...row.querySelectorAll(".katex *")].filter((e) => {
+          const b = e.getBoundingClientRect();
+          if (!b.width || !b.height) return false;
+          const clip = e.closest(".markup-math").getBoundingClientRect();
+          const shown = { top: Math.max(b.top, clip.top), bottom: Math.min(b.bottom, clip.bottom) };
+          return shown.bottom > shown.top && (shown.top < r.top - 1 || shown.bottom > r.bottom + 1);
+        }).length;
+        return { id, height: r.height, escaping, overflow: [...row.querySelectorAll(".markup-math")].map((m) => getComputedStyle(m).overflowY) };
+      }),
+    );
+    for (const b of boxes) {
+      assert.ok(b.height < 700, JSON.stringify(b));
+      assert.equal(b.escaping, 0, JSON.stringify(b));
+      assert.ok(b.overflow.every((o) => o === "clip" || o === "auto"), JSON.stringify(b));
+    }
   });
 
   it("cuts, flattens and survives the oversized inputs", async (t) => {
