@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { initI18n } from "../../i18n";
 import { renderWithI18n } from "../../i18n/testRender";
 import { externalLinkStore } from "../../ui/overlays/externalLink";
-import { MarkdownRenderer } from "./MarkdownRenderer";
+import { MarkdownRenderer, MAX_ELEMENTS } from "./MarkdownRenderer";
 import { parseCount } from "./lexer";
 import { parseInline, ALL_INLINE_RULES } from "./parseInline";
 import type { RenderContext } from "./context";
@@ -306,6 +306,20 @@ describe("memoising and failures", () => {
     const c = draw("Some **bold** words, a :joy: and @bob here. ".repeat(200));
     expect(c.querySelector(".markup--plain")).toBeNull();
     expect(c.querySelectorAll("strong")).toHaveLength(200);
+  });
+
+  it.each<[string, string, string, string]>([
+    ["table rows", "| a | b |\n|---|---|\n" + Array.from({ length: 2_500 }, (_, i) => `| r${i} | x |`).join("\n"), "td", "r2499"],
+    ["footnotes", Array.from({ length: 1_000 }, (_, i) => `n[^${i}]`).join(" ") + "\n\n" + Array.from({ length: 1_000 }, (_, i) => `[^${i}]: d${i}`).join("\n"), ".markup-footnote-ref", "d999"],
+    ["list items", "- **a**\n".repeat(3_000) + "\nend", "strong", "end"],
+    ["paragraphs", "**p**\n\n".repeat(3_000) + "last", "strong", "last"],
+  ])("draws at most its element budget of %s and the rest as text", (_, input, selector, tail) => {
+    const c = draw(input);
+    const n = c.querySelectorAll(selector).length;
+    expect(n).toBeGreaterThan(100);
+    expect(n).toBeLessThanOrEqual(MAX_ELEMENTS);
+    expect(c.querySelectorAll("*").length).toBeLessThanOrEqual(MAX_ELEMENTS * 2);
+    expect(c.textContent).toContain(tail);
   });
 
   it("draws 400 nested list levels", () => {

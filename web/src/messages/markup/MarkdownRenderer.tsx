@@ -15,6 +15,10 @@ import "./markup.css";
 
 const log = /* @__PURE__ */ createLogger("Markup");
 
+// Elements one text may draw: past them the rest is drawn as text, so no message (thousands
+// of table rows, footnotes or emphasis) holds a frame for long.
+export const MAX_ELEMENTS = 1500;
+
 class MessageTextBoundary extends Component<{ plain: string; className: string; children: ReactNode }, { failed: boolean }> {
   state = { failed: false };
   static getDerivedStateFromError() {
@@ -71,6 +75,7 @@ function Renderer(props: MarkdownRendererProps) {
       channelResolver: channelResolver ?? defaultChannels,
       roleResolver: roleResolver ?? defaultRoles,
       idPrefix,
+      budget: { left: MAX_ELEMENTS },
     };
     return (
       <>

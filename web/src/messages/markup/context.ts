@@ -14,4 +14,6 @@ export type RenderContext = {
   roleResolver: RoleResolver;
   /** Prefix of element ids, unique per drawn text. */
   idPrefix: string;
+  /** Elements this text may still draw; what is left past them is drawn as text. */
+  budget?: { left: number };
 };

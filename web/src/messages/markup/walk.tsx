@@ -153,9 +153,41 @@ function renderImage(t: Tokens.Image, key: string, ctx: RenderContext): ReactNod
   return <ImageView key={key} src={url.href} alt={alt} />;
 }
 
+/** Takes one element from the text's budget; false once it is spent. */
+function spend(ctx: RenderContext, n = 1): boolean {
+  if (!ctx.budget) return true;
+  if (ctx.budget.left < n) {
+    ctx.budget.left = Math.min(ctx.budget.left, 0);
+    return false;
+  }
+  ctx.budget.left -= n;
+  return true;
+}
+
+const rest = (tokens: readonly { raw?: string }[]) => tokens.map((t) => t.raw ?? "").join("");
+
+/** Text past the budget: one element keeping its lines for the first, plain text after it. */
+function restBlock(text: string, ctx: RenderContext, key: string): ReactNode {
+  if (ctx.budget && ctx.budget.left < 0) return text;
+  if (ctx.budget) ctx.budget.left = -1;
+  return (
+    <div key={key} className="markup--plain">
+      {text}
+    </div>
+  );
+}
+
 export function inline(tokens: readonly Token[] | undefined, ctx: RenderContext, prefix: string): ReactNode[] {
   if (!tokens) return [];
-  return tokens.map((t, i) => inlineToken(t, ctx, `${prefix}.${i}`));
+  const out: ReactNode[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    if (!spend(ctx)) {
+      out.push(<Fragment key={`${prefix}.r`}>{rest(tokens.slice(i))}</Fragment>);
+      break;
+    }
+    out.push(inlineToken(tokens[i]!, ctx, `${prefix}.${i}`));
+  }
+  return out;
 }
 
 function inlineToken(t: Token, ctx: RenderContext, key: string): ReactNode {
@@ -268,14 +300,20 @@ function isCodeBlock(t: Tokens.Code): boolean {
 
 export function blocks(tokens: readonly Token[], ctx: RenderContext, prefix: string): ReactNode[] {
   const out: ReactNode[] = [];
-  tokens.forEach((t, i) => {
+  for (let i = 0; i < tokens.length; i++) {
+    const t = tokens[i]!;
+    if (!spend(ctx)) {
+      const text = rest(tokens.slice(i).filter((b) => b.type !== "footnotes"));
+      if (text.trim()) out.push(singleLine(ctx) ? ` ${text.replace(/\n/g, " ")}` : restBlock(text, ctx, `${prefix}.r`));
+      break;
+    }
     const node = block(t, ctx, `${prefix}.${i}`);
     if (node !== null && node !== undefined) {
       // Single-line surfaces keep blocks apart with a space.
       if (singleLine(ctx) && out.length) out.push(" ");
       out.push(node);
     }
-  });
+  }
   return out;
 }
 
@@ -351,15 +389,21 @@ function block(t: Token, ctx: RenderContext, key: string): ReactNode {
             ))}
           </Fragment>
         );
-      const items = l.items.map((item, i) => (
-        <li key={i} className={item.task ? "markup-task" : undefined}>
-          {item.task && (
-            <input type="checkbox" checked={!!item.checked} disabled readOnly aria-label={item.checked ? "Completed" : "Not completed"} />
-          )}
-          {blocks(item.tokens, ctx, `${key}.${i}`)}
-        </li>
-      ));
-      return l.ordered ? (
+      // Items past the text's budget follow the list as text.
+      const items: ReactNode[] = [];
+      for (const [i, item] of l.items.entries()) {
+        if (!spend(ctx)) break;
+        items.push(
+          <li key={i} className={item.task ? "markup-task" : undefined}>
+            {item.task && (
+              <input type="checkbox" checked={!!item.checked} disabled readOnly aria-label={item.checked ? "Completed" : "Not completed"} />
+            )}
+            {blocks(item.tokens, ctx, `${key}.${i}`)}
+          </li>,
+        );
+      }
+      const left = rest(l.items.slice(items.length));
+      const list = l.ordered ? (
         <ol key={key} start={typeof l.start === "number" ? l.start : undefined} className="markup-list">
           {items}
         </ol>
@@ -367,6 +411,14 @@ function block(t: Token, ctx: RenderContext, key: string): ReactNode {
         <ul key={key} className="markup-list">
           {items}
         </ul>
+      );
+      return left ? (
+        <Fragment key={key}>
+          {list}
+          {restBlock(left, ctx, `${key}.r`)}
+        </Fragment>
+      ) : (
+        list
       );
     }
     case "hr":
@@ -388,6 +440,21 @@ function block(t: Token, ctx: RenderContext, key: string): ReactNode {
           </Fragment>
         );
       const align = (a: string | null) => (a ? { textAlign: a as "left" } : undefined);
+      // Rows past the text's budget follow the table as text.
+      const rows: ReactNode[] = [];
+      for (const [r, row] of tb.rows.entries()) {
+        if (!spend(ctx, row.length)) break;
+        rows.push(
+          <tr key={r}>
+            {row.map((cell, c) => (
+              <td key={c} style={align(cell.align)}>
+                {inline(cell.tokens, ctx, `${key}.${r}.${c}`)}
+              </td>
+            ))}
+          </tr>,
+        );
+      }
+      const left = tb.rows.slice(rows.length).map((row) => `| ${row.map((c) => c.text).join(" | ")} |`);
       return (
         <div key={key} className="markup-table">
           <table>
@@ -401,17 +468,10 @@ function block(t: Token, ctx: RenderContext, key: string): ReactNode {
               </tr>
             </thead>
             <tbody>
-              {tb.rows.map((row, r) => (
-                <tr key={r}>
-                  {row.map((cell, c) => (
-                    <td key={c} style={align(cell.align)}>
-                      {inline(cell.tokens, ctx, `${key}.${r}.${c}`)}
-                    </td>
-                  ))}
-                </tr>
-              ))}
+              {rows}
             </tbody>
           </table>
+          {left.length > 0 && restBlock(left.join("\n"), ctx, `${key}.r`)}
         </div>
       );
     }
@@ -427,18 +487,24 @@ export function footnotes(tokens: readonly Token[], ctx: RenderContext): ReactNo
   if (singleLine(ctx)) return null;
   const f = tokens.find((t) => t.type === ("footnotes" as string)) as unknown as Footnotes | undefined;
   if (!f || !f.items?.length) return null;
+  // Notes past the text's budget are listed as written.
+  const items: ReactNode[] = [];
+  for (const [i, item] of f.items.entries()) {
+    if (!spend(ctx)) break;
+    items.push(
+      <li key={i} id={`${ctx.idPrefix}-fn-${fnId(item.label)}`}>
+        {blocks(item.content, ctx, `fn${i}`)}{" "}
+        <a href={`#${ctx.idPrefix}-fnref-${fnId(item.label)}`} className="markup-footnote-back">
+          ↩
+        </a>
+      </li>,
+    );
+  }
+  const left = f.items.slice(items.length);
   return (
     <section className="markup-footnotes">
-      <ol>
-        {f.items.map((item, i) => (
-          <li key={i} id={`${ctx.idPrefix}-fn-${fnId(item.label)}`}>
-            {blocks(item.content, ctx, `fn${i}`)}{" "}
-            <a href={`#${ctx.idPrefix}-fnref-${fnId(item.label)}`} className="markup-footnote-back">
-              ↩
-            </a>
-          </li>
-        ))}
-      </ol>
+      <ol>{items}</ol>
+      {left.length > 0 && restBlock(left.map((item) => `[^${item.label}]: ${rest(item.content).trim()}`).join("\n"), ctx, "fn.r")}
     </section>
   );
 }
