@@ -23,10 +23,26 @@ const UNITS = [
   ["nested - ", "- "],
 ];
 
-/** Each pathological construct at 4,000 and at 40,000 characters. */
-export const PATHOLOGICAL = UNITS.flatMap(([name, unit]) =>
-  [4_000, 40_000].map((size) => [`${name} ×${size / 1000}k`, unit.repeat(Math.floor(size / unit.length)) + (unit.trim() === unit ? "" : "x")]),
-);
+// Inputs that are costly to draw rather than to parse: formulas whose typesetting takes
+// seconds (few macro expansions, each doubling its argument; a long matrix), and long
+// texts of footnotes, table rows or emphasis.
+const doubling = (depth, body) => "$\\def\\a#1{#1#1}" + "\\a{".repeat(depth) + body + "}".repeat(depth) + "$";
+const HEAVY = [
+  ["maths \\def doubling", doubling(8, "\\frac{x}{y}".repeat(50))],
+  ["maths matrix ×40k", "$\\begin{matrix}" + "a&b\\\\".repeat(6_400) + "\\end{matrix}$"],
+  ["maths raisebox", "$\\raisebox{-500em}{x}$ and $\\smash{\\raisebox{-300em}{\\rule{5em}{5em}}}$"],
+  ["footnotes ×40k", Array.from({ length: 2_000 }, (_, i) => `n[^${i}]`).join(" ") + "\n\n" + Array.from({ length: 2_000 }, (_, i) => `[^${i}]: d${i}`).join("\n")],
+  ["table 3,000 rows ×40k", "| a | b |\n|---|---|\n" + "| 1 | 2 |\n".repeat(3_000)],
+  ["_a ×40k", "_a".repeat(20_000)],
+];
+
+/** Each pathological construct at 4,000 and at 40,000 characters, and the costly ones to draw. */
+export const PATHOLOGICAL = [
+  ...UNITS.flatMap(([name, unit]) =>
+    [4_000, 40_000].map((size) => [`${name} ×${size / 1000}k`, unit.repeat(Math.floor(size / unit.length)) + (unit.trim() === unit ? "" : "x")]),
+  ),
+  ...HEAVY,
+];
 
 /** Page code: every timing of one run. */
 export async function measure(ordinary, pathological, reps = 5) {
@@ -46,13 +62,13 @@ export function report(runs, where) {
   const names = [...ORDINARY, ...PATHOLOGICAL].map(([n]) => n);
   const all = (i, k) => runs.flatMap((r) => r.times[i][k]);
   console.log(`message markup in ${where} (${runs.length} run${runs.length === 1 ? "" : "s"}, ${runs[0].times[0].draw.length} draws each):`);
-  console.log("  text                      draw median / p95 ms   parse ms   marked alone ms   plain-text ref ms   draw/ref   toPlainText ms");
+  console.log("  text                      draw median / p95 ms   parse ms   marked alone ms   plain-text ref ms   draw/ref   toPlainText ms   longest frame ms   settled ms");
   const med = {};
   names.forEach((n, i) => {
     const d = all(i, "draw");
     const ref = median(all(i, "plain"));
     med[n] = median(d);
-    console.log(`  ${n.padEnd(24)}  ${f(median(d)).padStart(8)} / ${f(p95(d)).padEnd(8)}  ${f(median(all(i, "parse"))).padStart(8)}   ${f(median(all(i, "bare"))).padStart(12)}     ${f(ref).padStart(10)}        ${(median(d) / Math.max(ref, 0.01)).toFixed(0).padStart(6)}   ${f(median(all(i, "toPlain"))).padStart(8)}`);
+    console.log(`  ${n.padEnd(24)}  ${f(median(d)).padStart(8)} / ${f(p95(d)).padEnd(8)}  ${f(median(all(i, "parse"))).padStart(8)}   ${f(median(all(i, "bare"))).padStart(12)}     ${f(ref).padStart(10)}        ${(median(d) / Math.max(ref, 0.01)).toFixed(0).padStart(6)}   ${f(median(all(i, "toPlain"))).padStart(8)}   ${f(Math.max(...all(i, "frame"))).padStart(12)}   ${f(median(all(i, "settle"))).padStart(9)}`);
   });
   const grows = [];
   for (const [n] of PATHOLOGICAL.filter(([n]) => n.endsWith("×4k"))) {
@@ -61,6 +77,8 @@ export function report(runs, where) {
     console.log(`  growth ${base.padEnd(10)} 40k/4k = ${ratio.toFixed(1)} (10 is linear)`);
     if (ratio > 20) grows.push(base);
   }
+  const worst = names.map((n, i) => [n, Math.max(...all(i, "frame"))]).sort((a, b) => b[1] - a[1])[0];
+  console.log(`  longest frame of any message (its draw, and its formulas drawn later): ${f(worst[1])} ms (${worst[0]})`);
   const w = runs.map((r) => r.window200);
   console.log(`  200-message window: first draw ${f(median(w.map((x) => x.drawMs)))} ms, ${median(w.map((x) => x.initial))} parses; parses after a reaction change ${Math.max(...w.map((x) => x.reaction))}, after user lookups resolve ${Math.max(...w.map((x) => x.lookup))}, after switching away and back ${Math.max(...w.map((x) => x.switchBack))}`);
   console.log(`  grows faster than its length: ${grows.length ? grows.join(", ") : "none"}`);

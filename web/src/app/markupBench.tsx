@@ -15,19 +15,45 @@ function detachedRoot() {
   el.style.cssText = "position:absolute;left:-10000px;top:0;width:800px";
   document.body.append(el);
   const root = createRoot(el);
-  return { root, done: () => (root.unmount(), el.remove()) };
+  return { root, el, done: () => (root.unmount(), el.remove()) };
+}
+
+/**
+ * Waits until the view's formulas are drawn (or 30 s); resolves to the time that took and
+ * the longest gap between frames since `start`, which holds the draw's own frame too.
+ */
+function settled(el: HTMLElement, start: number): Promise<{ settle: number; frame: number }> {
+  return new Promise((resolve) => {
+    let last = start;
+    let frame = 0;
+    const tick = (t: number) => {
+      frame = Math.max(frame, t - last);
+      last = t;
+      if (!el.querySelector(".markup-math-loading") || t - start > 30_000) resolve({ settle: t - start, frame });
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
 }
 
 /** ms per draw of each text: markup (parse and render), the parser alone, and the plain reference. */
 export async function drawTimes(texts: string[], reps = 5) {
   await Promise.all([M.highlighter.get(), M.typesetter.get()]);
-  const { root, done } = detachedRoot();
-  const out = texts.map(() => ({ draw: [] as number[], parse: [] as number[], bare: [] as number[], plain: [] as number[], toPlain: [] as number[] }));
+  const { root, el, done } = detachedRoot();
+  const out = texts.map(() => ({
+    draw: [] as number[],
+    parse: [] as number[],
+    bare: [] as number[],
+    plain: [] as number[],
+    toPlain: [] as number[],
+    frame: [] as number[],
+    settle: [] as number[],
+  }));
   // The parser as it comes, without our rules: what the text costs it alone.
   const bare = new Marked({ gfm: true, breaks: true });
   try {
     for (let r = 0; r < reps; r++) {
-      texts.forEach((text, i) => {
+      for (const [i, text] of texts.entries()) {
         M.clearTreeCache();
         let t = now();
         let parsed = true;
@@ -43,9 +69,13 @@ export async function drawTimes(texts: string[], reps = 5) {
         if (parsed) bare.lexer(M.prepareText(text));
         out[i]!.bare.push(parsed ? now() - t : NaN);
         M.clearTreeCache();
+        (await M.typesetter.get()).clearResults?.();
         t = now();
         flushSync(() => root.render(<I18nProvider i18n={i18n}><M.MarkdownRenderer content={text} /></I18nProvider>));
         out[i]!.draw.push(now() - t);
+        const s = await settled(el, t);
+        out[i]!.frame.push(s.frame);
+        out[i]!.settle.push(s.settle);
         flushSync(() => root.render(null));
         t = now();
         flushSync(() => root.render(<div>{text}</div>));
@@ -54,7 +84,7 @@ export async function drawTimes(texts: string[], reps = 5) {
         t = now();
         M.toPlainText(text);
         out[i]!.toPlain.push(now() - t);
-      });
+      }
     }
   } finally {
     done();

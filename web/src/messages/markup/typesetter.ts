@@ -108,6 +108,10 @@ export function createTypesetQueue(spawn: () => MathWorker, sanitize: (html: str
   }
 
   return {
+    /** Forgets every result, so the next draw of any formula typesets it (benchmarks). */
+    clearResults(): void {
+      results.clear();
+    },
     /** The result already known for this formula, if any. */
     peek(expr: string, display: boolean): MathResult | undefined {
       return results.get(keyOf(expr, display));
@@ -133,5 +137,4 @@ const shared = /* @__PURE__ */ createTypesetQueue(
   (html) => DOMPurify.sanitize(html),
 );
 
-export const peek = shared.peek;
-export const typeset = shared.typeset;
+export const { peek, typeset, clearResults } = shared;
