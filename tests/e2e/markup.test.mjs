@@ -53,6 +53,8 @@ describe('message text in the real window', { timeout: 300_000 }, () => {
       sheets: [...document.styleSheets].map((sh) => sh.href).filter(Boolean),
       fontFaces: [...document.fonts].filter((f) => /KaTeX/.test(f.family) && f.status === 'loaded').map((f) => f.family),
       mathFont: getComputedStyle(document.querySelector('.markup-math .katex')).fontFamily,
+      // Formulas are held in their own box; clipping, not hiding, keeps inline ones on the text's baseline.
+      mathOverflow: [...document.querySelectorAll('.markup-math')].map((m) => getComputedStyle(m).overflowY),
       blocked: document.querySelectorAll('.markup-math-loading').length,
     }));
     // Requests other than our own scheme's: only the platform's.
@@ -62,6 +64,7 @@ describe('message text in the real window', { timeout: 300_000 }, () => {
     assert.ok(seen.fontFaces.includes('KaTeX_Main'), `loaded maths fonts: ${seen.fontFaces.join(', ')}`);
     assert.equal(seen.blocked, 0);
     assert.match(seen.mathFont, /KaTeX/);
+    assert.deepEqual(seen.mathOverflow, ['clip', 'auto']);
   });
 
   /** A real click on the first element the selector finds, as a user's press (the page's popup rules see a gesture). */
