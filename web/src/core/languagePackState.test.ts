@@ -55,4 +55,49 @@ describe("language packs", () => {
     ]);
     expect(i18n.locale).toBe("en");
   });
+
+  describe("sign-out", () => {
+    const pack = {
+      "GET /api/language-packs/active": () => ({ active: { pack_id: "p1", locale: "es", applied_at: "" } }),
+      "POST /api/language-packs/p1/apply": () => ({ locale: "es" }),
+    };
+
+    it("returns the client to English with no pack of the account that left", async () => {
+      answers = { ...pack, "GET /api/language-packs/browse/p1/catalog": () => ({ x: "y" }) };
+      await restoreActivePack();
+      expect(i18n.locale).toBe("es");
+      resetLanguagePacks();
+      await vi.waitFor(() => expect(i18n.locale).toBe("en"));
+      expect(languagePackState.getState().activePack).toBeNull();
+      expect(document.documentElement.getAttribute("lang")).toBe("en");
+    });
+
+    // Each answers only after the sign-out: the pack is the old account's and must not land.
+    it.each([
+      ["restoring", () => restoreActivePack(), "GET /api/language-packs/browse/p1/catalog"],
+      ["applying", () => applyPack("p1"), "GET /api/language-packs/browse/p1/catalog"],
+      ["restoring, the active pack", () => restoreActivePack(), "GET /api/language-packs/active"],
+    ] as const)("%s answered after it leaves English in place", async (_what, run, late) => {
+      let release!: () => void;
+      const held = new Promise<void>((r) => (release = r));
+      const all: Record<string, () => unknown> = { ...pack, "GET /api/language-packs/browse/p1/catalog": () => ({ x: "y" }) };
+      const answer = all[late]!;
+      answers = { ...all, [late]: () => held.then(answer) };
+      const running = run();
+      await vi.waitFor(() => expect(calls.some(([m, u]) => `${m} ${u}` === late)).toBe(true));
+      resetLanguagePacks();
+      release();
+      await running;
+      await vi.waitFor(() => expect(i18n.locale).toBe("en"));
+      expect(languagePackState.getState().activePack).toBeNull();
+    });
+
+    it("the next account's pack is not undone by the English of the sign-out before it", async () => {
+      answers = { ...pack, "GET /api/language-packs/browse/p1/catalog": () => ({ x: "y" }) };
+      resetLanguagePacks();
+      await restoreActivePack();
+      expect(i18n.locale).toBe("es");
+      expect(languagePackState.getState().activePack).toMatchObject({ pack_id: "p1" });
+    });
+  });
 });

@@ -48,9 +48,33 @@ export async function fetchBrowsePacks(locale?: string, limit = 20): Promise<voi
   }
 }
 
+// Counts sign-outs: an answer that arrives after one belongs to the account that left.
+let account = 0;
+// Language changes run one after another, so the English of a sign-out never lands on top of
+// the next account's pack.
+let switching: Promise<void> = Promise.resolve();
+
+function switchLanguage(change: () => Promise<void>): Promise<void> {
+  switching = switching.then(change, change);
+  return switching;
+}
+
+/** Applies a pack's messages unless the account signed out meanwhile; true when applied. */
+async function applyForAccount(mine: number, locale: string, catalog: Record<string, string>): Promise<boolean> {
+  let applied = false;
+  await switchLanguage(async () => {
+    if (mine !== account) return;
+    await applyPackMessages(locale, catalog);
+    applied = true;
+  });
+  return applied;
+}
+
 export async function fetchActivePack(): Promise<ActivePack | null> {
+  const mine = account;
   try {
     const answer = await apiFetch<{ active?: ActivePack | null }>(API_ENDPOINTS.LANGUAGE_PACKS_ACTIVE);
+    if (mine !== account) return null;
     const active = answer?.active ?? null;
     languagePackState.setState({ activePack: active });
     return active;
@@ -71,12 +95,13 @@ export async function downloadCatalog(id: string): Promise<Record<string, string
 }
 
 export async function applyPack(id: string): Promise<PackResult> {
+  const mine = account;
   try {
     const answer = await apiFetch<{ locale?: string }>(API_ENDPOINTS.LANGUAGE_PACKS_APPLY(id), { method: "POST" });
     const locale = typeof answer?.locale === "string" ? answer.locale : "";
     const catalog = await downloadCatalog(id);
     if (!catalog) return { success: false, error: "Failed to download catalog" };
-    await applyPackMessages(locale, catalog);
+    if (!(await applyForAccount(mine, locale, catalog))) return { success: false, error: "Failed to apply language pack" };
     languagePackState.setState({ activePack: { pack_id: id, locale, applied_at: new Date().toISOString() } });
     return { success: true };
   } catch (e) {
@@ -87,7 +112,7 @@ export async function applyPack(id: string): Promise<PackResult> {
 export async function clearActivePack(): Promise<void> {
   try {
     await apiFetch(API_ENDPOINTS.LANGUAGE_PACKS_ACTIVE, { method: "DELETE" });
-    await resetToEnglish();
+    await switchLanguage(resetToEnglish);
     languagePackState.setState({ activePack: null });
   } catch (e) {
     log.error("clearActivePack error:", e);
@@ -96,16 +121,20 @@ export async function clearActivePack(): Promise<void> {
 
 /** After sign-in: the account's pack, or English when anything fails. */
 export async function restoreActivePack(): Promise<void> {
+  const mine = account;
   try {
     const active = await fetchActivePack();
     if (!active) return;
     const catalog = await downloadCatalog(active.pack_id);
-    if (catalog) await applyPackMessages(active.locale, catalog);
+    if (catalog) await applyForAccount(mine, active.locale, catalog);
   } catch (e) {
     log.error("restoreActivePack error:", e);
   }
 }
 
+/** Sign-out: the next account starts from English with no pack of this one's. */
 export function resetLanguagePacks(): void {
+  account += 1;
   languagePackState.setState(initial());
+  void switchLanguage(resetToEnglish);
 }
