@@ -34,6 +34,7 @@ import {
 import { registerEmbedCard, setBodyHooks } from "../messages/body";
 import {
   captureUnreadEntryMarker,
+  clearAllDrafts,
   flushPendingAcks,
   getMessageState,
   markChannelAsRead,
@@ -89,6 +90,7 @@ import { closeQuickSwitcher } from "../ui/quickSwitcherStore";
 import { ContextMenuHost, LinkDialog, ModalHost, TooltipLayer } from "../ui/overlays";
 import { AppLayout } from "./layout/AppLayout";
 import { TitleStrip } from "./layout/TitleStrip";
+import { resetTabs } from "./layout/tabStore";
 import { setLayoutHooks, setLayoutSlots, type LayoutConversation, type LayoutUser } from "./layout/layoutHooks";
 import type { CountSource } from "./layout/tabCounts";
 import { setChatOverlaySources, startChatOverlay, stopChatOverlay } from "../messages/overlayFeed";
@@ -186,7 +188,10 @@ import { openForwardDialog, openReportDialog } from "../servers/channel/channelD
 export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "root session", reset: resetRootSession, whenForced: true },
   { name: "quick switcher", reset: closeQuickSwitcher, whenForced: true },
+  // The next account starts in English and restores its own pack.
   { name: "language packs", reset: resetLanguagePacks, whenForced: true },
+  // Tabs name this account's servers and conversations; the next one starts with none.
+  { name: "title strip tabs", reset: resetTabs, whenForced: true },
   // Loaded conversations, held updates, reply cache, direct ack timers, running fetches.
   { name: "messages", reset: messageStore.clearAllMessages, whenForced: true },
   // Counts, read pointers, suspensions, channel ack timers and entry markers.
@@ -203,6 +208,8 @@ export const SIGN_OUT_RESETS: readonly SignOutReset[] = [
   { name: "friends", reset: resetFriendState, whenForced: true },
   { name: "active conversation", reset: resetActiveDm, whenForced: true },
   { name: "send queue", reset: resetQueue, whenForced: false },
+  // Unsent text and its reply snapshots quote this account's conversations.
+  { name: "drafts", reset: clearAllDrafts, whenForced: true },
   // The next account loads its own personal emoji; server emoji and the resolved map stay
   // for the page's life (they are the same for everyone).
   { name: "personal emoji", reset: resetPersonalEmoji, whenForced: true },

@@ -38,7 +38,7 @@ export {
 export { enqueue, createSendPromise, cancelPendingSends, getQueueStats, resetQueue } from "./send/messageQueue";
 export { uploadFiles, type UploadResult, type UploadOptions } from "./send/uploadService";
 export { checkComposerFiles, checkTrayFiles, attachPermissionNotice, isAllowedFileType, MAX_MESSAGE_FILE_BYTES } from "./send/fileChecks";
-export { saveDraft, getDraft, clearDraft, flushDrafts, replySnapshot, type Draft, type ReplySnapshot as DraftReplySnapshot } from "./send/drafts";
+export { saveDraft, getDraft, clearDraft, clearAllDrafts, flushDrafts, replySnapshot, type Draft, type ReplySnapshot as DraftReplySnapshot } from "./send/drafts";
 export { useAttachmentTray, AttachmentTray } from "./send/AttachmentTray";
 export { ImageCropper, type ImageCropperProps } from "./send/ImageCropper";
 export { startChatOverlay, stopChatOverlay, isChatOverlayEnabled, setChatOverlaySources } from "./overlayFeed";

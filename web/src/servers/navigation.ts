@@ -38,6 +38,16 @@ export function getLastVisitedChannels(): Record<string, string> {
   }
 }
 
+/** Sign-out: the last channel per server and the open channel are the account's. */
+export function forgetVisitedChannels(): void {
+  try {
+    localStorage.removeItem(LAST_VISITED);
+    localStorage.removeItem("currentChannelId");
+  } catch {
+    // Without storage there is nothing to forget.
+  }
+}
+
 export function saveLastVisitedChannel(serverId: string, channelId: string): void {
   try {
     localStorage.setItem(LAST_VISITED, JSON.stringify({ ...getLastVisitedChannels(), [serverId]: channelId }));

@@ -1,6 +1,7 @@
 // Sign-out and user change: the area's stores as a fresh page has them. The open channel,
 // the rights, the roles and the time-outs go too, since a sign-out keeps the page.
 import { clearAllData } from "./serverActions";
+import { forgetVisitedChannels } from "./navigation";
 import { cancelMemberRefresh } from "./permissionProc";
 import { resetPermissionState } from "./permissionState";
 import { resetRoleStore } from "./roleStore";
@@ -9,6 +10,7 @@ import { categoryPendingNonces, channelPendingNonces, serverPendingNonces } from
 
 export function resetServerArea(): void {
   clearAllData();
+  forgetVisitedChannels();
   cancelMemberRefresh();
   resetPermissionState();
   resetRoleStore();

@@ -138,6 +138,11 @@ export const tabStore = createStore<TabStore>()(
   ),
 );
 
+/** Sign-out: the next account never sees this one's servers and conversations in the strip. */
+export function resetTabs(): void {
+  tabStore.setState({ tabs: [], activeTabId: null });
+}
+
 export function useTabStore<T>(pick: (s: TabStore) => T): T {
   return useStore(tabStore, pick);
 }

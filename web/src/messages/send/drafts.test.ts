@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DRAFTS_KEY, clearDraft, getDraft, resetDraftCache, saveDraft } from "./drafts";
+import { DRAFTS_KEY, clearAllDrafts, clearDraft, getDraft, resetDraftCache, saveDraft } from "./drafts";
 
 const stored = () => JSON.parse(localStorage.getItem(DRAFTS_KEY) ?? "null");
 
@@ -44,5 +44,18 @@ describe("drafts", () => {
     vi.advanceTimersByTime(500);
     expect(localStorage.getItem(DRAFTS_KEY)).toBeNull();
     expect(getDraft("c1")).toEqual({ text: "", replyTo: null, files: [] });
+  });
+
+  it("a sign-out leaves no draft, reply or file, not even one whose write was still waiting", () => {
+    localStorage.setItem(DRAFTS_KEY, JSON.stringify({ c1: { text: "stored" } }));
+    saveDraft("c2", "typed", { id: "m1", content: "quoted" }, [new File(["x"], "a.txt")]);
+    clearAllDrafts();
+    const none = { text: "", replyTo: null, files: [] };
+    for (const key of ["c1", "c2"]) expect(getDraft(key)).toEqual(none);
+    vi.advanceTimersByTime(500);
+    expect(localStorage.getItem(DRAFTS_KEY)).toBeNull();
+    // And what a reload would read.
+    resetDraftCache();
+    for (const key of ["c1", "c2"]) expect(getDraft(key)).toEqual(none);
   });
 });

@@ -122,6 +122,19 @@ export function clearDraft(key: string): void {
   if (had) scheduleWrite();
 }
 
+/** Sign-out: drafts, reply snapshots and files are the account's, so none is left for the next one. */
+export function clearAllDrafts(): void {
+  if (writeTimer) clearTimeout(writeTimer);
+  writeTimer = null;
+  drafts = new Map();
+  files.clear();
+  try {
+    localStorage.removeItem(DRAFTS_KEY);
+  } catch (e) {
+    log.warn("Couldn't remove drafts", e);
+  }
+}
+
 /** Forgets what was read from storage, so the next read loads it again. */
 export function resetDraftCache(): void {
   if (writeTimer) clearTimeout(writeTimer);
