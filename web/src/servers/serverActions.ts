@@ -322,6 +322,8 @@ export function clearAllData(): void {
     currentChannel: null,
     isLoading: false,
     error: null,
+    // The next session's list has not arrived: the rail must not take it for servers just joined.
+    _bulkDataLastLoadedAt: 0,
   });
   serverPendingNonces.clear();
 }

@@ -184,6 +184,8 @@ export function HomePage() {
   const friends = useFriendStore((s) => s.friends);
   const requests = useFriendStore((s) => s.pendingRequests);
   const servers = useServerStore((s) => s.servers);
+  // Until the session's server list arrives, an empty list says nothing about the user.
+  const serversKnown = useServerStore((s) => s._bulkDataLastLoadedAt > 0);
   const serverChannels = useServerStore((s) => s.serverChannels);
   const unreadCounts = useServerStore((s) => s.unreadCounts);
   const serverUnreadTotals = useServerStore((s) => s.serverUnreadTotals);
@@ -215,9 +217,9 @@ export function HomePage() {
     />
   ) : fallback ? (
     <ServerHero top={fallback} />
-  ) : (
+  ) : serversKnown ? (
     <StartHero />
-  );
+  ) : null;
 
   const hour = new Date().getHours();
   return (

@@ -46,8 +46,11 @@ describe("home page", () => {
     expect(rows).toEqual(["Busy99+ new in #games", "QuietQuiet right now"]);
   });
 
-  it("without servers the hero says how to start, and the summary that all is read", () => {
+  it("without servers the hero says how to start once the session's list has come, and the summary that all is read", () => {
     const { container } = inApp(<HomePage />);
+    // A list not come yet is no sign of a new user: signing in again must not flash the start.
+    expect(container.querySelector("[data-hero]")).toBeNull();
+    act(() => serverStoreState.setState({ _bulkDataLastLoadedAt: Date.now() }));
     expect(container.querySelector('[data-hero="start"]')!.textContent).toContain("Find your people");
     expect(container.querySelector(".home-summary")!.textContent).toBe("You're all caught up.");
   });
