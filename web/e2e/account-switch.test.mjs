@@ -84,4 +84,33 @@ describe("switching accounts", () => {
     assert.equal(await page.evaluate(() => window.__startHeroSeen), false);
     assert.deepEqual(await railIds(page), ["s_hq"]);
   });
+
+  it("a fresh sign-in names the user as a restart does: panel, greeting, and a sent message before and after it is confirmed", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await page.goto(rig.origin);
+    await signIn(page);
+    await navigateInPage(page, "/dashboard");
+    await page.locator(".home-name", { hasText: "Demo Player" }).waitFor();
+    await page.locator(".user-panel-name", { hasText: "Demo Player" }).waitFor();
+
+    await control("/scenario", { route: "/send_message", method: "POST", delayMs: 1500, times: 1 });
+    await navigateInPage(page, "/servers/s_hq/channels/c_hq_general");
+    await composer(page).fill("named as ever");
+    await composer(page).press("Enter");
+    const sent = () =>
+      page.evaluate(() => {
+        const m = window.__corvelTest.messages.getBuffer("c_hq_general")?.messages.find((x) => x.content === "named as ever");
+        return m ? { name: m.senderName, avatar: m.senderAvatar ?? null, optimistic: !!m._optimistic } : null;
+      });
+    const older = await page.evaluate(() => {
+      const m = window.__corvelTest.messages.getBuffer("c_hq_general").messages.find((x) => x.senderId === "u_demo" && !x._optimistic);
+      return { name: m.senderName, avatar: m.senderAvatar ?? null };
+    });
+    assert.equal(older.name, "Demo Player");
+    await until("the copy on its way", async () => (await sent())?.optimistic === true);
+    assert.deepEqual(await sent(), { ...older, optimistic: true });
+    await until("the confirmed message", async () => (await sent())?.optimistic === false);
+    assert.deepEqual(await sent(), { ...older, optimistic: false });
+  });
 });

@@ -138,6 +138,19 @@ describe("login", () => {
     expect(localStorage.getItem("corvel_refresh_token")).toBe("r2");
   });
 
+  // The token names the user by the username alone; the own record has the display name.
+  it.each([
+    ["a sign-in", () => login("a@x", "pw", "")],
+    ["a restore", () => (localStorage.setItem("corvel_refresh_token", "r1"), initialize())],
+  ])("after %s the user carries the own record's name and picture", async (_how, start) => {
+    setClientBoot(false);
+    scriptFetch((url) =>
+      url.includes("/api/auth/") ? json(200, tokens()) : json(200, { user: { id: "u1", name: "Alice Liddell", username: "alice", avatarUrl: "/a.png" } }),
+    );
+    await start();
+    await vi.waitFor(() => expect(authState.getState().user).toMatchObject({ id: "u1", name: "Alice Liddell", username: "alice", avatarUrl: "/a.png" }));
+  });
+
   it("a network failure sets the error and answers false", async () => {
     scriptFetch(() => Promise.reject(new TypeError("Failed to fetch")));
     await expect(login("a@x", "pw", "")).resolves.toBe(false);

@@ -55,14 +55,15 @@ async function step(label: string, fn: () => unknown): Promise<void> {
   }
 }
 
-// Background: merge the user's own record once it arrives, if the session is unchanged.
-function mergeOwnRecord(userId: string, pick?: readonly string[]): void {
+// Background: merge the user's own record once it arrives, if the session is unchanged. A
+// sign-in takes all of it as a restore does: the token names the user by the username only, and
+// the panel, the greeting and the user's own messages must show one name on every launch.
+function mergeOwnRecord(userId: string): void {
   void getUserById(userId)
     .then((record) => {
       const current = authState.getState().user;
       if (!current || current.id !== userId) return;
-      const fields = pick ? Object.fromEntries(pick.filter((k) => k in record).map((k) => [k, record[k]])) : record;
-      authState.setState({ user: { ...current, ...fields } });
+      authState.setState({ user: { ...current, ...record } });
     })
     .catch((e: unknown) => log.warn("Own profile fetch failed:", e));
 }
@@ -127,7 +128,7 @@ export async function completeLogin(user: SessionUser, accessToken: string): Pro
       await step("callState init:", sessionHooks.initCallState);
     }
     authState.setState({ user, isAuthenticated: true, isLoading: false, jwt: accessToken });
-    mergeOwnRecord(user.id, ["avatarUrl", "username"]);
+    mergeOwnRecord(user.id);
     void fetchAccountStatus()
       .then((s) => applyAccountStatus(s, true))
       .catch((e: unknown) => log.warn("Account status after sign-in failed:", e));
