@@ -7,7 +7,7 @@ vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => api(...(
 
 const { wireClient, SIGN_OUT_RESETS } = await import("./wiring");
 const { gatewayHooks } = await import("../core/gateway/gatewayHooks");
-const { messageStore: S, getMessageState } = await import("../messages");
+const { messageStore: S, getMessageState, messageState } = await import("../messages");
 const { serverStoreState } = await import("../servers");
 const { authState } = await import("../core/session/authState");
 const { serverProcessors } = await import("../servers");
@@ -102,6 +102,38 @@ describe("the root's unread hooks", () => {
     serverStoreState.setState({ dmUnreadCounts: { p: 2 }, readStatesHydrated: true });
     rootHooks.resetUnread();
     expect(serverStoreState.getState().dmUnreadCounts).toEqual({ p: 2 });
+  });
+});
+
+describe("a direct message without its author's details", () => {
+  const create = (payload: unknown) => messageProcessors.messages!.MESSAGE_CREATE!(payload, {} as never);
+  const last = (peer: string) => buf(peer)!.messages.at(-1)!;
+  // An open conversation whose first page is in.
+  const openConversation = (peer: string) => {
+    S.ensureBuffer(peer, true);
+    messageState.setState((st) => ({ channels: { ...st.channels, [peer]: { ...st.channels[peer]!, ready: true } } }));
+  };
+
+  it.each([
+    ["no author at all", {}, { senderName: "Pia Peer", senderAvatar: "/avatars/pia.png" }],
+    ["a placeholder name and no picture", { senderName: "Unknown User" }, { senderName: "Pia Peer", senderAvatar: "/avatars/pia.png" }],
+    ["its own name and picture", { author: { name: "Pia at the time", avatarUrl: "/old.png" } }, { senderName: "Pia at the time", senderAvatar: "/old.png" }],
+  ])("with %s shows what is known of the sender", async (what, sender, expected) => {
+    const { fetchUserProfile, clearProfileCache } = await import("../social");
+    clearProfileCache();
+    api = vi.fn(async (url: string) => (url.includes("/get_profile") ? { user: { id: "u_pia", name: "Pia Peer", avatarUrl: "/avatars/pia.png" } } : fakeApiFetch(h)(url)));
+    await fetchUserProfile("u_pia");
+    openConversation("u_pia");
+    create({ id: `dm-${what}`, isDirect: true, senderId: "u_pia", receiverId: "u_me", content: "hi", ...sender });
+    expect(last("u_pia")).toMatchObject(expected);
+  });
+
+  it("with no profile looked up yet keeps the placeholder", async () => {
+    const { clearProfileCache } = await import("../social");
+    clearProfileCache();
+    openConversation("u_quin");
+    create({ id: "dm-quin", isDirect: true, senderId: "u_quin", receiverId: "u_me", content: "hi" });
+    expect(last("u_quin").senderName).toBe("Unknown User");
   });
 });
 

@@ -54,6 +54,7 @@ import {
 import { fetchSaved, pinStore, resetSavedMessages } from "../messages/search";
 import {
   clearProfileCache,
+  getCachedProfile,
   kickMember,
   loadNotes,
   requestMemberRange,
@@ -485,6 +486,15 @@ export function wireClient(): void {
     },
   });
   setMessageHooks({ removePins: pinStore.removeDeletedPins });
+  // A direct message that came without its author's name or picture takes them from a looked-up profile.
+  setMessageHooks({
+    lookupProfile: (userId) => {
+      const p = getCachedProfile(userId);
+      if (!p) return null;
+      const text = (v: unknown) => (typeof v === "string" && v ? v : null);
+      return { name: text(p.name) ?? text(p.username), avatarUrl: text(p.avatarUrl) };
+    },
+  });
   setPresenceMemberRows(() => getServerState().memberListItems);
   // The start of each user's session: last session's unread numbers do not carry over.
   gatewaySession.onUserChange((userId) => {
