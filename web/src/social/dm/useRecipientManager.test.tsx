@@ -18,6 +18,8 @@ vi.mock("../../messages", () => ({
   updateReadStatus: (peer: string) => reads.push(peer),
 }));
 vi.mock("../userProfileCache", () => ({ fetchUserProfile: (id: string) => profile(id) }));
+const lookup = vi.fn();
+vi.mock("../../core/session/authFetch", () => ({ getUserById: (id: string) => lookup(id) }));
 
 const { useRecipientManager, READY_WAIT_MS } = await import("./useRecipientManager");
 const { friendState, initialFriendFields } = await import("../friendState");
@@ -50,14 +52,19 @@ describe("useRecipientManager", () => {
     expect(reads).toEqual(["u_a", "u_b"]);
   });
 
-  it("a failed load says so; a profile that fails falls back on the friend store, else the failure text", async () => {
+  it("a failed load says so; a profile that fails falls back on the cached user lookup, else the failure text", async () => {
     profile.mockRejectedValue(new Error("offline"));
+    lookup.mockImplementation(async (id: string) => {
+      if (id === "u_a") return { id, name: "Ann from the lookup" };
+      throw new Error("offline");
+    });
     buffers.u_a = { ready: false, fetchError: "HTTP 500" };
-    friendState.setState({ friends: [{ otherUserId: "u_a", details: { name: "Ann from friends" } } as never] });
+    // The friend store's copy is not the page's source: the lookup's record is.
+    friendState.setState({ friends: [{ otherUserId: "u_z", details: { name: "Zed from friends" } } as never] });
     const known = renderHook(() => useRecipientManager("u_a"));
     await act(async () => void (await vi.advanceTimersByTimeAsync(150)));
     expect(known.result.current.messagesError).toBe("Failed to load messages. Please check your connection.");
-    expect(known.result.current.recipient?.name).toBe("Ann from friends");
+    expect(known.result.current.recipient?.name).toBe("Ann from the lookup");
     expect(reads).toEqual([]);
 
     const unknown = renderHook(() => useRecipientManager("u_z"));

@@ -1,11 +1,11 @@
 // The peer of the open direct conversation: the conversation made the active buffer, the
-// profile loaded (or taken from the friend store), and the conversation marked read once its
-// messages are there.
+// profile loaded (or taken from the cached user lookup), and the conversation marked read once
+// its messages are there.
 import { useCallback, useEffect, useState } from "react";
 import { t } from "@lingui/core/macro";
 import { getMessageState, messageStore, updateReadStatus } from "../../messages";
 import { setActiveDmUserId } from "../activeDm";
-import { getFriendState } from "../friendState";
+import { getUserById } from "../../core/session/authFetch";
 import { seedPresence } from "../presenceState";
 import { fetchUserProfile } from "../userProfileCache";
 
@@ -29,14 +29,6 @@ export function recipientOf(id: string, p: Record<string, unknown>): Recipient {
   return { ...p, id, name: str(p.name) ?? "Unknown User", username: str(p.username), avatarUrl: str(p.avatarUrl), bio: str(p.bio), status };
 }
 
-/** What the friend store already knows of the person (their conversation or friendship). */
-function knownLocally(id: string): Record<string, unknown> | null {
-  const s = getFriendState();
-  const c = s.conversations.find((x) => x.otherUserId === id);
-  if (c) return { ...c.otherUser };
-  const f = s.friends.find((x) => x.otherUserId === id);
-  return f ? { ...f.details } : null;
-}
 
 export type RecipientState = {
   recipient: Recipient | null;
@@ -63,7 +55,7 @@ export function useRecipientManager(peerId: string | null): RecipientState {
       try {
         found = await fetchUserProfile(peerId);
       } catch {
-        found = knownLocally(peerId);
+        found = await getUserById(peerId).catch(() => null);
       }
       if (!live) return;
       if (!found) return setUserError(t`Failed to load user information`);
