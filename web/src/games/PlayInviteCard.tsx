@@ -9,7 +9,8 @@ import { apiErrorMessage } from "../core/api/apiError";
 import { useAuthState } from "../core/session/authState";
 import { isDesktopHost } from "../host";
 import { launchSteamApp } from "../host/commands";
-import { usePresence } from "../social";
+import { pictureUrl, usePresence } from "../social";
+import { FallbackPicture } from "../ui/FallbackPicture";
 import { useImageLoads } from "./RecapShareDialog";
 import { coverUrl, elapsedSince, iconUrl, inviteFresh, steamArtUrl, stillPlaying, usableSteamAppId } from "./recapText";
 import "./recapCards.css";
@@ -51,15 +52,21 @@ function Avatars({ joined }: { joined: Joined[] }) {
   return (
     <div className="invite-joined">
       <div className="invite-avatars">
-        {shown.map((j) =>
-          j.avatarUrl ? (
-            <img key={j.id} className="invite-avatar" src={j.avatarUrl} alt={j.name} title={j.name} data-tip={j.name} />
-          ) : (
-            <span key={j.id} className="invite-avatar invite-initial" title={j.name} data-tip={j.name}>
-              {(j.name.charAt(0) || "?").toUpperCase()}
-            </span>
-          ),
-        )}
+        {shown.map((j) => (
+          <FallbackPicture
+            key={j.id}
+            className="invite-avatar"
+            src={pictureUrl(j.avatarUrl)}
+            alt={j.name}
+            title={j.name}
+            tip={j.name}
+            fallback={
+              <span className="invite-avatar invite-initial" title={j.name} data-tip={j.name}>
+                {(j.name.charAt(0) || "?").toUpperCase()}
+              </span>
+            }
+          />
+        ))}
       </div>
       <span className="invite-count">{count > 5 ? t`+${beyond} · ${count} in` : t`${count} in`}</span>
     </div>

@@ -6,7 +6,8 @@ import { apiErrorMessage } from "../core/api/apiError";
 import { callAdapter } from "../calls";
 import { Modal } from "../ui/dialogs";
 import { checkPermission, fetchChannels, permissionState, usePermissionState, useServerStore } from "../servers";
-import { useFriendStore, generatedAvatar } from "../social";
+import { useFriendStore, generatedAvatar, pictureUrl } from "../social";
+import { FallbackPicture } from "../ui/FallbackPicture";
 import { destinationKey, postRecap, rememberDestination, type RecapDestination } from "./recaps";
 import { formatLength, iconUrl, steamArtUrl } from "./recapText";
 import { integrationStore, useIntegrationStore, type MatchRecap, type PendingRecap } from "./integrationStore";
@@ -222,7 +223,11 @@ function Picker({ chosen, onChoose, disabled }: { chosen: RecapDestination | nul
                 const on = !!chosen && destinationKey(chosen) === destinationKey(d);
                 return (
                   <div key={c.otherUserId} role="option" aria-selected={on} aria-disabled={disabled} className="recap-option" onClick={() => !disabled && onChoose(d)}>
-                    <img className="recap-option-avatar" src={d.avatarUrl || generatedAvatar(c.otherUserId)} alt="" />
+                    <FallbackPicture
+                      className="recap-option-avatar"
+                      src={pictureUrl(d.avatarUrl)}
+                      fallback={<img className="recap-option-avatar" src={generatedAvatar(c.otherUserId)} alt="" />}
+                    />
                     <span>{name}</span>
                     {on && <span className="recap-check">✓</span>}
                   </div>

@@ -3,7 +3,8 @@ import { useEffect, useReducer } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { callAdapter } from "../calls";
 import { useAuthState } from "../core/session/authState";
-import { generatedAvatar } from "../social";
+import { generatedAvatar, pictureUrl } from "../social";
+import { FallbackPicture } from "../ui/FallbackPicture";
 import { healthBar, squadRows, type SquadRow } from "./squad";
 import { useIntegrationStore } from "./integrationStore";
 import "./squadBoard.css";
@@ -15,7 +16,7 @@ function Row({ row }: { row: SquadRow }) {
   const bar = healthBar(s.health);
   return (
     <li className="squad-row" data-alive={s.alive} style={s.alive ? undefined : { opacity: 0.6 }}>
-      <img className="squad-avatar" src={row.avatarUrl || generatedAvatar(row.userId)} alt="" />
+      <FallbackPicture className="squad-avatar" src={pictureUrl(row.avatarUrl)} fallback={<img className="squad-avatar" src={generatedAvatar(row.userId)} alt="" />} />
       <div className="squad-main">
         <div className="squad-name">
           <span>{name}</span>

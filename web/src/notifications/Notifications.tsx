@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from
 import { useNavigate } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { initials, nameHue } from "../ui/nameHue";
+import { pictureUrl } from "../social";
 import { fetchInbox, inboxState, markAllInboxRead, markInboxEntryRead, onInboxPageClosed, onInboxPageOpened, removeInboxEntry, useInbox, type InboxEntry } from "./inboxState";
 import { ageBucket, entryRoute, timeLabel, type AgeBucket } from "./inboxModel";
 import "./notifications.css";
@@ -14,7 +15,7 @@ const SENTINEL_MARGIN_PX = 600;
 function SenderPicture({ entry }: { entry: InboxEntry }) {
   const [failed, setFailed] = useState(false);
   const name = entry.senderName ?? "";
-  const url = entry.senderAvatar && /^https?:\/\//i.test(entry.senderAvatar) ? entry.senderAvatar : null;
+  const url = pictureUrl(entry.senderAvatar);
   if (url && !failed) return <img className="inbox-avatar" src={url} alt="" loading="lazy" onError={() => setFailed(true)} />;
   return (
     <span className="inbox-avatar inbox-avatar-initials" style={{ background: `hsl(${nameHue(name)} 45% 40%)` }} aria-hidden="true">

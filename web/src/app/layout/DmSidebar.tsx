@@ -9,7 +9,8 @@ import { openConfirmDialog, showErrorToast, showSuccessToast, showToast } from "
 import { MenuItem, openContextMenu } from "../../ui/overlays";
 import { initials, nameHue } from "../../ui/nameHue";
 import { layoutHooks, layoutSlots, type DmSearchResult, type LayoutConversation, type LayoutUser } from "./layoutHooks";
-import { offerDmDrag } from "../../social";
+import { offerDmDrag, pictureUrl } from "../../social";
+import { FallbackPicture } from "../../ui/FallbackPicture";
 import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dmRows";
 import "./dmSidebar.css";
 
@@ -20,7 +21,7 @@ function Avatar({ user, size = 32 }: { user?: LayoutUser | null; size?: number }
   const name = user?.displayName || user?.username || "";
   return (
     <span className="dm-avatar" style={{ width: size, height: size, background: `hsl(${nameHue(name)} 45% 40%)` }}>
-      {user?.avatarUrl ? <img src={user.avatarUrl} alt="" draggable={false} /> : initials(name)}
+      <FallbackPicture src={pictureUrl(user?.avatarUrl)} fallback={initials(name)} />
       {user?.status && <span className={`dm-status dm-status-${user.status}`} aria-hidden="true" />}
     </span>
   );

@@ -1,0 +1,25 @@
+// Pictures of people across the views of the seeded world: Alice's is a server path the
+// platform does not serve, so every view must fall back instead of showing a broken image.
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+
+const rig = setUpRig({ platform: true });
+
+// Page code: the images in these places that the engine could not draw.
+const brokenIn = (selector) =>
+  [...document.querySelectorAll(`${selector} img`)].filter((img) => img.complete && img.naturalWidth === 0).map((img) => img.getAttribute("src"));
+
+describe("avatars", () => {
+  it("a picture that does not load gives way to the initials in the conversation list and the rail", async (t) => {
+    await control("/reset", {});
+    const { page } = await rig.open(t);
+    await page.goto(rig.origin);
+    await signIn(page);
+    await navigateInPage(page, "/dashboard");
+    const alice = page.locator('.dm-row[data-user-id="u_alice"] .dm-avatar');
+    await alice.waitFor();
+    await until("Alice's initials", async () => (await alice.innerText()).trim() === "A");
+    for (const place of [".dm-row", ".server-rail"]) assert.deepEqual(await page.evaluate(brokenIn, place), [], place);
+  });
+});
