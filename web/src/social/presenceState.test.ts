@@ -192,6 +192,20 @@ describe("snapshot resync", () => {
     expect(apiFetch.mock.calls.map((c) => c[0]).sort()).toEqual([`${API_BACKEND}/api/dm/conversations?page=1&limit=50`, `${API_BACKEND}/friends/list?limit=500`]);
   });
 
+  it.each([
+    ["both answers", dms],
+    ["one answer, the other failing", { fail: true } as Answer],
+  ])("with %s, a live update made while they ran keeps its newer value", async (_what, conversations) => {
+    replacePresence({ f1: { isOnline: true, statusType: "dnd" } });
+    const p = answer(friends, conversations);
+    const run = resyncPresenceSnapshot("me");
+    updatePresence("f1", { isOnline: false, statusType: "offline", activityName: null });
+    p.friends();
+    p.dms();
+    await run;
+    expect(users().f1).toEqual({ isOnline: false, statusType: "offline", activityName: null });
+  });
+
   it("a partial failure only merges what arrived", async () => {
     replacePresence({ gone: { isOnline: true }, f1: { isOnline: false, statusType: "offline", statusText: "hi" } });
     const p = answer(friends, { fail: true });

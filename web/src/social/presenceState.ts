@@ -293,7 +293,8 @@ export async function resyncPresenceSnapshot(ownId: string | null): Promise<void
   const convRows = conversations.status === "fulfilled" ? listOf(conversations.value, "conversations", "data.conversations", "data").map((c) => conversationEntry(c, ownId)) : [];
   if (friends.status === "rejected" || conversations.status === "rejected") {
     log.warn("Presence snapshot incomplete; merging what arrived");
-    setPresenceBatch([...convRows, ...friendRows].filter((e): e is PresenceSeed => !!e));
+    // What the gateway said while the requests ran is newer than their answers.
+    setPresenceBatch([...convRows, ...friendRows].filter((e): e is PresenceSeed => !!e && !seen.has(e.userId)));
     return;
   }
   const map: Record<string, Presence> = {};
