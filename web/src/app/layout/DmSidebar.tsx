@@ -9,7 +9,7 @@ import { openConfirmDialog, showErrorToast, showSuccessToast, showToast } from "
 import { MenuItem, openContextMenu } from "../../ui/overlays";
 import { initials, nameHue } from "../../ui/nameHue";
 import { layoutHooks, layoutSlots, type DmSearchResult, type LayoutConversation, type LayoutUser } from "./layoutHooks";
-import { offerDmDrag, pictureUrl } from "../../social";
+import { offerDmDrag, pictureUrl, resolveStatus, usePresence } from "../../social";
 import { FallbackPicture } from "../../ui/FallbackPicture";
 import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dmRows";
 import "./dmSidebar.css";
@@ -19,10 +19,14 @@ const SEARCH_DELAY_MS = 300;
 
 function Avatar({ user, size = 32 }: { user?: LayoutUser | null; size?: number }) {
   const name = user?.displayName || user?.username || "";
+  // The presence map decides, as in every other view; the conversation's own copy only stands in
+  // for a person the map does not know yet.
+  const entry = usePresence(user?.id ?? null);
+  const status = user?.status || entry ? resolveStatus(entry, user?.status ? { statusType: user.status } : undefined) : null;
   return (
-    <span className="dm-avatar" style={{ width: size, height: size, background: `hsl(${nameHue(name)} 45% 40%)` }}>
+    <span className="dm-avatar" data-status={status ?? undefined} style={{ width: size, height: size, background: `hsl(${nameHue(name)} 45% 40%)` }}>
       <FallbackPicture src={pictureUrl(user?.avatarUrl)} fallback={initials(name)} />
-      {user?.status && <span className={`dm-status dm-status-${user.status}`} aria-hidden="true" />}
+      {status && <span className={`dm-status dm-status-${status}`} aria-hidden="true" />}
     </span>
   );
 }
