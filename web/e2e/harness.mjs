@@ -44,14 +44,15 @@ function portFree(port) {
   });
 }
 
-export async function startPlatform() {
+/** `live`: the world moves on its own, as the demo run has it (people talk, come and go). */
+export async function startPlatform({ live = false } = {}) {
   const dir = resolve(import.meta.dirname, "../../tests/platform");
   for (const end = Date.now() + 10_000; Date.now() < end; ) {
     const free = await Promise.all(LISTENING.map(portFree));
     if (free.every(Boolean)) break;
     await new Promise((r) => setTimeout(r, 100));
   }
-  const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json"], {
+  const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json", ...(live ? ["--live"] : [])], {
     cwd: dir,
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -182,10 +183,10 @@ export async function openPage(browser, origin, t, { desktop = true, init, pushP
  * The browser and the static site for a whole test file, and the test platform with
  * `platform: true`; started before its first test, stopped after its last.
  */
-export function setUpRig({ platform: withPlatform = false } = {}) {
+export function setUpRig({ platform: withPlatform = false, live = false } = {}) {
   let browser, site, platform;
   before(async () => {
-    [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), withPlatform ? startPlatform() : undefined]);
+    [browser, site, platform] = await Promise.all([launchBrowser(), startStaticServer(), withPlatform ? startPlatform({ live }) : undefined]);
   });
   after(async () => {
     await browser?.close();

@@ -7,6 +7,7 @@ import { serverRecord } from "../routes/servers.mjs";
 import { isAdminOf } from "../routes/serverRules.mjs";
 import { deliverToUser, isOnline } from "./realtime.mjs";
 import { PLAZA_ID } from "../fixtures/plaza.mjs";
+import { seededPresence } from "../fixtures/social.mjs";
 
 export const ONLINE = "__online__";
 export const OFFLINE = "__offline__";
@@ -49,18 +50,22 @@ export function presenceOf(ctx, userId) {
     return { statusType: base.isOnline ? base.statusType : "offline", isOnline: !!base.isOnline, ...pick(base, ACTIVITY), statusText: base.statusText ?? null, statusEmoji: base.statusEmoji ?? null };
   }
   const connected = isOnline(ctx, userId);
-  const wanted = chosen?.statusType ?? "online";
+  // Live mode: the seeded people who talk, type and write to the demo account have no client
+  // of their own, so they show as seeded (and as their live changes say) rather than offline.
+  const seeded = ctx.live && !connected ? seededPresence[userId] : undefined;
+  const present = connected || (!!seeded && seeded.statusType !== "offline" && seeded.statusType !== "invisible");
+  const wanted = chosen?.statusType ?? seeded?.statusType ?? "online";
   const sessions = st.idle.get(userId);
   const idle = sessions && sessions.size > 0 && [...sessions.values()].every(Boolean);
-  const visible = connected && wanted !== "invisible";
+  const visible = present && wanted !== "invisible";
   const statusType = !visible ? "offline" : wanted === "online" && idle ? "idle" : wanted;
   return {
     statusType,
     isOnline: visible,
-    statusText: chosen?.statusText ?? null,
-    statusEmoji: chosen?.statusEmoji ?? null,
-    ...(visible ? pick(chosen ?? {}, ACTIVITY) : {}),
-    lastSeen: st.lastSeen.get(userId) ?? null,
+    statusText: chosen?.statusText ?? seeded?.statusText ?? null,
+    statusEmoji: chosen?.statusEmoji ?? seeded?.statusEmoji ?? null,
+    ...(visible ? pick({ ...seeded, ...chosen }, ACTIVITY) : {}),
+    lastSeen: st.lastSeen.get(userId) ?? seeded?.lastSeen ?? null,
   };
 }
 

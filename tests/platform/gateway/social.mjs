@@ -2,9 +2,12 @@
 // details), with the caller's nonce so its own client can drop the echo.
 import { deliverToUser, isOnline } from "./realtime.mjs";
 import { seededPresence } from "../fixtures/social.mjs";
+import { presenceOf as gatewayPresence } from "./presence.mjs";
 
 /** How a user shows to others: live when connected, else as seeded. */
 export function presenceOf(ctx, userId) {
+  // Live mode: the gateway's one rule, so the REST lists agree with its events and member lists.
+  if (ctx.live) return gatewayPresence(ctx, userId);
   const seeded = seededPresence[userId];
   if (isOnline(ctx, userId)) return { statusType: seeded && seeded.statusType !== "offline" && seeded.statusType !== "invisible" ? seeded.statusType : "online", ...(seeded?.activityName ? { activityName: seeded.activityName, activityType: seeded.activityType } : {}) };
   if (!seeded) return { statusType: "offline" };
