@@ -3,7 +3,7 @@
 // back as it left.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { control, navigateInPage, openSignedInAt, setUpRig, signIn, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -86,11 +86,7 @@ describe("switching accounts", () => {
   });
 
   it("a fresh sign-in names the user as a restart does: panel, greeting, and a sent message before and after it is confirmed", async (t) => {
-    await control("/reset", {});
-    const { page } = await rig.open(t);
-    await page.goto(rig.origin);
-    await signIn(page);
-    await navigateInPage(page, "/dashboard");
+    const { page } = await openSignedInAt(rig, t, "/dashboard");
     await page.locator(".home-name", { hasText: "Demo Player" }).waitFor();
     await page.locator(".user-panel-name", { hasText: "Demo Player" }).waitFor();
 

@@ -2,7 +2,7 @@
 // platform does not serve, so every view must fall back instead of showing a broken image.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { openSignedInAt, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 
@@ -12,11 +12,7 @@ const brokenIn = (selector) =>
 
 describe("avatars", () => {
   it("a picture that does not load gives way to the initials in the conversation list and the rail", async (t) => {
-    await control("/reset", {});
-    const { page } = await rig.open(t);
-    await page.goto(rig.origin);
-    await signIn(page);
-    await navigateInPage(page, "/dashboard");
+    const { page } = await openSignedInAt(rig, t, "/dashboard");
     const alice = page.locator('.dm-row[data-user-id="u_alice"] .dm-avatar');
     await alice.waitFor();
     await until("Alice's initials", async () => (await alice.innerText()).trim() === "A");

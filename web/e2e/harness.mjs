@@ -306,6 +306,16 @@ export async function openConversationAs(rig, t, account, path) {
   return opened;
 }
 
+/** After a platform reset, a fresh page signed in as the demo account with `path` open. */
+export async function openSignedInAt(rig, t, path) {
+  await control("/reset", {});
+  const opened = await rig.open(t);
+  await opened.page.goto(rig.origin);
+  await signIn(opened.page);
+  await navigateInPage(opened.page, path);
+  return opened;
+}
+
 /** After a platform reset, a fresh page signed in as the demo account with `path` open and its first message drawn. */
 export async function openSignedIn(rig, t, path) {
   await control("/reset", {});

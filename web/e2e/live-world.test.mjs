@@ -3,7 +3,7 @@
 // platform's lists and events tell the same presence.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, navigateInPage, setUpRig, signIn, until } from "./harness.mjs";
+import { control, navigateInPage, openSignedInAt, setUpRig, until } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true, live: true });
 
@@ -16,11 +16,7 @@ const statusesOf = (id) => ({
 
 describe("the live demo world", () => {
   it("friends who talk without a client of their own show one status, not offline, in every view", async (t) => {
-    await control("/reset", {});
-    const { page } = await rig.open(t);
-    await page.goto(rig.origin);
-    await signIn(page);
-    await navigateInPage(page, "/dashboard");
+    const { page } = await openSignedInAt(rig, t, "/dashboard");
     // Their statuses change every few seconds: the views must agree on the same one.
     const home = await until("the home views agreeing on Alice", async () => {
       const s = await page.evaluate(statusesOf, "u_alice");
