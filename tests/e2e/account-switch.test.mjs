@@ -24,6 +24,7 @@ const held = () => ({
 function typeInComposer(text) {
   const box = document.querySelector('.chat-input textarea');
   if (!box) return false;
+  if (box.value === text) return true;
   Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, text);
   box.dispatchEvent(new Event('input', { bubbles: true }));
   return true;
@@ -63,8 +64,11 @@ describe('switching accounts in the real window', { timeout: 300_000 }, () => {
     await waitFor(async () => (await page(held)).inbox.includes('n_today_mention'), { timeoutMs: 20_000, what: "the demo account's inbox" });
     assert.ok((await page(held)).mutes.includes('c_den_news'));
     await page(() => window.__corvelTest.markup.navigate('/servers/s_hq/channels/c_hq_general'));
-    await waitFor(() => page(typeInComposer, 'a thought of the demo account'), { timeoutMs: 20_000, what: 'the composer' });
-    await waitFor(async () => (await page(held)).stored.includes('corvel-drafts'), { timeoutMs: 10_000, what: 'the draft stored' });
+    // Typed again until it holds: a composer that has just opened restores its own draft first.
+    await waitFor(async () => (await page(typeInComposer, 'a thought of the demo account')) && (await page(held)).stored.includes('corvel-drafts'), {
+      timeoutMs: 20_000,
+      what: 'the draft stored',
+    });
 
     await page(async () => window.__corvelTest.session.logout());
     await waitFor(async () => (await page(rootView)) === 'signed-out' || !(await page(() => window.__corvelTest?.session?.state().isAuthenticated)), {

@@ -41,8 +41,12 @@ describe("switching accounts", () => {
       await navigateInPage(page, path);
       await until(`the tab ${tab}`, async () => (await hooks(page)).tabs.includes(tab));
     }
-    await composer(page).fill("a thought of the demo account");
-    await until("the draft stored", async () => (await hooks(page)).stored.includes("corvel-drafts"));
+    // Typed again until it holds: a composer that has just opened restores its own draft first.
+    const draft = "a thought of the demo account";
+    await until("the draft stored", async () => {
+      if ((await composer(page).inputValue()) !== draft) await composer(page).fill(draft);
+      return (await hooks(page)).stored.includes("corvel-drafts");
+    });
     const first = await hooks(page);
     assert.deepEqual(first.tabs, ["server:s_den", "dm:u_alice", "server:s_hq"]);
     assert.ok(first.inbox.includes("n_today_mention"));
