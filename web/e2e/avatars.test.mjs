@@ -11,11 +11,13 @@ const brokenIn = (selector) =>
   [...document.querySelectorAll(`${selector} img`)].filter((img) => img.complete && img.naturalWidth === 0).map((img) => img.getAttribute("src"));
 
 describe("avatars", () => {
-  it("a picture that does not load gives way to the initials in the conversation list and the rail", async (t) => {
+  it("a picture that does not load gives way to the generated one the friends panel shows too", async (t) => {
     const { page } = await openSignedInAt(rig, t, "/dashboard");
-    const alice = page.locator('.dm-row[data-user-id="u_alice"] .dm-avatar');
-    await alice.waitFor();
-    await until("Alice's initials", async () => (await alice.innerText()).trim() === "A");
-    for (const place of [".dm-row", ".server-rail"]) assert.deepEqual(await page.evaluate(brokenIn, place), [], place);
+    const generated = (selector) => page.locator(`${selector} img[src^="data:image/svg+xml"]`).first().getAttribute("src");
+    await until("Alice's generated picture in the conversation list", () => page.locator('.dm-row[data-user-id="u_alice"] .dm-avatar img[src^="data:"]').count());
+    const inList = await generated('.dm-row[data-user-id="u_alice"] .dm-avatar');
+    const inPanel = await generated('.fp-row[data-user-id="u_alice"]');
+    assert.equal(inList, inPanel);
+    for (const place of [".dm-row", ".server-rail", ".fp-row"]) assert.deepEqual(await page.evaluate(brokenIn, place), [], place);
   });
 });

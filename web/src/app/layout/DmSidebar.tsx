@@ -9,7 +9,7 @@ import { openConfirmDialog, showErrorToast, showSuccessToast, showToast } from "
 import { MenuItem, openContextMenu } from "../../ui/overlays";
 import { initials, nameHue } from "../../ui/nameHue";
 import { layoutHooks, layoutSlots, type DmSearchResult, type LayoutConversation, type LayoutUser } from "./layoutHooks";
-import { offerDmDrag, pictureUrl, resolveStatus, usePresence } from "../../social";
+import { generatedAvatar, offerDmDrag, pictureUrl, resolveStatus, usePresence } from "../../social";
 import { FallbackPicture } from "../../ui/FallbackPicture";
 import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dmRows";
 import "./dmSidebar.css";
@@ -25,7 +25,8 @@ function Avatar({ user, size = 32 }: { user?: LayoutUser | null; size?: number }
   const status = user?.status || entry ? resolveStatus(entry, user?.status ? { statusType: user.status } : undefined) : null;
   return (
     <span className="dm-avatar" data-status={status ?? undefined} style={{ width: size, height: size, background: `hsl(${nameHue(name)} 45% 40%)` }}>
-      <FallbackPicture src={pictureUrl(user?.avatarUrl)} fallback={initials(name)} />
+      {/* Without a picture, the generated one of the person's id that every other view shows. */}
+      <FallbackPicture src={pictureUrl(user?.avatarUrl)} fallback={user?.id ? <img src={generatedAvatar(user.id)} alt="" draggable={false} /> : initials(name)} />
       {status && <span className={`dm-status dm-status-${status}`} aria-hidden="true" />}
     </span>
   );

@@ -8,7 +8,7 @@ import { callAdapter } from "../../calls";
 import { openConfirmDialog, showToast } from "../../ui/dialogs";
 import { openContextMenu, openModal, openServerMenu, MenuItem } from "../../ui/overlays";
 import { FallbackPicture } from "../../ui/FallbackPicture";
-import { pictureUrl } from "../../social";
+import { generatedAvatar, pictureUrl } from "../../social";
 import { resolveChannelForServer } from "../navigation";
 import { setCurrentServer } from "../serverActions";
 import { getServerState, useServerStore } from "../serverStoreState";
@@ -197,7 +197,7 @@ export function ServerList() {
             onClick={() => void navigate(`/dm/${encodeURIComponent(c.userId)}`)}
             onContextMenu={(e) => openContextMenu(e, () => <MenuItem danger onSelect={() => void deleteDm(c)}>{t`Delete Conversation`}</MenuItem>)}
           >
-            <FallbackPicture src={pictureUrl(c.avatarUrl)} fallback={<span className="rail-initials">{initials(c.name)}</span>} />
+            <FallbackPicture src={pictureUrl(c.avatarUrl)} fallback={<img src={generatedAvatar(c.userId)} alt="" />} />
             <span className="rail-badge">{capped(n, 99)}</span>
           </button>
         );
