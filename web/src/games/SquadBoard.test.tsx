@@ -1,5 +1,7 @@
 import { afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { cleanup, screen } from "@testing-library/react";
+import { cleanup, fireEvent, screen } from "@testing-library/react";
+import { API_BACKEND } from "../core/api/backends";
+import { generatedAvatar } from "../social";
 import { initI18n } from "../i18n";
 import { renderWithI18n } from "../i18n/testRender";
 import { authState } from "../core/session/authState";
@@ -57,4 +59,14 @@ it.each([
   integrationStore.setState({ live: { cs2: { map: "m", mode: "x", squad: state(90) } }, squad });
   const { container } = renderWithI18n(<SquadBoard />);
   expect(container.innerHTML).toBe("");
+});
+
+it("resolves a teammate's picture given as a server path, and draws the generated one when it fails", () => {
+  setCallAdapter({ inCall: () => true, currentCallId: () => "call-1", voiceMember: () => ({ userName: "Ann", userAvatar: "/avatars/ann.png" }) });
+  integrationStore.setState({ squadCallId: "call-1", live: {}, squad: { u_ann: { gameId: "cs2", state: state(50) } } });
+  renderWithI18n(<SquadBoard />);
+  const picture = () => document.querySelector(".squad-row img.squad-avatar")!;
+  expect(picture().getAttribute("src")).toBe(new URL("/avatars/ann.png", API_BACKEND).href);
+  fireEvent.error(picture());
+  expect(picture().getAttribute("src")).toBe(generatedAvatar("u_ann"));
 });

@@ -23,6 +23,7 @@ import { initI18n } from "../i18n";
 import { renderWithI18n } from "../i18n/testRender";
 import { authState } from "../core/session/authState";
 import { replacePresence } from "../social";
+import { API_BACKEND } from "../core/api/backends";
 import { PlayInviteCard } from "./PlayInviteCard";
 import { GameRecapCard } from "./GameRecapCard";
 
@@ -91,6 +92,15 @@ describe("play invite card", () => {
     const { container } = renderWithI18n(<PlayInviteCard embed={invite({ joined })} messageId="m1" />);
     expect([...container.querySelectorAll(".invite-avatar")].map((a) => a.textContent)).toEqual(["A", "?", "C", "D", "E"]);
     expect(container.querySelector(".invite-count")?.textContent).toBe("+2 · 7 in");
+  });
+
+  it("resolves a joiner's picture given as a server path, and falls back to the initial when it fails", () => {
+    const joined = [{ id: "u_ann", name: "ann", avatarUrl: "/avatars/ann.png" }];
+    const { container } = renderWithI18n(<PlayInviteCard embed={invite({ joined })} messageId="m1" />);
+    const img = container.querySelector("img.invite-avatar")!;
+    expect(img.getAttribute("src")).toBe(new URL("/avatars/ann.png", API_BACKEND).href);
+    fireEvent.error(img);
+    expect([...container.querySelectorAll(".invite-avatar")].map((a) => `${a.tagName} ${a.textContent}`)).toEqual(["SPAN A"]);
   });
 
   it("turns to ended by itself within a minute once the 12 hours run out", () => {
