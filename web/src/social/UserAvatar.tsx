@@ -1,9 +1,9 @@
 // A user's picture (or the generated one for their id) with the status dot the presence map
 // resolves to.
 import { useLingui } from "@lingui/react";
-import { API_BACKEND } from "../core/api/backends";
 import { Avatar, type AvatarSize } from "../ui/Avatar";
-import { generatedAvatar } from "./generatedAvatar";
+import { generatedAvatar } from "../ui/generatedAvatar";
+import { pictureUrl } from "../ui/pictureUrl";
 import { resolveStatus, usePresence } from "./presenceState";
 import { STATUS_LABELS } from "./statusLabels";
 
@@ -18,17 +18,7 @@ export type AvatarUser = {
   [key: string]: unknown;
 };
 
-/** Only http(s) pictures; a relative path is the platform's own file. */
-export function pictureUrl(raw: unknown): string | null {
-  if (typeof raw !== "string" || !raw.trim()) return null;
-  const text = raw.trim();
-  try {
-    const u = new URL(text, text.startsWith("/") && !text.startsWith("//") ? API_BACKEND : undefined);
-    return u.protocol === "http:" || u.protocol === "https:" ? u.href : null;
-  } catch {
-    return null;
-  }
-}
+export { pictureUrl };
 
 export const avatarSeed = (u: AvatarUser) => u.id || u.userId || u.senderName || u.name || u.username || "default";
 

@@ -29,7 +29,7 @@ export { loadNotes, getUserNote, saveUserNote, updateNoteFromEvent, resetNotes, 
 export { MemberActions, requestMemberRange, subscribedMemberRange, resetMemberList, kickMember, banUserFromServer, unbanUserFromServer } from "./memberActions";
 export { resetMemberProc } from "./memberProc";
 export { UserAvatar } from "./UserAvatar";
-export { generatedAvatar } from "./generatedAvatar";
+export { generatedAvatar } from "../ui/generatedAvatar";
 export { setUserPanelSlots } from "./panel/UserInfoPanel";
 export { STATUS_LABELS } from "./statusLabels";
 export * from "./friendTypes";

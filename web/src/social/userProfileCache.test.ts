@@ -6,7 +6,7 @@ vi.mock("../core/api/apiFetch", () => ({ apiFetch: (...a: unknown[]) => apiFetch
 
 const { buildProfile, clearProfileCache, fetchUserProfile, getCachedProfile, invalidateProfile } = await import("./userProfileCache");
 const { isPlatformBanned, resetPlatformBanForTests } = await import("../core/session/platformBan");
-const { generatedAvatar, generatedAvatarCacheSize, AVATAR_BACKGROUNDS, AVATAR_CACHE_SIZE } = await import("./generatedAvatar");
+const { generatedAvatar, generatedAvatarCacheSize, AVATAR_BACKGROUNDS, AVATAR_CACHE_SIZE } = await import("../ui/generatedAvatar");
 
 beforeEach(() => {
   vi.useFakeTimers();
