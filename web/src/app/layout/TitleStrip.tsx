@@ -15,6 +15,9 @@ import { acceptsDrag, neighbourAfterClose, openTabFor, parseDrop, tabRoute, tabS
 import { followFrameColor } from "./frameColor";
 import { closeWindow, maximizeWindow, minimizeWindow, readRestorable } from "./windowActions";
 import "./titleStrip.css";
+import { FallbackPicture } from "../../ui/FallbackPicture";
+import { generatedAvatar } from "../../ui/generatedAvatar";
+import { pictureUrl } from "../../ui/pictureUrl";
 
 const TAB_DRAG = "application/x-corvel-tab";
 const isMac = () => /Mac/i.test(navigator.platform || navigator.userAgent);
@@ -68,7 +71,10 @@ const TabView = memo(function TabView({ tab, active, index, onOpen, onClose }: {
       }}
     >
       <span className={`strip-tab-icon${tab.kind === "dm" ? " strip-tab-avatar" : ""}`} aria-hidden="true">
-        {icon ? <img src={icon} alt="" draggable={false} /> : <span>{name.trim().charAt(0).toUpperCase() || "?"}</span>}
+        <FallbackPicture
+          src={tab.kind === "dm" ? pictureUrl(icon) : icon}
+          fallback={tab.kind === "dm" ? <img src={generatedAvatar(tab.targetId)} alt="" draggable={false} /> : <span>{name.trim().charAt(0).toUpperCase() || "?"}</span>}
+        />
       </span>
       <span className="strip-tab-name">{name}</span>
       {marks.badge && <span className="count-badge strip-tab-badge">{marks.badge}</span>}
