@@ -131,20 +131,34 @@ void on_destroy(GtkWidget*, gpointer data) {
   g_app->remove_window(w);
 }
 
+// GDK reports the size in logical pixels; the page is told physical ones, as inner_size.
+void tell_page_size(WindowImpl* w, int width, int height) {
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(w->window_));
+  OrderedJson p;
+  p["width"] = width * s;
+  p["height"] = height * s;
+  g_app->events_.emit_to(w->label_, "window://resized", p);
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   auto* w = static_cast<WindowImpl*>(data);
   if (e->width != w->last_width_ || e->height != w->last_height_) {
     w->last_width_ = e->width;
     w->last_height_ = e->height;
-    // GDK reports the size in logical pixels; the page is told physical ones, as inner_size.
-    const int s = gtk_widget_get_scale_factor(GTK_WIDGET(w->window_));
-    OrderedJson p;
-    p["width"] = e->width * s;
-    p["height"] = e->height * s;
-    g_app->events_.emit_to(w->label_, "window://resized", p);
+    tell_page_size(w, e->width, e->height);
     WindowEvent ev{WindowEventKind::resized};
     dispatch_window_event(w, WindowEventKind::resized, ev);
   }
+  return FALSE;
+}
+
+// The page reads its maximized and full-screen state on every resize; a window whose normal
+// size equals its maximized one changes that state without a new size.
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  auto* w = static_cast<WindowImpl*>(data);
+  if ((e->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) &&
+      w->last_width_ > 0)
+    tell_page_size(w, w->last_width_, w->last_height_);
   return FALSE;
 }
 
@@ -395,6 +409,7 @@ std::expected<Window*, std::string> AppImpl::create_window(const WindowConfig& c
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete_event), raw);
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), raw);
   g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), raw);
+  g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);

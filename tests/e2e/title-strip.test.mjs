@@ -2,11 +2,13 @@
 // and close through the program, and a press on its free area moves the window.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor, run as runCmd } from './lib/env.mjs';
+import { SCREEN, waitFor, run as runCmd } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
-import { desktopsPerTest, startTray, waitText } from './lib/desktop.mjs';
-import { invokeAll } from './lib/page.mjs';
+import { writeFile, mkdir } from 'node:fs/promises';
+import { dirname } from 'node:path';
+import { desktopsPerTest, startTray, waitText, readText, windowStateFile } from './lib/desktop.mjs';
+import { invokeAll, requestClose } from './lib/page.mjs';
 
 const wmState = async (desk, win) => (await x.props(desk, win, ['_NET_WM_STATE'])).trim();
 
@@ -34,6 +36,75 @@ async function start(desk) {
   const win = await x.waitForWindow(desk, run.pid);
   return { run, win };
 }
+
+const isMaximized = async (desk, win) => /_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT/.test(await wmState(desk, win));
+const buttonReads = (run, label) =>
+  waitFor(() => run.wd.inPage((l) => !!document.querySelector(`.strip-window-buttons [aria-label="${l}"]`), label), {
+    what: `the ${label} button`,
+  });
+
+/** Presses the maximise button and waits for the window and the button to agree on the new state. */
+async function pressAndSettle(desk, run, win, label) {
+  assert.equal(await press(run, label), true);
+  const maximizing = label === 'Maximize';
+  await waitFor(async () => (await isMaximized(desk, win)) === maximizing, { what: `the window ${maximizing ? 'maximised' : 'restored'}` });
+  await buttonReads(run, maximizing ? 'Restore' : 'Maximize');
+}
+
+const normalGeometry = (desk, win, want) =>
+  waitFor(async () => {
+    const g = await x.geometry(desk, win);
+    return g.mapState === 'IsViewable' && g.width === want.width && g.height === want.height && g.x === want.x && g.y === want.y && g;
+  }, { what: `the window at ${JSON.stringify(want)}` });
+
+describe('a relaunch after the window was left maximised', { timeout: 300_000 }, () => {
+  const desktop = desktopsPerTest();
+  const centred = { width: 1280, height: 720, x: (SCREEN.width - 1280) / 2, y: (SCREEN.height - 720) / 2 };
+
+  const saveState = async (desk, main) => {
+    await mkdir(dirname(windowStateFile(desk)), { recursive: true });
+    await writeFile(windowStateFile(desk), JSON.stringify({ main }));
+  };
+
+  /** Starts the program, expects it maximised, and presses Restore: the window comes back to `want`. */
+  async function startMaximisedAndRestore(desk, want) {
+    const { run, win } = await start(desk);
+    await waitFor(() => isMaximized(desk, win), { what: 'the window maximised at start' });
+    await buttonReads(run, 'Restore');
+    await pressAndSettle(desk, run, win, 'Restore');
+    await normalGeometry(desk, win, want);
+  }
+
+  it('comes back maximised, and Restore returns the window to the size it had before', async () => {
+    const desk = await desktop('restore-relaunch');
+    const { run, win } = await start(desk);
+    await normalGeometry(desk, win, centred);
+    await pressAndSettle(desk, run, win, 'Maximize');
+    await requestClose(run);
+    assert.equal(await run.waitExit(15_000), 0);
+    await run.close();
+    assert.deepEqual(JSON.parse(await readText(windowStateFile(desk))), { main: { ...centred, maximized: true } });
+    await startMaximisedAndRestore(desk, centred);
+  });
+
+  it('a saved normal size that fills the screen and the maximised state: Restore gives the default size', async () => {
+    const desk = await desktop('restore-screen-sized');
+    await saveState(desk, { width: SCREEN.width, height: SCREEN.height, x: 0, y: 0, maximized: true });
+    await startMaximisedAndRestore(desk, centred);
+  });
+
+  it('the button follows the state of a window whose normal size is the screen\'s', async () => {
+    const desk = await desktop('restore-same-size');
+    const full = { width: SCREEN.width, height: SCREEN.height, x: 0, y: 0 };
+    await saveState(desk, { ...full, maximized: false });
+    const { run, win } = await start(desk);
+    await normalGeometry(desk, win, full);
+    await buttonReads(run, 'Maximize');
+    // Neither change alters the size, so only the state change itself can tell the page.
+    await pressAndSettle(desk, run, win, 'Maximize');
+    await pressAndSettle(desk, run, win, 'Restore');
+  });
+});
 
 describe('the title strip on the real window', { timeout: 300_000 }, () => {
   const desktop = desktopsPerTest();

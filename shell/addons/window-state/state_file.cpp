@@ -1,5 +1,6 @@
 #include "window-state/state_file.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,19 @@ std::string format_window_state(const std::map<std::string, WindowGeometry>& win
     j[label] = std::move(e);
   }
   return j.dump();
+}
+
+WindowGeometry restored_geometry(const WindowGeometry& saved, const WorkArea& area,
+                                 int default_width, int default_height) {
+  if (!saved.maximized || area.width <= 0 || area.height <= 0 || saved.width < area.width ||
+      saved.height < area.height)
+    return saved;
+  WindowGeometry g = saved;
+  g.width = std::min(default_width, area.width);
+  g.height = std::min(default_height, area.height);
+  g.x = area.x + (area.width - g.width) / 2;
+  g.y = area.y + (area.height - g.height) / 2;
+  return g;
 }
 
 }  // namespace shell

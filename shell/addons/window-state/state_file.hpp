@@ -22,4 +22,14 @@ struct WindowGeometry {
 std::map<std::string, WindowGeometry> parse_window_state(std::string_view text);
 std::string format_window_state(const std::map<std::string, WindowGeometry>& windows);
 
+struct WorkArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a saved entry puts the window. A maximized entry whose normal size already fills the
+// work area (earlier versions saved the maximized size as the normal one) would leave Restore
+// nothing to do: its normal geometry becomes the default size centred on that work area.
+WindowGeometry restored_geometry(const WindowGeometry& saved, const WorkArea& area,
+                                 int default_width, int default_height);
+
 }  // namespace shell

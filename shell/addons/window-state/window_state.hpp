@@ -34,6 +34,8 @@ class WindowStateAddon final : public Addon {
   Filter filter_;
   ErrorReport report_;
   std::map<std::string, WindowGeometry> saved_;  // last known state per tracked label
+  // Last geometry each tracked window showed while neither maximized, full screen nor tiled.
+  std::map<std::string, WindowGeometry> normal_;
 };
 
 }  // namespace shell

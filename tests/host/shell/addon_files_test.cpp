@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "autostart/entry.hpp"
 #include "deep-link/links.hpp"
@@ -29,6 +30,40 @@ TEST(WindowStateFile, RoundTripAndRejectsIncompleteEntries) {
         R"({"main":{"width":800.5,"height":600,"x":0,"y":0,"maximized":false}})"sv,
         R"({"main":{"width":9999999999,"height":600,"x":0,"y":0,"maximized":false}})"sv})
     EXPECT_TRUE(parse_window_state(bad).empty()) << bad;
+}
+
+TEST(WindowStateFile, RestoredGeometryGivesAMaximizedEntryARealNormalSize) {
+  const WorkArea area{0, 30, 1920, 1050};
+  struct Case {
+    const char* what;
+    WindowGeometry saved, want;
+  };
+  const Case cases[] = {
+      {"normal entry filling the screen stays",
+       {1920, 1050, 0, 30, false},
+       {1920, 1050, 0, 30, false}},
+      {"maximized entry with a smaller normal size stays",
+       {1100, 750, 200, 100, true},
+       {1100, 750, 200, 100, true}},
+      {"maximized entry one pixel short of the area stays",
+       {1919, 1050, 0, 30, true},
+       {1919, 1050, 0, 30, true}},
+      {"maximized entry of the area's size gets the default size centred",
+       {1920, 1050, 0, 30, true},
+       {1280, 720, 320, 195, true}},
+      {"maximized entry larger than the area too",
+       {2560, 1400, 0, 0, true},
+       {1280, 720, 320, 195, true}},
+  };
+  for (const auto& c : cases) {
+    auto g = restored_geometry(c.saved, area, 1280, 720);
+    EXPECT_EQ(std::tie(g.width, g.height, g.x, g.y, g.maximized),
+              std::tie(c.want.width, c.want.height, c.want.x, c.want.y, c.want.maximized))
+        << c.what;
+  }
+  // A default larger than a small screen is held to its work area.
+  auto g = restored_geometry({800, 600, 0, 0, true}, {0, 0, 800, 600}, 1280, 720);
+  EXPECT_EQ(std::tie(g.width, g.height, g.x, g.y), std::make_tuple(800, 600, 0, 0));
 }
 
 TEST(AutostartEntry, ExecIsQuotedPerDesktopEntryRules) {
