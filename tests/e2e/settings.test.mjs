@@ -32,6 +32,14 @@ const press = (selector) => {
   return true;
 };
 
+const TRAY_REASON = "No system tray was found, so the window can't be hidden to it.";
+
+/** Page code: the notice in the settings row of the switch, or null. */
+const rowNotice = (label) => {
+  const n = document.querySelector(`[role=switch][aria-label="${label}"]`)?.closest('.settings-row')?.querySelector('.settings-notice');
+  return n ? { role: n.getAttribute('role'), text: n.textContent } : null;
+};
+
 const fileOf = (close, minimized) => `{\n  "close_to_tray": ${close},\n  "start_minimized": ${minimized}\n}`;
 
 describe('settings in the real program (one run)', { timeout: 300_000 }, () => {
@@ -122,7 +130,10 @@ describe('settings in the real program (one run)', { timeout: 300_000 }, () => {
     await sleep(300);
     assert.deepEqual(await sw('Close Button Minimizes to Tray'), { on: false, disabled: false });
     assert.equal(await readText(settingsFile(desk)), fileOf(true, false));
+    const notice = await waitFor(() => page(rowNotice, 'Close Button Minimizes to Tray'), { what: 'the reason under the switch' });
+    assert.deepEqual(notice, { role: 'alert', text: TRAY_REASON });
     await openTab('desktop');
     await untilSwitch('Close Button Minimizes to Tray', true);
+    assert.equal(await page(rowNotice, 'Close Button Minimizes to Tray'), null, 'a new opening starts without the reason');
   });
 });

@@ -68,6 +68,8 @@ describe("DMs & Calls", () => {
   });
 });
 
+const TRAY_REASON = "No system tray was found, so the window can't be hidden to it.";
+
 // Bridge answers set before the page starts: the mount queries read them.
 function desktopHost() {
   const h = window.__bridgeHandlers;
@@ -102,6 +104,7 @@ describe("Desktop Settings", () => {
     await frames(page);
     assert.equal(await on("Close Button Minimizes to Tray"), false);
     assert.equal(await page.locator("[data-sonner-toast]").count(), 0, "failures are silent");
+    assert.equal(await page.getByRole("alert").textContent(), TRAY_REASON, "a tray that cannot be made is told under its switch");
 
     await sw("Launch on Startup").click();
     await until("busy", () => sw("Launch on Startup").isDisabled());
@@ -121,6 +124,37 @@ describe("Desktop Settings", () => {
         ["set_start_minimized", { enabled: true }],
       ],
     );
+  });
+
+  it("the reason under close-to-tray shows only for a tray failure and goes once the switch turns", async (t) => {
+    const { page } = await openAt(t, "/settings?tab=desktop", {
+      init: () => {
+        const h = window.__bridgeHandlers;
+        for (const c of ["get_autostart_enabled", "get_start_minimized", "get_close_to_tray"]) h[c] = () => false;
+        h.set_close_to_tray = () => Promise.reject(window.__trayAnswer);
+      },
+    });
+    const sw = page.getByRole("switch", { name: "Close Button Minimizes to Tray" });
+    const reason = page.locator(".settings-row", { has: sw }).getByRole("alert");
+    await until("the switch drawn", async () => (await sw.getAttribute("aria-checked")) === "false");
+    const answer = (v) => page.evaluate((a) => (window.__trayAnswer = a), v);
+    const cases = [
+      { refusal: "invalid args `enabled` for command `set_close_to_tray`: expected a boolean", shown: false },
+      { refusal: "Couldn't create the tray icon: no status-notifier tray on the session bus", shown: true },
+      { refusal: "Couldn't create the tray icon: Failed to load ayatana-appindicator3 or appindicator3 dynamic library", shown: true },
+    ];
+    for (const c of cases) {
+      await answer(c.refusal);
+      await sw.click();
+      await frames(page);
+      assert.equal(await sw.getAttribute("aria-checked"), "false", c.refusal);
+      assert.equal(await reason.count(), c.shown ? 1 : 0, c.refusal);
+      if (c.shown) assert.equal(await reason.textContent(), TRAY_REASON);
+    }
+    await page.evaluate(() => (window.__bridgeHandlers.set_close_to_tray = () => null));
+    await sw.click();
+    await until("the switch on", async () => (await sw.getAttribute("aria-checked")) === "true");
+    assert.equal(await reason.count(), 0, "a tray that now works takes the reason away");
   });
 
   it("Game Activity starts off when detection was turned off, and turns at once", async (t) => {

@@ -1,7 +1,7 @@
 // Settings › Desktop Settings: start with the session, start minimized, close to the tray,
 // and game activity.
 import { useLingui } from "@lingui/react/macro";
-import { SettingsRow, SettingsSection, SettingsSwitch } from "./settingsKit";
+import { SettingsNotice, SettingsRow, SettingsSection, SettingsSwitch } from "./settingsKit";
 import { changeAutostart, changeCloseToTray, changeGameActivity, changeStartMinimized, useDesktopSwitches } from "./desktopSwitches";
 
 export default function DesktopTab() {
@@ -24,7 +24,9 @@ export default function DesktopTab() {
           title={t`Close Button Minimizes to Tray`}
           hint={t`Hitting X will make Corvel sit back and relax in your system tray when you close the app`}
           controls={<SettingsSwitch label={t`Close Button Minimizes to Tray`} checked={s.closeToTray} onChange={(v) => void changeCloseToTray(v)} />}
-        />
+        >
+          {s.trayMissing ? <SettingsNotice tone="error">{t`No system tray was found, so the window can't be hidden to it.`}</SettingsNotice> : null}
+        </SettingsRow>
       </SettingsSection>
       <SettingsSection heading={t`Activity`}>
         <SettingsRow

@@ -1,6 +1,7 @@
 // The desktop tab's switches while the settings screen is open: the host's start-up and tray
-// switches (asked for at every opening) and the game-activity switch. Host failures are
-// silent; the switch keeps what it showed.
+// switches (asked for at every opening) and the game-activity switch. Host failures leave
+// the switch as it showed; only a tray that cannot be made is told, since the switch snapping
+// back would otherwise say nothing.
 import { createStore } from "zustand/vanilla";
 import { useStore } from "zustand";
 import { isDesktopHost } from "../host";
@@ -14,6 +15,8 @@ export type DesktopSwitches = {
   closeToTray: boolean;
   startMinimized: boolean;
   gameActivity: boolean;
+  /** Turning close-to-tray on failed because no tray icon could be made. */
+  trayMissing: boolean;
 };
 
 function gameActivityStored(): boolean {
@@ -24,7 +27,7 @@ function gameActivityStored(): boolean {
   }
 }
 
-const initial = (): DesktopSwitches => ({ autostart: false, autostartBusy: false, closeToTray: false, startMinimized: false, gameActivity: gameActivityStored() });
+const initial = (): DesktopSwitches => ({ autostart: false, autostartBusy: false, closeToTray: false, startMinimized: false, gameActivity: gameActivityStored(), trayMissing: false });
 
 export const desktopSwitches = createStore<DesktopSwitches>()(initial);
 export const useDesktopSwitches = <T,>(select: (s: DesktopSwitches) => T): T => useStore(desktopSwitches, select);
@@ -54,29 +57,35 @@ export function dropDesktopSwitchLoad(): void {
   generation++;
 }
 
-async function hostCall(call: (c: Awaited<ReturnType<typeof commands>>) => Promise<unknown>): Promise<boolean> {
-  if (!isDesktopHost()) return false;
+// The host's rejection when the tray icon cannot be created.
+const TRAY_FAILURE = "Couldn't create the tray icon: ";
+
+/** null when the call went through, else the host's error text ("" when there is none). */
+async function hostCall(call: (c: Awaited<ReturnType<typeof commands>>) => Promise<unknown>): Promise<string | null> {
+  if (!isDesktopHost()) return "";
   try {
     await call(await commands());
-    return true;
-  } catch {
-    return false;
+    return null;
+  } catch (e) {
+    return typeof e === "string" ? e : "";
   }
 }
 
 export async function changeAutostart(enabled: boolean): Promise<void> {
   if (desktopSwitches.getState().autostartBusy) return;
   desktopSwitches.setState({ autostartBusy: true });
-  const ok = await hostCall((c) => c.setAutostartEnabled(enabled));
+  const ok = (await hostCall((c) => c.setAutostartEnabled(enabled))) === null;
   desktopSwitches.setState(ok ? { autostart: enabled, autostartBusy: false } : { autostartBusy: false });
 }
 
 export async function changeStartMinimized(enabled: boolean): Promise<void> {
-  if (await hostCall((c) => c.setStartMinimized(enabled))) desktopSwitches.setState({ startMinimized: enabled });
+  if ((await hostCall((c) => c.setStartMinimized(enabled))) === null) desktopSwitches.setState({ startMinimized: enabled });
 }
 
 export async function changeCloseToTray(enabled: boolean): Promise<void> {
-  if (await hostCall((c) => c.setCloseToTray(enabled))) desktopSwitches.setState({ closeToTray: enabled });
+  const error = await hostCall((c) => c.setCloseToTray(enabled));
+  if (error === null) desktopSwitches.setState({ closeToTray: enabled, trayMissing: false });
+  else desktopSwitches.setState({ trayMissing: enabled && error.startsWith(TRAY_FAILURE) });
 }
 
 export function changeGameActivity(enabled: boolean): void {
