@@ -8,6 +8,7 @@
 #include <string>
 
 #include "test_tls_cert.hpp"
+#include "updater/self_update.hpp"
 
 namespace corvel {
 
@@ -29,6 +30,10 @@ void trust_test_update_certificate(shell::App& app) {
     return;
   }
   webkit_web_context_allow_tls_certificate_for_host(app.web_context(), cert, host);
+  const int port = g_uri_get_port(uri);
+  updater::trust_certificate_for(
+      "https://" + std::string(host) + (port > 0 ? ":" + std::to_string(port) : ""),
+      kTestUpdateCertificate);
 }
 
 }  // namespace corvel

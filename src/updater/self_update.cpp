@@ -145,6 +145,27 @@ const char* system_ca_bundle() {
   return nullptr;
 }
 
+#ifdef CORVEL_TEST_HOOKS
+struct TestTrust {
+  std::mutex mutex;
+  std::string origin, pem;
+};
+TestTrust& test_trust() {
+  static TestTrust t;
+  return t;
+}
+
+void apply_test_trust(CURL* h, std::string_view url) {
+  auto& t = test_trust();
+  std::lock_guard lock(t.mutex);
+  if (t.origin.empty() || !url.starts_with(t.origin)) return;
+  const std::string_view rest = url.substr(t.origin.size());
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?') return;
+  curl_blob blob{t.pem.data(), t.pem.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+}
+#endif
+
 void apply_tls_and_proxy(CURL* h) {
   // Only HTTPS, also after redirects; certificates are checked (libcurl's default).
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -195,6 +216,9 @@ Outcome fetch(const std::string& url, std::optional<std::chrono::milliseconds> t
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   apply_tls_and_proxy(h);
+#ifdef CORVEL_TEST_HOOKS
+  apply_test_trust(h, url);
+#endif
 
   const CURLcode rc = curl_easy_perform(h);
   if (!t.started) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.status);
@@ -437,5 +461,14 @@ std::expected<void, std::string> exec_restart(const std::filesystem::path& path)
   ::execv(file.c_str(), argv);
   return std::unexpected(std::string("Couldn't restart: ") + std::strerror(errno));
 }
+
+#ifdef CORVEL_TEST_HOOKS
+void trust_certificate_for(std::string origin, std::string pem) {
+  auto& t = test_trust();
+  std::lock_guard lock(t.mutex);
+  t.origin = std::move(origin);
+  t.pem = std::move(pem);
+}
+#endif
 
 }  // namespace corvel::updater

@@ -85,4 +85,10 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 // standard error closed. Returns only when the exec failed.
 std::expected<void, std::string> exec_restart(const std::filesystem::path& path);
 
+#ifdef CORVEL_TEST_HOOKS
+// Test builds: requests to `origin` ("https://host:port") trust only the certificate
+// authority `pem`, the local update server's, as the web view does for that host.
+void trust_certificate_for(std::string origin, std::string pem);
+#endif
+
 }  // namespace corvel::updater

@@ -8,7 +8,7 @@ import { join, dirname } from 'node:path';
 import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, waitFor, run } from './lib/env.mjs';
-import { launchDriven, launchDirect, selfInstallingBin } from './lib/corvel.mjs';
+import { corvelBin, launchDriven, launchDirect, selfInstallingBin } from './lib/corvel.mjs';
 import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
@@ -332,6 +332,35 @@ describe('launch with the update server down', { timeout: 120_000 }, () => {
       assert.ok(prog.running, 'the program keeps running');
     } finally {
       await prog.stop();
+    }
+  });
+});
+
+describe('a test build against the local update server, with no certificate settings', { timeout: 120_000 }, () => {
+  let desk, server;
+
+  before(async () => {
+    desk = await DesktopEnv.create({ name: 'updater-own-trust' });
+  });
+
+  after(async () => {
+    await server?.stop();
+    await desk?.teardown();
+  });
+
+  it('the background check reaches the server over TLS and finds the version current', async () => {
+    const root = join(desk.root, 'server');
+    server = await startServer(desk, root);
+    await offer(root, RUNNING);
+    // No SSL_CERT_FILE: the build's own trust of the server's authority is what lets it through.
+    const app = await launchDriven(desk, corvelBin());
+    try {
+      await app.waitLoaded();
+      await waitFor(async () => (await invoke(app, 'get_update_status')).value?.state === 'current', { timeoutMs: 30_000, what: 'the background check' });
+      assert.ok((await requests(root)).includes(MANIFEST), 'the manifest was asked for');
+      assert.doesNotMatch(await app.stderr(), /\[Updater\]/);
+    } finally {
+      await app.close();
     }
   });
 });
