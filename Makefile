@@ -12,7 +12,7 @@ test: setup
 	@scripts/test
 
 run: setup
-	@scripts/run
+	@scripts/run $(if $(FRESH),--fresh)
 
 bench: setup
 	@scripts/bench

@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Server } from "socket.io";
+import { keepSessions } from "./sessionFile.mjs";
 import * as statusRoutes from "./routes/status.mjs";
 import * as connection from "./gateway/connection.mjs";
 import * as authRoutes from "./routes/auth.mjs";
@@ -59,6 +60,8 @@ const seedArg = args.includes("--seed") ? args[args.indexOf("--seed") + 1] : "fi
 const live = args.includes("--live");
 // --update-listener: the integration registry over https on the test build's update address.
 const updateListener = args.includes("--update-listener");
+// --state <file>: sessions and refresh tokens kept there between runs.
+const stateFile = args.includes("--state") ? resolve(args[args.indexOf("--state") + 1]) : null;
 
 function allowedOrigin(origin) {
   return origin === "app://localhost" || /^http:\/\/127\.0\.0\.1:\d+$/.test(origin ?? "");
@@ -147,6 +150,8 @@ ctx.listen = (server, port) => {
   listening.push(new Promise((ok, fail) => server.once("error", fail).listen(port, HOST, ok)));
 };
 
+const saveSessions = stateFile ? keepSessions(ctx, stateFile) : () => {};
+
 const delayOnly = (s) => s.delayMs > 0 && s.status === undefined && s.body === undefined;
 
 async function handleRest(req, res) {
@@ -230,6 +235,7 @@ const controlServer = createServer(async (req, res) => {
 // The control API is also reachable on the REST port under /__control for tests.
 const rest = createServer((req, res) => {
   if (req.url.startsWith("/__control/")) return void controlServer.emit("request", req, res);
+  res.once("finish", saveSessions);
   handleRest(req, res).catch((e) => send(res, 500, { error: String(e) }));
 });
 

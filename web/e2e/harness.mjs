@@ -44,15 +44,18 @@ function portFree(port) {
   });
 }
 
-/** `live`: the world moves on its own, as the demo run has it (people talk, come and go). */
-export async function startPlatform({ live = false } = {}) {
+/**
+ * `live`: the world moves on its own, as the demo run has it (people talk, come and go).
+ * `args`: more of the platform's own flags (a state file, say).
+ */
+export async function startPlatform({ live = false, args = [] } = {}) {
   const dir = resolve(import.meta.dirname, "../../tests/platform");
   for (const end = Date.now() + 10_000; Date.now() < end; ) {
     const free = await Promise.all(LISTENING.map(portFree));
     if (free.every(Boolean)) break;
     await new Promise((r) => setTimeout(r, 100));
   }
-  const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json", ...(live ? ["--live"] : [])], {
+  const child = spawn(process.execPath, ["server.mjs", "--seed", "fixtures/default.json", ...(live ? ["--live"] : []), ...args], {
     cwd: dir,
     stdio: ["ignore", "pipe", "inherit"],
   });
