@@ -13,6 +13,8 @@ import * as x from './lib/x11.mjs';
 import { invoke } from './lib/page.mjs';
 import { windowStateFile } from './lib/desktop.mjs';
 import { startServer, setRoutes, offer, appImage, CERT, MANIFEST } from './lib/update-server.mjs';
+import { startPlatform } from './lib/platform.mjs';
+import { URLS } from '../platform/ports.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const GRAB = join(repo, 'tests/e2e/updater_grab.py');
@@ -336,28 +338,27 @@ describe('launch with the update server down', { timeout: 120_000 }, () => {
   });
 });
 
-describe('a test build against the local update server, with no certificate settings', { timeout: 120_000 }, () => {
-  let desk, server;
+describe('a test build against the platform\'s update address, with no certificate settings', { timeout: 120_000 }, () => {
+  let desk, platform;
 
   before(async () => {
     desk = await DesktopEnv.create({ name: 'updater-own-trust' });
   });
 
   after(async () => {
-    await server?.stop();
+    await platform?.stop();
     await desk?.teardown();
   });
 
-  it('the background check reaches the server over TLS and finds the version current', async () => {
-    const root = join(desk.root, 'server');
-    server = await startServer(desk, root);
-    await offer(root, RUNNING);
+  it('the background check reaches it over TLS and finds the version current', async () => {
+    platform = await startPlatform({ updateListener: true });
     // No SSL_CERT_FILE: the build's own trust of the server's authority is what lets it through.
     const app = await launchDriven(desk, corvelBin());
     try {
       await app.waitLoaded();
       await waitFor(async () => (await invoke(app, 'get_update_status')).value?.state === 'current', { timeoutMs: 30_000, what: 'the background check' });
-      assert.ok((await requests(root)).includes(MANIFEST), 'the manifest was asked for');
+      const asked = await (await fetch(`${URLS.control}/requests?route=${encodeURIComponent(MANIFEST)}`)).json();
+      assert.equal(asked.length >= 1, true, 'the manifest was asked for');
       assert.doesNotMatch(await app.stderr(), /\[Updater\]/);
     } finally {
       await app.close();

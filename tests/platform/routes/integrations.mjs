@@ -118,6 +118,8 @@ export function register(ctx) {
   ctx.app.get("/integrations/modules/:file", (r) => answer(r, `modules/${r.params.file}`));
 
   if (ctx.updateListener) {
+    // The update check of a make-run build finds nothing newer than what runs.
+    ctx.app.get("/update/stable/linux-x86_64.json", () => ({ version: "0.0.0", notes: "", pub_date: "2026-12-01T12:00:00Z", platforms: {} }));
     const server = createServer({ cert: readFileSync(CERT), key: readFileSync(CERT_KEY) }, (req, res) => ctx.restServer.emit("request", req, res));
     ctx.listen(server, PORTS.update);
     ctx.closers ??= [];
