@@ -1,5 +1,5 @@
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
+import { readdirSync, readFileSync } from "node:fs";
+import { join, relative, resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 
 // Contrast of every ink the views draw against the surfaces they draw it on, computed from the
@@ -116,8 +116,41 @@ const PAIRINGS: Pairing[] = [
   { ink: "--rail-owner", on: "--bg-rail", min: 3, where: "the rail's owner mark" },
 ];
 
+// Every rule of the views' style sheets that sets both a text colour and a background from the
+// tokens: its text is read against that background, laid over the page's surfaces where it is
+// translucent.
+const SRC = resolve(__dirname, "../..");
+function styleSheets(dir: string): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const path = join(dir, e.name);
+    if (e.isDirectory()) return styleSheets(path);
+    return e.name.endsWith(".css") && path !== resolve(__dirname, "tokens.css") ? [path] : [];
+  });
+}
+const DECLARED: Pairing[] = styleSheets(SRC).flatMap((file) =>
+  [...readFileSync(file, "utf8").replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^{}]*)\}/g)].flatMap(([, selector, body]) => {
+    const ink = /(?:^|[;\s])color:\s*var\((--[\w-]+)\)\s*(?:;|$)/.exec(body)?.[1];
+    const fill = /(?:^|[;\s])background(?:-color)?:\s*var\((--[\w-]+)\)\s*(?:;|$)/.exec(body)?.[1];
+    const where = `${relative(SRC, file)} ${selector.trim().replace(/\s+/g, " ")}`;
+    return ink && fill ? ["--bg-chat", "--bg-float", "--bg-side"].map((base) => ({ ink, on: `${fill}/${base}`, min: 4.5, where })) : [];
+  }),
+);
+
 describe.each(["corvel", "light"])("the %s palette", (theme) => {
   const t = tokensOf(theme);
+  it("gives every rule that sets a text colour on a background 4.5:1", () => {
+    expect(DECLARED.length).toBeGreaterThan(50);
+    const short = DECLARED.flatMap((p) => {
+      try {
+        const r = ratio(over(colour(`var(${p.ink})`, t), surface(p.on, t)), surface(p.on, t));
+        return r < p.min ? [`${p.where}: ${p.ink} on ${p.on} ${r.toFixed(2)} < ${p.min}`] : [];
+      } catch (e) {
+        return [`${p.where}: ${(e as Error).message}`];
+      }
+    });
+    expect([...new Set(short)]).toEqual([]);
+  });
+
   it("meets the contrast floor for every ink on every surface the views draw it on", () => {
     const short = PAIRINGS.map((p) => ({ ...p, ratio: Math.round(ratio(over(colour(`var(${p.ink})`, t), surface(p.on, t)), surface(p.on, t)) * 100) / 100 })).filter(
       (p) => p.ratio < p.min,
