@@ -262,6 +262,39 @@ TEST_F(PassTest, OnlyHttpsWithATrustedCertificate) {
   EXPECT_EQ(server->count(kManifestPath) + plain.count(kManifestPath), 0);
 }
 
+#ifdef CORVEL_TEST_HOOKS
+// A test build trusts the local update server's authority at the address it is given, and
+// only there: the system's trust (here an unrelated certificate) holds everywhere else.
+TEST_F(PassTest, TestTrustHoldsForItsOriginAlone) {
+  publish(*server, Release{});
+  ::setenv("SSL_CERT_FILE", (kSource / "tests/updater-server/other-cert.pem").c_str(), 1);
+  const std::string pem = read_text(kSource / "tests/updater-server/server-cert.pem");
+  const std::string base = server->base();
+  struct Case {
+    std::string name;
+    std::string origin;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"the server's own origin", base, "ready"},
+      {"an origin whose port the server's only begins with", base.substr(0, base.size() - 1),
+       "error"},
+      {"another port", base + "0", "error"},
+      {"none", "", "error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    trust_certificate_for(c.origin, pem);
+    auto app = make_app();
+    pass(app);
+    ASSERT_FALSE(events.all().empty());
+    EXPECT_EQ(events.all().back()["state"], c.end);
+  }
+  trust_certificate_for("", "");
+}
+#endif
+
 TEST_F(PassTest, ProxyVariablesAndTheCgiRule) {
   publish(*server, Release{});
   struct Case {
