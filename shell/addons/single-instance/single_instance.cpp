@@ -88,11 +88,12 @@ std::string valid_utf8(const std::string& s) {
 
 void SingleInstanceAddon::on_build(const Context& ctx) {
   names_ = ctx.single_instance;
-  claim_ = std::async(std::launch::async, claim, this);
+  built_ = true;
 }
 
-// Runs on its own thread. No thread-default context is pushed here, so the object's calls
-// are dispatched by the main loop, as if it had been registered from the main thread.
+// On the main thread, on purpose: a claim on a thread of its own registered GIO's types there
+// while GTK and WebKit registered theirs here, and GLib's type locks can deadlock across the two
+// (a start-up that never showed a window, now and then on a busy machine).
 SingleInstanceAddon::Claim SingleInstanceAddon::claim(SingleInstanceAddon* self) {
   Claim c;
   GError* err = nullptr;
@@ -129,8 +130,8 @@ SingleInstanceAddon::Claim SingleInstanceAddon::claim(SingleInstanceAddon* self)
 }
 
 void SingleInstanceAddon::setup(App&) {
-  if (!claim_.valid()) return;  // never built with a context
-  Claim c = claim_.get();
+  if (!built_) return;  // never built with a context
+  Claim c = claim(this);
   bus_ = c.bus;
   if (!c.error.empty()) {
     std::fprintf(stderr, "%s\n", c.error.c_str());

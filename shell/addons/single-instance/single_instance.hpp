@@ -2,7 +2,6 @@
 // One running instance per user session: the first launch offers ExecuteCallback on the
 // session bus; a later launch hands its arguments over and ends.
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,8 @@ class SingleInstanceAddon final : public Addon {
  public:
   explicit SingleInstanceAddon(SecondInstanceCallback cb) : callback_(std::move(cb)) {}
   std::string_view name() const override { return "single-instance"; }
-  // Starts claiming the bus name at once, so the round trips overlap the rest of start-up.
   void on_build(const Context& ctx) override;
-  // Runs before the declared windows exist: waits for the claim, and a second launch ends here.
+  // Runs before the declared windows exist: claims the name, and a second launch ends here.
   void setup(App& app) override;
   // Gives the name back before the process ends, so a launch right after finds it free.
   void on_exit(App& app) override;
@@ -42,7 +40,7 @@ class SingleInstanceAddon final : public Addon {
   static Claim claim(SingleInstanceAddon* self);
 
   SecondInstanceCallback callback_;
-  std::future<Claim> claim_;
+  bool built_ = false;
   GDBusConnection* bus_ = nullptr;
   SingleInstanceNames names_;
   bool owner_ = false;

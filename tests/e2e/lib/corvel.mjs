@@ -144,9 +144,12 @@ export async function launchDriven(desk, bin, { args = ['--automation'], env = {
     await wd.newSession({ binary: WRAPPER, args });
   } catch (e) {
     const [out, err] = await Promise.all(['stdout', 'stderr'].map((f) => readFile(join(outDir, f), 'utf8').catch(() => '')));
-    // A timed-out request fails with a DOMException, whose message cannot be added to.
-    const failure = new Error(`${e.name}: ${e.message}\ndriver stderr: ${driver.stderr}\nprogram stdout: ${out}\nprogram stderr: ${err}`, { cause: e });
     const started = Number(await readFile(join(outDir, 'pid'), 'utf8').catch(() => ''));
+    // A timed-out request fails with a DOMException, whose message cannot be added to.
+    const failure = new Error(
+      `${e.name}: ${e.message}\ndriver stderr: ${driver.stderr}\nprogram stdout: ${out}\nprogram stderr: ${err}\n${await whereItStands(started)}`,
+      { cause: e },
+    );
     if (started > 0) await endGently(started);
     await driver.stop();
     throw failure;
@@ -156,6 +159,25 @@ export async function launchDriven(desk, bin, { args = ['--automation'], env = {
     what: 'the program pid',
   });
   return new DrivenRun(desk, wd, driver, outDir, pid);
+}
+
+/**
+ * What a program that never answered the driver was doing: whether it started, its state and
+ * its threads' stacks (when gdb is there), so a launch that hangs says where.
+ */
+async function whereItStands(pid) {
+  if (!(pid > 0)) return 'program: never started by the driver';
+  let state;
+  try {
+    state = readFileSync(`/proc/${pid}/status`, 'utf8').match(/^State:.*$/m)?.[0];
+  } catch {
+    return `program ${pid}: already gone`;
+  }
+  const stacks = await runTool('gdb', ['-p', String(pid), '-batch', '-ex', 'thread apply all bt 12'], {
+    timeoutMs: 20_000,
+    allowFail: true,
+  }).catch(() => '(no gdb)');
+  return `program ${pid}: ${state}\n${String(stacks).split('\n').filter((l) => /^(Thread|#)/.test(l)).join('\n')}`;
 }
 
 /** Waits until none of pids is alive (bounded). */
