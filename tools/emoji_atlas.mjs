@@ -4,7 +4,7 @@
 // are committed:
 //   node tools/emoji_atlas.mjs
 // Writes web/public/emoji-atlas{,@2x}.png, web/public/emoji-atlas-tones{,@2x}.png and
-// web/src/messages/emoji/emojiAtlas.ts.
+// web/src/ui/emoji/emojiAtlas.ts.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { createRequire } from "node:module";
@@ -121,7 +121,7 @@ const wrap = (keys) => {
 };
 
 writeFileSync(
-  resolve(web, "src/messages/emoji/emojiAtlas.ts"),
+  resolve(web, "src/ui/emoji/emojiAtlas.ts"),
   `// Cell tables of the emoji sprite atlases. Generated with the images by tools/emoji_atlas.mjs;
 // edit that script, not this file.
 
@@ -161,6 +161,11 @@ export function atlasCell(key: string): number {
 export function toneCells(key: string): number[] | null {
   const base = tables().toneBase.get(key);
   return base === undefined ? null : [base, base + 1, base + 2, base + 3, base + 4];
+}
+
+/** Every plain key, in cell order. */
+export function atlasKeys(): IterableIterator<string> {
+  return tables().plainCells.keys();
 }
 
 export function atlasSize(): number {

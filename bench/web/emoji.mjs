@@ -15,7 +15,7 @@ const { control, launchBrowser, openPage, startPlatform, startStaticServer } = a
 const QUERY = "thumbs up";
 const OPENS = 5;
 // As many emoji as the atlas table lists (keys in cell order, separated by spaces).
-const table = readFileSync(resolve(import.meta.dirname, "../../web/src/messages/emoji/emojiAtlas.ts"), "utf8");
+const table = readFileSync(resolve(import.meta.dirname, "../../web/src/ui/emoji/emojiAtlas.ts"), "utf8");
 const STANDARD_COUNT = (table.split("const PLAIN_KEYS = [")[1].split("].join")[0].match(/[0-9a-f-]+/g) ?? []).length;
 
 const pct = (xs, p) => {

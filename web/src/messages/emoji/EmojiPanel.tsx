@@ -5,7 +5,7 @@ import { useLingui } from "@lingui/react/macro";
 import { useStore } from "zustand";
 import { VList, type VListHandle } from "virtua";
 import { navigateTo, useServerStore } from "../../servers";
-import { atlasCell } from "./emojiAtlas";
+import { atlasCell } from "../../ui/emoji/emojiAtlas";
 import { emojiStore, fetchMissing } from "./emojiStore";
 import { emojiCell, emojiDataNow, loadEmojiData, type CategoryId, type EmojiData, type StandardEmoji } from "./emojiData";
 import { commitPick, itemKey, searchItems, type PanelItem } from "./emojiPicks";

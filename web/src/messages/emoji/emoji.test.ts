@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { atlasCell, atlasSize, ATLAS_COLUMNS, ATLAS_ROWS, toneAtlasSize, toneCells, TONE_COLUMNS, TONE_ROWS } from "./emojiAtlas";
+import { atlasCell, atlasSize, ATLAS_COLUMNS, ATLAS_ROWS, toneAtlasSize, toneCells, TONE_COLUMNS, TONE_ROWS } from "../../ui/emoji/emojiAtlas";
 import { emojiCell, emojiText, loadEmojiData, type EmojiData } from "./emojiData";
 import { commitPick, matchRank, pickText, searchItems, type PanelItem } from "./emojiPicks";
 import { emojiStore } from "./emojiStore";

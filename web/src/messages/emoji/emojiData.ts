@@ -1,6 +1,6 @@
 // The standard emoji: names, keywords, aliases, categories and skins from the emoji data set,
 // limited to the emoji the sprite atlas holds. Loaded on first need, in its own chunk.
-import { atlasCell, toneCells } from "./emojiAtlas";
+import { atlasCell, toneCells } from "../../ui/emoji/emojiAtlas";
 
 export type CategoryId = "people" | "nature" | "foods" | "activity" | "places" | "objects" | "symbols" | "flags";
 

@@ -14,5 +14,5 @@ export { ExpressionPicker, type ExpressionPickerProps } from "./ExpressionPicker
 export { EmojiPanel, EmojiSprite, type EmojiPanelProps } from "./EmojiPanel";
 export { ReactionPickerHost, openReactionPicker, closeReactionPicker } from "./ReactionPicker";
 export { loadEmojiData, emojiDataNow, type StandardEmoji, type EmojiData } from "./emojiData";
-export { atlasCell, toneCells } from "./emojiAtlas";
+export { atlasCell, toneCells } from "../../ui/emoji/emojiAtlas";
 export { PersonalEmojiManager } from "./PersonalEmojiManager";

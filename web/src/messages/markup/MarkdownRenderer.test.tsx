@@ -342,3 +342,22 @@ describe("parseInline", () => {
     expect(container.textContent).toContain("#fff");
   });
 });
+
+describe("emoji pictures", () => {
+  it.each<[string, string, Surface | undefined, string[]]>([
+    ["typed in a paragraph", "gg 👍🏽 **wp 🎉**", undefined, ["👍🏽", "🎉"]],
+    ["from a shortcode", "nice :joy:", undefined, ["😂"]],
+    ["inside a spoiler and a quote", "> ||🔥||", undefined, ["🔥"]],
+    ["on a one-line surface", "a\n😀", "inline", ["😀"]],
+    ["escaped text around one", "\\*😀\\*", undefined, ["😀"]],
+  ])("%s draws each emoji from the atlas and keeps the text", (_, content, surface, pictures) => {
+    const c = draw(content, surface);
+    expect([...c.querySelectorAll(".emoji")].map((e) => e.textContent)).toEqual(pictures);
+    for (const p of pictures) expect(c.textContent).toContain(p);
+  });
+
+  it("leaves code as written", () => {
+    const c = draw("`😀` and\n```\n🎉\n```");
+    expect(c.querySelectorAll(".emoji")).toHaveLength(0);
+  });
+});

@@ -4,6 +4,7 @@ import type { Token, Tokens } from "marked";
 import { Trans } from "@lingui/react/macro";
 import { APP_URL } from "../../core/config";
 import { navigateTo } from "../../servers";
+import { EmojiText } from "../../ui/emoji";
 import { ExternalLink } from "../../ui/overlays";
 import type { RenderContext } from "./context";
 import type { AlertToken, RuleToken } from "./lexer";
@@ -56,7 +57,7 @@ export function renderMatch(m: InlineMatch, key: string, ctx: RenderContext, ins
     case "shortcode":
       return (
         <span key={key} className="markup-emoji" title={`:${m.name}:`}>
-          {m.emoji}
+          <EmojiText text={m.emoji} />
         </span>
       );
     case "plainMention":
@@ -198,9 +199,9 @@ function inlineToken(t: Token, ctx: RenderContext, key: string): ReactNode {
     }
     case "text":
       if ("tokens" in t && t.tokens) return <Fragment key={key}>{inline(t.tokens, ctx, key)}</Fragment>;
-      return <Fragment key={key}>{singleLine(ctx) ? decodeEntities(t.text).replace(/\n/g, " ") : decodeEntities(t.text)}</Fragment>;
+      return <EmojiText key={key} text={singleLine(ctx) ? decodeEntities(t.text).replace(/\n/g, " ") : decodeEntities(t.text)} />;
     case "escape":
-      return <Fragment key={key}>{t.text}</Fragment>;
+      return <EmojiText key={key} text={t.text} />;
     case "strong":
       // `__text__` underlines; `**text**` is bold.
       return t.raw.startsWith("_") ? <u key={key}>{inline(t.tokens, ctx, key)}</u> : <strong key={key}>{inline(t.tokens, ctx, key)}</strong>;
@@ -328,7 +329,7 @@ function block(t: Token, ctx: RenderContext, key: string): ReactNode {
     case "paragraph":
       return flat ? <Fragment key={key}>{paragraph(t.tokens ?? [], ctx, key)}</Fragment> : <p key={key}>{paragraph(t.tokens ?? [], ctx, key)}</p>;
     case "text":
-      return <Fragment key={key}>{"tokens" in t && t.tokens ? paragraph(t.tokens, ctx, key) : decodeEntities(t.text)}</Fragment>;
+      return <Fragment key={key}>{"tokens" in t && t.tokens ? paragraph(t.tokens, ctx, key) : <EmojiText text={decodeEntities(t.text)} />}</Fragment>;
     case "heading": {
       const children = inline(t.tokens, ctx, key);
       if (ctx.surface !== "message") return flat ? <Fragment key={key}>{children}</Fragment> : <p key={key}>{children}</p>;

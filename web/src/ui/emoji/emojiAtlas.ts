@@ -219,6 +219,11 @@ export function toneCells(key: string): number[] | null {
   return base === undefined ? null : [base, base + 1, base + 2, base + 3, base + 4];
 }
 
+/** Every plain key, in cell order. */
+export function atlasKeys(): IterableIterator<string> {
+  return tables().plainCells.keys();
+}
+
 export function atlasSize(): number {
   return tables().plainCells.size;
 }

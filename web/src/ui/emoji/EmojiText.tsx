@@ -1,0 +1,22 @@
+// Emoji in text drawn from the picker's sprite atlases, so no emoji font is needed. Each picture
+// keeps its characters as text: copying, selecting and finding give them back.
+import type { CSSProperties } from "react";
+import { emojiRuns, type EmojiSprite } from "./emojiRuns";
+import "./emoji.css";
+
+/** One emoji picture from its sprite. */
+export function EmojiImage({ sprite }: { sprite: EmojiSprite }) {
+  const style = { "--emoji-col": sprite.column, "--emoji-row": sprite.row } as CSSProperties;
+  return (
+    <span className={sprite.tones ? "emoji emoji--tones" : "emoji"} role="img" aria-label={sprite.text} data-emoji={sprite.key} style={style}>
+      {sprite.text}
+    </span>
+  );
+}
+
+/** The text with its emoji drawn as pictures. */
+export function EmojiText({ text }: { text: string }) {
+  const runs = emojiRuns(text);
+  if (runs.length === 1 && typeof runs[0] === "string") return <>{text}</>;
+  return <>{runs.map((r, i) => (typeof r === "string" ? r : <EmojiImage key={i} sprite={r} />))}</>;
+}
