@@ -7,6 +7,7 @@ import { launchGame, type GameCardProps } from "./PlayInviteCard";
 import { OwnResultLine, ResultBadge, StatList, useImageLoads, useRecapStats } from "./RecapShareDialog";
 import { iconUrl, steamArtUrl, usableSteamAppId } from "./recapText";
 import type { MatchRecap } from "./integrationStore";
+import { GameIcon } from "../ui/icons";
 import "./recapCards.css";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -89,7 +90,7 @@ function RecapBody({ embed, recap }: { embed: Record<string, unknown>; recap: Ma
   }
   return (
     <div className="recap-card recap-card-plain" data-card="game_recap">
-      {icon && !iconFailed ? <img className="recap-card-icon" src={icon} alt="" onError={() => setIconFailed(true)} /> : <span className="recap-card-icon recap-placeholder" aria-hidden="true">🎮</span>}
+      {icon && !iconFailed ? <img className="recap-card-icon" src={icon} alt="" onError={() => setIconFailed(true)} /> : <span className="recap-card-icon recap-placeholder" aria-hidden="true"><GameIcon /></span>}
       {content}
     </div>
   );

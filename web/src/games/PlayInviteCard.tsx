@@ -13,6 +13,7 @@ import { pictureUrl, usePresence } from "../social";
 import { FallbackPicture } from "../ui/FallbackPicture";
 import { useImageLoads } from "./RecapShareDialog";
 import { coverUrl, elapsedSince, iconUrl, inviteFresh, steamArtUrl, stillPlaying, usableSteamAppId } from "./recapText";
+import { CheckIcon, GameIcon } from "../ui/icons";
 import "./recapCards.css";
 
 type Joined = { id: string; name: string; avatarUrl: string | null };
@@ -39,7 +40,7 @@ function SideImage({ sources }: { sources: (string | null)[] }) {
   const list = sources.filter((s): s is string => !!s);
   const [index, setIndex] = useState(0);
   const src = list[index];
-  if (!src) return <span className="invite-side invite-placeholder" aria-hidden="true">🎮</span>;
+  if (!src) return <span className="invite-side invite-placeholder" aria-hidden="true"><GameIcon /></span>;
   return <img className="invite-side" src={src} alt="" onError={() => setIndex((i) => i + 1)} />;
 }
 
@@ -133,7 +134,13 @@ export function PlayInviteCard({ embed, messageId }: GameCardProps) {
       {!mine && (
         <button type="button" className="invite-join" aria-pressed={shownIn} disabled={busy} onClick={() => void toggle()}>
           {busy && <span className="invite-spinner" aria-hidden="true" />}
-          {shownIn ? `✓ ${t`You're in`}` : t`I'm in`}
+          {shownIn ? (
+            <>
+              <CheckIcon /> {t`You're in`}
+            </>
+          ) : (
+            t`I'm in`
+          )}
         </button>
       )}
       {isDesktopHost() && steamAppId && (

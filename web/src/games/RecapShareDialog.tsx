@@ -11,6 +11,7 @@ import { FallbackPicture } from "../ui/FallbackPicture";
 import { destinationKey, postRecap, rememberDestination, type RecapDestination } from "./recaps";
 import { formatLength, iconUrl, steamArtUrl } from "./recapText";
 import { integrationStore, useIntegrationStore, type MatchRecap, type PendingRecap } from "./integrationStore";
+import { CheckIcon, CloseIcon, GameIcon } from "../ui/icons";
 import "./recapCards.css";
 
 /** Loads `src` once; false until it loaded, and for good when it failed. */
@@ -87,7 +88,7 @@ function Header({ pending, onClose, closable }: { pending: PendingRecap; onClose
   const score = `${recap.myScore}–${recap.theirScore}`;
   const close = (
     <button type="button" className="recap-close" aria-label={t`Close`} onClick={onClose} disabled={!closable}>
-      ✕
+      <CloseIcon />
     </button>
   );
   if (hero && heroOk) {
@@ -108,7 +109,7 @@ function Header({ pending, onClose, closable }: { pending: PendingRecap; onClose
   }
   return (
     <div className="recap-tile">
-      {icon && !iconFailed ? <img className="recap-icon" src={icon} alt="" onError={() => setIconFailed(true)} /> : <span className="recap-icon recap-placeholder">🎮</span>}
+      {icon && !iconFailed ? <img className="recap-icon" src={icon} alt="" onError={() => setIconFailed(true)} /> : <span className="recap-icon recap-placeholder"><GameIcon /></span>}
       <div className="recap-tile-text">
         <div className="recap-tile-title">
           {game.name} · {recap.modeLabel} <ResultBadge result={recap.result} />
@@ -229,7 +230,7 @@ function Picker({ chosen, onChoose, disabled }: { chosen: RecapDestination | nul
                       fallback={<img className="recap-option-avatar" src={generatedAvatar(c.otherUserId)} alt="" />}
                     />
                     <span>{name}</span>
-                    {on && <span className="recap-check">✓</span>}
+                    {on && <span className="recap-check"><CheckIcon /></span>}
                   </div>
                 );
               })}
@@ -246,7 +247,7 @@ function Picker({ chosen, onChoose, disabled }: { chosen: RecapDestination | nul
                       <span>{s.name}</span>
                       {here && <span className="recap-option-sub">#{here.label}</span>}
                     </span>
-                    {here && <span className="recap-check">✓</span>}
+                    {here && <span className="recap-check"><CheckIcon /></span>}
                   </div>
                 );
               })}

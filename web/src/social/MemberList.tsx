@@ -9,6 +9,8 @@ import { closeMemberPanel, FIRST_WINDOW, openMemberPanel, requestWindow } from "
 import { pictureUrl, UserAvatar } from "./UserAvatar";
 import { usePresence, type Presence } from "./presenceState";
 import { API_BACKEND } from "../core/api/backends";
+import { EmojiText } from "../ui/emoji";
+import { CrownIcon, ShieldIcon, SparkleIcon, StarIcon, type Icon } from "../ui/icons";
 import { openProfileCard } from "./profileCardState";
 import "./memberList.css";
 
@@ -22,12 +24,12 @@ const OVERSCAN_PX = 400;
 type Item = Record<string, unknown>;
 const str = (v: unknown) => (typeof v === "string" && v ? v : undefined);
 
-function groupIcon(name: string): string | null {
+function groupIcon(name: string): Icon | null {
   const n = name.toLowerCase();
-  if (n === "owner") return "♛";
-  if (["admin", "administrator", "moderator", "mod"].includes(n)) return "⛨";
-  if (n === "staff") return "★";
-  if (n === "veteran") return "✦";
+  if (n === "owner") return CrownIcon;
+  if (["admin", "administrator", "moderator", "mod"].includes(n)) return ShieldIcon;
+  if (n === "staff") return StarIcon;
+  if (n === "veteran") return SparkleIcon;
   return null;
 }
 
@@ -42,10 +44,14 @@ function roleColour(item: Item): string | undefined {
 
 function GroupHeader({ item }: { item: Item }) {
   const name = str(item.name) ?? "";
-  const icon = groupIcon(name);
+  const Glyph = groupIcon(name);
   return (
     <div className="member-group" data-group-id={String(item.id)}>
-      {icon ? <span className="member-group-icon" aria-hidden="true">{icon}</span> : null}
+      {Glyph ? (
+        <span className="member-group-icon" aria-hidden="true">
+          <Glyph />
+        </span>
+      ) : null}
       <span className="member-group-name">{name}</span>
       <span className="member-group-count">{String(item.count ?? 0)}</span>
     </div>
@@ -99,15 +105,23 @@ function MemberRow({ item, serverId }: { item: Item; serverId: string }) {
       <UserAvatar user={item as never} size="sm" showStatus />
       <div className="member-row-text">
         <div className="member-row-name">
-          <span style={{ color: roleColour(item) }}>{str(item.nickname) ?? str(item.name) ?? ""}</span>
-          {item.isOwner ? <span className="member-row-crown" aria-label="owner">♛</span> : null}
+          <span style={{ color: roleColour(item) }}>
+            <EmojiText text={str(item.nickname) ?? str(item.name) ?? ""} />
+          </span>
+          {item.isOwner ? (
+            <span className="member-row-crown" role="img" aria-label="owner">
+              <CrownIcon />
+            </span>
+          ) : null}
           {tag ? <span className="member-row-tag">{tag}</span> : null}
           {item.isBot ? <span className="member-row-bot">BOT</span> : null}
         </div>
         {line ? (
           <div className="member-row-line">
             {line.icon ? <img src={line.icon} alt="" width={14} height={14} /> : null}
-            <span>{line.text}</span>
+            <span>
+              <EmojiText text={line.text} />
+            </span>
           </div>
         ) : null}
       </div>

@@ -7,6 +7,7 @@ import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { authState, useAuthState } from "../../core/session/authState";
 import { formatTimeoutRemaining, getServerState, useMyTimeoutRemaining, usePermission } from "../../servers";
 import { showError, showErrorToast } from "../../ui/dialogs";
+import { BellOffIcon, CloseIcon, EmojiIcon, PlusIcon, SendIcon, StickerIcon } from "../../ui/icons";
 import { closeContextMenu, MenuItem, openContextMenu } from "../../ui/overlays";
 import { MarkdownRenderer } from "../markup";
 import { clearDraft, getDraft, saveDraft } from "../send/drafts";
@@ -20,12 +21,11 @@ import { replyAuthor, replyPreview, slowmodeText } from "./composerTexts";
 import { FormattingGuide, type GuideRow } from "./FormattingGuide";
 import { applyEdit, formatEdit, isApplePlatform, MARKERS, type FormatAction } from "./formatting";
 import { runSlashCommand } from "./slashCommands";
-import { toolGlyph, toolName, toolTip } from "./toolbar";
+import { toolIcon, toolName, toolTip } from "./toolbar";
 import { SuggestionList, useSuggestions } from "./SuggestionList";
 import { bumpFrecent, insertOption, type SuggestionOption } from "./suggestions";
 import { createTypingSender, emitTypingStart, emitTypingStop, typingKey, typingText, useTypingUsers } from "./typing";
 import { VoiceRecorder } from "./VoiceRecorder";
-import { AtlasIcon } from "../emoji/EmojiPanel";
 import { EXPRESSION_BUTTON_ATTR, ExpressionPicker } from "../emoji/ExpressionPicker";
 import { close as closePicker, setActiveComposer, toggle as togglePicker } from "../emoji/expressionPicker";
 import type { EmojiPick, StickerRecord } from "../emoji/types";
@@ -530,7 +530,7 @@ export function ChatInput(props: ChatInputProps) {
         <div className="chat-input__bar">
           <span>{t`Editing message`}</span>
           <button type="button" className="chat-input__bar-close" aria-label={t`Cancel edit`} data-tip={t`Cancel edit`} onClick={endEdit}>
-            ×
+            <CloseIcon />
           </button>
         </div>
       ) : replyingTo && preview ? (
@@ -547,7 +547,7 @@ export function ChatInput(props: ChatInputProps) {
             ) : null}
           </span>
           <button type="button" className="chat-input__bar-close" aria-label={t`Cancel reply`} data-tip={t`Cancel reply`} onClick={() => setReplyingTo(null)}>
-            ×
+            <CloseIcon />
           </button>
         </div>
       ) : null}
@@ -561,18 +561,21 @@ export function ChatInput(props: ChatInputProps) {
         onRemoveKept={(url) => setKept((list) => (list ?? []).filter((a) => a.url !== url))}
       />
       <div className="chat-input__toolbar" role="toolbar" aria-label={t`Formatting`}>
-        {TOOLBAR.map((b) => (
-          <button key={b.action} type="button" className={`chat-input__tool chat-input__tool--${b.action}`} aria-label={toolName(b.action)} data-tip={toolTip(b.action, b.marker, b.key)} onMouseDown={(e) => e.preventDefault()} onClick={() => format(b.action)}>
-            {toolGlyph(b.action)}
-          </button>
-        ))}
+        {TOOLBAR.map((b) => {
+          const Glyph = toolIcon(b.action);
+          return (
+            <button key={b.action} type="button" className={`chat-input__tool chat-input__tool--${b.action}`} aria-label={toolName(b.action)} data-tip={toolTip(b.action, b.marker, b.key)} onMouseDown={(e) => e.preventDefault()} onClick={() => format(b.action)}>
+              <Glyph />
+            </button>
+          );
+        })}
       </div>
       {recording ? (
         <VoiceRecorder onSend={sendVoice} onClose={() => setRecording(false)} />
       ) : (
         <div className="chat-input__row">
           <button type="button" className="chat-input__plus" aria-label={t`Upload and more`} data-tip={t`Upload and more`} onClick={(e) => openPlusMenu(e.currentTarget)}>
-            +
+            <PlusIcon />
           </button>
           <textarea
             ref={box}
@@ -596,7 +599,7 @@ export function ChatInput(props: ChatInputProps) {
           {status && <span className="chat-input__status">{status}</span>}
           {silent && (
             <span className="chat-input__silent" aria-label={t`Send silently`} data-tip={t`Send silently`}>
-              🔕
+              <BellOffIcon />
             </span>
           )}
           {pickerKey && (
@@ -605,15 +608,15 @@ export function ChatInput(props: ChatInputProps) {
                 GIF
               </button>
               <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "sticker" }} aria-label={t`Open sticker picker`} data-tip={t`Open sticker picker`} onClick={() => togglePicker(pickerKey, "sticker")}>
-                <AtlasIcon emojiKey="1f5d2-fe0f" text="🗒️" />
+                <StickerIcon />
               </button>
               <button type="button" className="chat-input__expression" {...{ [EXPRESSION_BUTTON_ATTR]: "emoji" }} aria-label={t`Select emoji`} data-tip={t`Select emoji`} onClick={() => togglePicker(pickerKey, "emoji")}>
-                <AtlasIcon emojiKey="1f642" text="🙂" />
+                <EmojiIcon />
               </button>
             </div>
           )}
           <button type="button" className="chat-input__send" aria-label={editingMessage ? t`Save` : t`Send`} disabled={sending} onClick={() => void submit()}>
-            ➤
+            <SendIcon />
           </button>
         </div>
       )}

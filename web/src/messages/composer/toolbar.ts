@@ -1,5 +1,6 @@
-// The formatting toolbar's names, tooltips and glyphs.
+// The formatting toolbar's names, tooltips and icons.
 import { t } from "@lingui/core/macro";
+import { BoldIcon, CodeIcon, ItalicIcon, LinkIcon, QuoteIcon, SpoilerIcon, StrikethroughIcon, UnderlineIcon, type Icon } from "../../ui/icons";
 import { isApplePlatform, type FormatAction } from "./formatting";
 
 export function toolName(action: FormatAction): string {
@@ -29,6 +30,17 @@ export function toolTip(action: FormatAction, marker: string, key?: string): str
   return `${toolName(action)} · ${marker}${shortcut}`;
 }
 
-export function toolGlyph(action: FormatAction): string {
-  return { bold: "B", italic: "I", underline: "U", strike: "S", spoiler: "▒", code: "</>", quote: "❝", link: "🔗" }[action];
+const TOOL_ICONS: Record<FormatAction, Icon> = {
+  bold: BoldIcon,
+  italic: ItalicIcon,
+  underline: UnderlineIcon,
+  strike: StrikethroughIcon,
+  spoiler: SpoilerIcon,
+  code: CodeIcon,
+  quote: QuoteIcon,
+  link: LinkIcon,
+};
+
+export function toolIcon(action: FormatAction): Icon {
+  return TOOL_ICONS[action];
 }

@@ -4,6 +4,8 @@ import { useLingui } from "@lingui/react/macro";
 import { isDeveloperMode } from "../../core/developerMode";
 import { usePermission } from "../../servers";
 import { Modal } from "../../ui/dialogs";
+import { EmojiText } from "../../ui/emoji";
+import { AddReactionIcon, MoreIcon, PlusIcon, ReplyIcon, ThreadsIcon } from "../../ui/icons";
 import { MenuItem, openContextMenu, openModal, type HostedModalProps } from "../../ui/overlays";
 import { areEmbedsSuppressed } from "../body";
 import { useIsSaved } from "../search/savedMessagesState";
@@ -152,7 +154,7 @@ function MessageActionSheet({ isOpen, onClose, message, ctx }: HostedModalProps 
       <div className="message-sheet-reactions">
         {SHEET_REACTIONS.map((emoji) => (
           <button key={emoji} type="button" className="message-sheet-reaction" onClick={() => act(() => react(message, ctx, emoji))}>
-            {emoji}
+            <EmojiText text={emoji} />
           </button>
         ))}
         {messageActionSlots.openReactionPicker && (
@@ -163,7 +165,7 @@ function MessageActionSheet({ isOpen, onClose, message, ctx }: HostedModalProps 
             aria-label={t`Add Reaction`}
             onClick={() => act(() => messageActionSlots.openReactionPicker?.(message.id))}
           >
-            +
+            <PlusIcon />
           </button>
         )}
       </div>
@@ -187,7 +189,7 @@ function HoverBar({ message, ctx }: { message: Message; ctx: ListContextValue })
     <div className="message-hover-bar" role="toolbar" aria-label={t`Message actions`}>
       {HOVER_REACTIONS.map((emoji) => (
         <button key={emoji} type="button" className="message-hover-button" data-quick-reaction={emoji} onClick={() => react(message, ctx, emoji)}>
-          {emoji}
+          <EmojiText text={emoji} />
         </button>
       ))}
       {messageActionSlots.openReactionPicker && (
@@ -199,15 +201,15 @@ function HoverBar({ message, ctx }: { message: Message; ctx: ListContextValue })
           title={rights.canReact ? t`Add Reaction` : noReact}
           onClick={() => messageActionSlots.openReactionPicker?.(message.id)}
         >
-          ☺
+          <AddReactionIcon />
         </button>
       )}
       <button type="button" className="message-hover-button" aria-label={t`Reply`} title={t`Reply`} onClick={() => ctx.handlers.handleReplyClick(message)}>
-        ↩
+        <ReplyIcon />
       </button>
       {mayCreateThread(facts) && (
         <button type="button" className="message-hover-button" aria-label={t`Create Thread`} title={t`Create Thread`} onClick={() => openThreadModal(message, ctx)}>
-          #
+          <ThreadsIcon />
         </button>
       )}
       <button
@@ -220,7 +222,7 @@ function HoverBar({ message, ctx }: { message: Message; ctx: ListContextValue })
           openMessageMenu({ clientX: r.left, clientY: r.bottom }, message, ctx);
         }}
       >
-        ⋯
+        <MoreIcon />
       </button>
     </div>
   );

@@ -5,6 +5,7 @@ import { useLingui } from "@lingui/react/macro";
 import { useLingui as useLocale } from "@lingui/react";
 import { isPlatformBanned, requestBanStatus, useIsPlatformBanned } from "../../core/session/platformBan";
 import { channelResolver, roleResolver } from "../../servers";
+import { ArrowRightIcon, DotIcon, GameIcon, ImageIcon, MinusIcon, PencilIcon, PhoneIcon, PinIcon, PlusIcon, type Icon } from "../../ui/icons";
 import { MessageBody } from "../body";
 import { messageHooks } from "../hooks";
 import { getBuffer } from "../store/messageActions";
@@ -55,16 +56,17 @@ function SystemText({ segments }: { segments: SystemSegment[] }) {
   );
 }
 
-const SYSTEM_ICONS: Record<number, string> = { 1: "➕", 2: "➖", 3: "📞", 4: "✎", 5: "🖼", 6: "📌", 7: "→", 100: "🎮" };
+const SYSTEM_ICONS: Record<number, Icon> = { 1: PlusIcon, 2: MinusIcon, 3: PhoneIcon, 4: PencilIcon, 5: ImageIcon, 6: PinIcon, 7: ArrowRightIcon, 100: GameIcon };
 
 function SystemRow({ message: m, ctx }: { message: Message; ctx: ListContextValue }) {
   // Texts come from the locale; a switch redraws the line.
   useLocale();
   const when = whenOf(m);
+  const Glyph = SYSTEM_ICONS[messageKind(m)] ?? DotIcon;
   return (
     <div className="message-row system-row" data-message-id={m.id} ref={(el) => ctx.registerRow(m.id, el)} onContextMenu={(e) => openMessageMenu(e, m, ctx)}>
       <span className="system-row-icon" aria-hidden="true">
-        {SYSTEM_ICONS[messageKind(m)] ?? "•"}
+        <Glyph />
       </span>
       <span className="system-row-text">
         <SystemText segments={systemLine(m)} />

@@ -4,6 +4,7 @@ import { memo, useEffect, useMemo } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { isTempId } from "../store/channelBuffer";
 import type { Message } from "../store/types";
+import { EmojiText } from "../../ui/emoji";
 import { CustomEmoji } from "../markup/chips";
 import { messageActionSlots } from "./actionSlots";
 import { batchUserName, requestReactions, useBatchReactionMap } from "./batchReactions";
@@ -14,7 +15,12 @@ import "./messageActions.css";
 
 export function ReactionEmoji({ reactionKey }: { reactionKey: string }) {
   const custom = customEmojiOf(reactionKey);
-  if (!custom) return <span className="reaction-emoji">{reactionKey}</span>;
+  if (!custom)
+    return (
+      <span className="reaction-emoji">
+        <EmojiText text={reactionKey} />
+      </span>
+    );
   // Drawn like an emoji in text, so a reaction whose emoji resolves later shows its image.
   return <CustomEmoji id={custom.id} name={custom.name} animated={false} size={16} />;
 }

@@ -4,6 +4,8 @@ import { useState, type MouseEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { navigateTo } from "../../servers";
 import { Modal } from "../../ui/dialogs";
+import { EmojiText } from "../../ui/emoji";
+import { AlertIcon, CloseIcon } from "../../ui/icons";
 import { initials, nameHue } from "../../ui/nameHue";
 import { safeHttpUrl } from "../body/urls";
 import { cancelOptimisticMessage, retryMessage, sendFailureText } from "../send/messageSend";
@@ -64,7 +66,7 @@ export function AuthorHeader({ group, first, standing, onOpen }: { group: Messag
   return (
     <div className="message-header">
       <button type="button" className="message-author" style={standing.color ? { color: standing.color } : undefined} onClick={onOpen}>
-        {group.senderName}
+        <EmojiText text={group.senderName} />
       </button>
       {primary && <TagChip tag={primary} className="message-primary-tag" />}
       {badge && (
@@ -104,7 +106,7 @@ export function FailedLine({ message: m }: { message: Message }) {
   return (
     <div className="message-failed" role="alert">
       <span className="message-failed-icon" aria-hidden="true">
-        ⚠
+        <AlertIcon />
       </span>
       <span className="message-failed-text">{text}</span>
       <button type="button" className="message-failed-retry" onClick={() => void retry()} disabled={busy}>
@@ -172,7 +174,7 @@ export function ImageViewer({ src, alt, onClose }: { src: string; alt: string; o
       <div className="image-viewer-stage" onClick={(e) => e.target === e.currentTarget && onClose()}>
         <img className="image-viewer-image" src={src} alt={alt} />
         <button type="button" className="image-viewer-close" onClick={onClose} aria-label={t`Close image`}>
-          ×
+          <CloseIcon />
         </button>
       </div>
     </Modal>

@@ -3,6 +3,7 @@
 import { useEffect, useState, useSyncExternalStore, type MouseEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { showErrorToast, showToast } from "../../ui/dialogs";
+import { BellIcon, BellOffIcon, ChannelIcon, MembersIcon, PinIcon, SearchIcon, ThreadsIcon, type Icon } from "../../ui/icons";
 import { MenuItem, openContextMenu } from "../../ui/overlays";
 import { useIsMobile } from "../../ui/viewport";
 import { navigateTo } from "../navigation";
@@ -30,8 +31,6 @@ export type ChannelHeaderProps = {
 };
 
 
-const ICONS: Record<string, string> = { voice: "🔊", video: "🔊", threads: "💬", calendar: "📅", tasks: "☑", game: "🎮", announcement: "📢" };
-export const channelIcon = (type: string | null | undefined): string => (type && ICONS[type]) || "#";
 export const isVoiceType = (type: string | null | undefined) => type === "voice" || type === "video";
 
 const timeOf = (v: string | number | null | undefined): number => (typeof v === "number" ? v : typeof v === "string" ? Date.parse(v) : NaN);
@@ -106,7 +105,7 @@ function MuteButton({ serverId, channelId }: { serverId: string; channelId: stri
   };
   return (
     <button type="button" className={`channel-header-button${muted ? " channel-header-button-on" : ""}`} aria-label={muted ? t`Unmute Channel` : t`Mute Channel`} aria-pressed={muted} onClick={open}>
-      {muted ? "🔕" : "🔔"}
+      {muted ? <BellOffIcon /> : <BellIcon />}
     </button>
   );
 }
@@ -119,10 +118,10 @@ export function ChannelHeader(props: ChannelHeaderProps) {
   const first = voice ? earliestJoin(voiceStates) : null;
   const now = useNow(first !== null);
   const elapsed = first !== null ? elapsedText(now - first) : null;
-  const toggle = (panel: HeaderPanel, label: string, glyph: string, fn?: () => void) =>
+  const toggle = (panel: HeaderPanel, label: string, Glyph: Icon, fn?: () => void) =>
     fn && (
       <button type="button" className={`channel-header-button${props.openPanel === panel ? " channel-header-button-on" : ""}`} aria-label={label} aria-pressed={props.openPanel === panel} title={label} onClick={fn}>
-        {glyph}
+        <Glyph />
       </button>
     );
   return (
@@ -133,7 +132,7 @@ export function ChannelHeader(props: ChannelHeaderProps) {
         </button>
       )}
       <span className="channel-header-icon" aria-hidden="true">
-        {channelIcon(channel?.type)}
+        <ChannelIcon type={channel?.type} />
       </span>
       <h1 className="channel-header-name">{channel?.name ? `#${channel.name}` : ""}</h1>
       {channel?.topic && <span className="channel-header-topic">{channel.topic}</span>}
@@ -149,10 +148,10 @@ export function ChannelHeader(props: ChannelHeaderProps) {
             {props.channelListShown ? t`Hide channels` : t`Show channels`}
           </button>
         )}
-        {toggle("search", t`Search messages`, "🔍", props.onToggleSearch)}
-        {toggle("threads", t`Threads`, "🧵", props.onToggleThreads)}
-        {toggle("pins", t`Pinned Messages`, "📌", props.onTogglePins)}
-        {toggle("members", t`Member List`, "👥", props.onToggleMembers)}
+        {toggle("search", t`Search messages`, SearchIcon, props.onToggleSearch)}
+        {toggle("threads", t`Threads`, ThreadsIcon, props.onToggleThreads)}
+        {toggle("pins", t`Pinned Messages`, PinIcon, props.onTogglePins)}
+        {toggle("members", t`Member List`, MembersIcon, props.onToggleMembers)}
       </span>
     </header>
   );

@@ -2,22 +2,11 @@
 // a voice channel, the people in it.
 import { memo, useEffect, useState, useSyncExternalStore, type DragEvent, type MouseEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
+import { BellOffIcon, ChannelIcon, PencilIcon } from "../../ui/icons";
 import { isVoiceType, type Channel } from "../types";
 import { badgeText } from "./channelListModel";
 import { channelListHooks } from "./listHooks";
 import { AUTO_JOIN_DELAY_MS, autoJoinAfterMove } from "./voiceRows";
-
-const ICONS: Record<string, string> = {
-  voice: "🔊",
-  video: "🔊",
-  calendar: "📅",
-  tasks: "☑",
-  game: "🎮",
-  threads: "💬",
-  announcement: "📣",
-  dm: "✉",
-};
-export const channelIcon = (type: unknown, locked: boolean) => (locked ? "🔒" : (ICONS[typeof type === "string" ? type : ""] ?? "#"));
 
 export type ChannelButtonProps = {
   channel: Channel;
@@ -117,13 +106,13 @@ function ChannelButtonRow(p: ChannelButtonProps) {
         onDragEnd={p.onDragEnd}
       >
         <span className="channel-row-icon" aria-hidden="true">
-          {channelIcon(channel.type, p.locked)}
+          <ChannelIcon type={channel.type} locked={p.locked} />
         </span>
         <span className="channel-row-name">{channel.name}</span>
         {channel.isNsfw && <span className="channel-row-tag">{t`NSFW`}</span>}
         {p.muted && (
-          <span className="channel-row-muted" aria-label={t`Muted`}>
-            🔕
+          <span className="channel-row-muted" role="img" aria-label={t`Muted`}>
+            <BellOffIcon />
           </span>
         )}
         {unread && <span className="count-badge channel-row-badge">{badgeText(p.badge)}</span>}
@@ -139,7 +128,7 @@ function ChannelButtonRow(p: ChannelButtonProps) {
               p.onMenu(channel, { clientX: r.left, clientY: r.bottom });
             }}
           >
-            ✎
+            <PencilIcon />
           </button>
         )}
       </div>

@@ -5,6 +5,8 @@ import { useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
 import { messageStore } from "../../messages";
 import { UserInfoPanel } from "../../social";
+import { EmojiText } from "../../ui/emoji";
+import { CheckIcon, ChevronDownIcon, ChevronRightIcon, PlusIcon } from "../../ui/icons";
 import { openContextMenu } from "../../ui/overlays";
 import { nameHue } from "../../ui/nameHue";
 import { useServerStore } from "../serverStoreState";
@@ -90,8 +92,8 @@ function ListHeader({ server, serverId, onDestination }: { server: Server | null
         <span className="channel-list-server-name">
           {name ?? t`Loading server…`}
           {server?.verified === true && (
-            <span className="channel-list-verified" title={t`Verified`}>
-              ✓
+            <span className="channel-list-verified" role="img" aria-label={t`Verified`} title={t`Verified`}>
+              <CheckIcon />
             </span>
           )}
         </span>
@@ -261,14 +263,18 @@ function ChannelListBody({ serverId, selectedChannelId, narrow, onSelect, onSwip
       >
         <button type="button" className="channel-category-toggle" aria-expanded={!isCollapsed} onClick={() => toggle(g.id)} style={{ color: categoryNameColour(g.category?.color) }}>
           <span className="channel-category-caret" aria-hidden="true">
-            {isCollapsed ? "›" : "⌄"}
+            {isCollapsed ? <ChevronRightIcon /> : <ChevronDownIcon />}
           </span>
-          {g.category?.emoji ? <span aria-hidden="true">{g.category.emoji} </span> : null}
+          {g.category?.emoji ? (
+            <span aria-hidden="true">
+              <EmojiText text={g.category.emoji} />{" "}
+            </span>
+          ) : null}
           <span className="channel-category-name">{name}</span>
         </button>
         {isManager && (
           <button type="button" className="channel-category-add" aria-label={t`Create Channel`} title={t`Create Channel`} onClick={() => openCreateChannel(serverId)}>
-            +
+            <PlusIcon />
           </button>
         )}
       </div>

@@ -11,6 +11,8 @@ import { createLogger } from "../../core/logger";
 import { useIsMobile } from "../../ui/viewport";
 import { openConfirmDialog, openPromptDialog, showErrorToast, showSuccessToast } from "../../ui/dialogs";
 import { ExternalLink, MenuItem, openContextMenu, openModal } from "../../ui/overlays";
+import { EmojiText } from "../../ui/emoji";
+import { BirthdayIcon, CheckIcon, CloseIcon, MoreIcon } from "../../ui/icons";
 import { isReorderableRole, PermissionStore, RoleStore, usePermissionState, useRoleStore, type Role } from "../../servers";
 import { saveDraft } from "../../messages";
 import { closeProfileCard, useProfileCardRequest, type CardUser, type ProfileCardRequest } from "../profileCardState";
@@ -392,7 +394,12 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
             <span role="menuitemcheckbox" aria-checked={roleIds.includes(r.id)} className="card-role-pick">
               <span className="card-role-dot" style={{ background: r.color || "var(--text-faint)" }} />
               {r.name}
-              {roleIds.includes(r.id) ? " ✓" : ""}
+              {roleIds.includes(r.id) ? (
+                <>
+                  {" "}
+                  <CheckIcon />
+                </>
+              ) : null}
             </span>
           </MenuItem>
         ))
@@ -484,7 +491,11 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
     <>
       <div className="card-banner" style={bannerStyle}>
         {banner && <img className="card-banner-picture" src={banner} alt="" />}
-        {customStatus && <div className="card-custom-status">{customStatus}</div>}
+        {customStatus && (
+          <div className="card-custom-status">
+            <EmojiText text={customStatus} />
+          </div>
+        )}
         <div className="card-header-buttons">
           {showFriendButton &&
             (relation.sent ? (
@@ -495,11 +506,11 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
               </button>
             ))}
           <button type="button" className="card-icon-button" aria-label={t`More options`} data-tip={t`More options`} onClick={openMenu}>
-            ⋯
+            <MoreIcon />
           </button>
           {mobile && (
             <button type="button" className="card-icon-button" aria-label={t`Close`} onClick={closeProfileCard}>
-              ×
+              <CloseIcon />
             </button>
           )}
         </div>
@@ -525,10 +536,16 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
             }}
           />
         ) : (
-          <div className="card-name" style={{ color: topRole?.color || undefined }}>{userName}</div>
+          <div className="card-name" style={{ color: topRole?.color || undefined }}>
+            <EmojiText text={userName} />
+          </div>
         )}
         <div className="card-names">
-          {nickname && <span>{displayName}</span>}
+          {nickname && (
+            <span>
+              <EmojiText text={displayName} />
+            </span>
+          )}
           {str(user.username) && <span className="card-username">{str(user.username)}</span>}
           {str(user.pronouns) && <span>{str(user.pronouns)}</span>}
         </div>
@@ -578,7 +595,7 @@ function ProfileCard({ request }: { request: ProfileCardRequest }) {
           {hereSince && <div>{t`Here since ${hereSince}`}</div>}
           {birthday && (
             <div>
-              🎂{" "}
+              <BirthdayIcon />{" "}
               {new Intl.DateTimeFormat(i18n.locale, birthday.year ? { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" } : { day: "numeric", month: "long", timeZone: "UTC" }).format(
                 new Date(Date.UTC(birthday.year ?? 2000, birthday.month - 1, birthday.day)),
               )}

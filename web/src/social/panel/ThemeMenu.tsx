@@ -2,10 +2,11 @@
 import { useLingui } from "@lingui/react/macro";
 import { clearTheme, setMode, setPalette, useThemeStore } from "../../ui/theme/store";
 import { PALETTES } from "../../ui/theme/palettes";
+import { MoonIcon, SunIcon } from "../../ui/icons";
 
 export function ThemeIcon() {
   const mode = useThemeStore((s) => s.mode);
-  return <span aria-hidden="true">{mode === "light" ? "☀" : "☾"}</span>;
+  return mode === "light" ? <SunIcon /> : <MoonIcon />;
 }
 
 export function ThemeMenu({ close }: { close: () => void }) {

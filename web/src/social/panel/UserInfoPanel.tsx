@@ -7,6 +7,8 @@ import { authState, useAuthState } from "../../core/session/authState";
 import { updateUserProfile } from "../../core/session/authActions";
 import { createLogger } from "../../core/logger";
 import { showErrorToast } from "../../ui/dialogs";
+import { EmojiText } from "../../ui/emoji";
+import { ChevronUpIcon, CloseIcon, DeafenedIcon, HeadphonesIcon, MicIcon, MicOffIcon, SettingsIcon, type Icon } from "../../ui/icons";
 import { openModal } from "../../ui/overlays";
 import { callAdapter, type CallView } from "../../calls";
 import { fetchUserProfile } from "../userProfileCache";
@@ -100,7 +102,7 @@ function CallStrip({ view }: { view: CallView }) {
           </span>
         )}
         <button type="button" className="panel-button panel-danger" aria-label={t`Disconnect`} data-tip={t`Disconnect`} onClick={() => void leave()}>
-          ✕
+          <CloseIcon />
         </button>
       </div>
       <div className="panel-call-row">
@@ -134,7 +136,8 @@ type SliderSpec = { button: string; label: string; name: string; value: number; 
 
 /** Mute or deafen, with its volume slider while in a call; a locked toggle does nothing. */
 function VoiceControl(p: {
-  glyph: string;
+  /** The icon while off and while on (muted, deafened). */
+  icons: [off: Icon, on: Icon];
   on: boolean;
   locked: boolean;
   labels: [off: string, on: string];
@@ -145,6 +148,7 @@ function VoiceControl(p: {
   onOpen: () => void;
 }) {
   const label = p.on ? p.labels[1] : p.labels[0];
+  const Glyph = p.on ? p.icons[1] : p.icons[0];
   return (
     <>
       <button
@@ -155,12 +159,12 @@ function VoiceControl(p: {
         data-tip={p.lockedHint ?? label}
         onClick={() => !p.locked && p.onToggle()}
       >
-        {p.glyph}
+        <Glyph />
       </button>
       {p.slider && (
         <span className="panel-popup-anchor">
           <button type="button" className="panel-button" aria-label={p.slider.button} aria-expanded={p.open} onClick={p.onOpen}>
-            ▴
+            <ChevronUpIcon />
           </button>
           {p.open && <VolumeSlider label={p.slider.label} name={p.slider.name} value={p.slider.value} onChange={p.slider.onChange} />}
         </span>
@@ -241,8 +245,10 @@ export function UserInfoPanel() {
             {str(profile?.avatarDecorationUrl) && <img className="user-panel-decoration" src={str(profile?.avatarDecorationUrl)} alt="" />}
           </span>
           <span className="user-panel-names">
-            <span className="user-panel-name">{name}</span>
-            <span className={`user-panel-status${custom ? "" : ` user-panel-status-${status}`}`}>{custom || i18n._(STATUS_LABELS[status])}</span>
+            <span className="user-panel-name">
+              <EmojiText text={name} />
+            </span>
+            <span className={`user-panel-status${custom ? "" : ` user-panel-status-${status}`}`}>{custom ? <EmojiText text={custom} /> : i18n._(STATUS_LABELS[status])}</span>
           </span>
         </button>
         {statusOpen && (
@@ -260,7 +266,7 @@ export function UserInfoPanel() {
         )}
         <div ref={buttons} className="user-panel-buttons">
           <VoiceControl
-            glyph="🎙"
+            icons={[MicIcon, MicOffIcon]}
             on={voice.muted}
             locked={mutedLocked}
             labels={[t`Mute`, t`Unmute`]}
@@ -271,7 +277,7 @@ export function UserInfoPanel() {
             onOpen={() => toggle("mic")}
           />
           <VoiceControl
-            glyph="🎧"
+            icons={[HeadphonesIcon, DeafenedIcon]}
             on={voice.deafened}
             locked={deafLocked}
             labels={[t`Deafen`, t`Undeafen`]}
@@ -288,7 +294,7 @@ export function UserInfoPanel() {
             {popup === "theme" && <ThemeMenu close={() => setPopup(null)} />}
           </span>
           <button type="button" className="panel-button" aria-label={t`User Settings`} data-tip={t`User Settings`} onClick={() => navigate("/settings")}>
-            ⚙
+            <SettingsIcon />
           </button>
         </div>
       </div>

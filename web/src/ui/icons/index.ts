@@ -1,0 +1,3 @@
+// The interface's icons.
+export * from "./icons";
+export { ChannelIcon } from "./ChannelIcon";
