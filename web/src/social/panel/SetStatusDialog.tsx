@@ -3,6 +3,7 @@ import { useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { apiErrorMessage } from "../../core/api/apiError";
 import { Modal, showErrorToast, showSuccessToast } from "../../ui/dialogs";
+import { EmojiText } from "../../ui/emoji";
 import type { HostedModalProps } from "../../ui/overlays";
 import { UserAvatar } from "../UserAvatar";
 import { CHOOSABLE, MAX_STATUS_TEXT, ownStatus, saveOwnStatus, type Choosable } from "./ownStatus";
@@ -67,7 +68,9 @@ export function SetStatusDialog({ isOpen, onClose, userId, name, avatarUrl }: Ho
           <UserAvatar user={{ id: userId, avatarUrl: avatarUrl ?? undefined } as never} size="md" />
           <div>
             <div className="set-status-name">{name}</div>
-            <div className="set-status-line">{[emoji, text].filter(Boolean).join(" ") || labels[type]}</div>
+            <div className="set-status-line">
+              <EmojiText text={[emoji, text].filter(Boolean).join(" ") || labels[type]} />
+            </div>
           </div>
         </div>
         <div className="set-status-types" role="radiogroup">
