@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
-import { signInThroughPage, splashGone } from './lib/page.mjs';
+import { openHqChannel, signInThroughPage, splashGone } from './lib/page.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 
 describe('emoji picker in the real window', { timeout: 300_000 }, () => {
@@ -25,11 +25,7 @@ describe('emoji picker in the real window', { timeout: 300_000 }, () => {
     await run.waitLoaded();
     await signInThroughPage(run, DEMO);
     await waitFor(() => run.wd.inPage(() => !!window.__corvelTest?.markup), { timeoutMs: 20_000, what: 'the test hooks' });
-    await run.wd.inPage(() => window.__corvelTest.markup.navigate('/servers/s_hq/channels/c_hq_general'));
-    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.message-list[data-conversation="c_hq_general"] .message-row[data-message-id]')), {
-      timeoutMs: 30_000,
-      what: '#general drawn',
-    });
+    await openHqChannel(run, 'c_hq_general');
     await splashGone(run);
   }, { timeout: 120_000 });
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { DesktopEnv, run as runCmd, waitFor } from './lib/env.mjs';
 import { corvelBin, launchDriven } from './lib/corvel.mjs';
 import { startPlatform } from './lib/platform.mjs';
-import { signInThroughPage } from './lib/page.mjs';
+import { openHqChannel, signInThroughPage } from './lib/page.mjs';
 import { geometry, waitForWindow } from './lib/x11.mjs';
 import { DEMO } from '../platform/fixtures/world.mjs';
 import { URLS } from '../platform/ports.mjs';
@@ -19,13 +19,7 @@ describe('message list in the real window', { timeout: 300_000 }, () => {
   let desk;
   let run;
 
-  const open = async (channel) => {
-    await run.wd.inPage((c) => window.__corvelTest.markup.navigate(`/servers/s_hq/channels/${c}`), channel);
-    await waitFor(() => run.wd.inPage((c) => !!document.querySelector(`.message-list[data-conversation="${c}"] .message-row[data-message-id]`), channel), {
-      timeoutMs: 30_000,
-      what: `#${channel} drawn`,
-    });
-  };
+  const open = (channel) => openHqChannel(run, channel);
 
   before(async () => {
     platform = await startPlatform();

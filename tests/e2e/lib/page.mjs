@@ -87,3 +87,12 @@ export function splashGone(driven) {
     what: 'the splash gone',
   });
 }
+
+/** Opens a channel of Demo HQ through the page's router; resolves once its first message row is drawn. */
+export async function openHqChannel(driven, channel) {
+  await driven.wd.inPage((c) => window.__corvelTest.markup.navigate(`/servers/s_hq/channels/${c}`), channel);
+  await waitFor(() => driven.wd.inPage((c) => !!document.querySelector(`.message-list[data-conversation="${c}"] .message-row[data-message-id]`), channel), {
+    timeoutMs: 30_000,
+    what: `#${channel} drawn`,
+  });
+}
