@@ -51,6 +51,22 @@ describe("voice overlay page", () => {
     assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), "rgba(0, 0, 0, 0)");
   });
 
+  it("draws emoji in a name as the picker's pictures and the media states as SVG icons in the text colour", async (t) => {
+    const { page, deliver } = await overlayPage(t);
+    await deliver("overlay://call-state", { isInCall: true, participants: [{ identity: "u9", userName: "Zed 🎮🇫🇷", isMuted: true, isDeafened: true }] });
+    const name = page.locator(".overlay-row .overlay-name");
+    await name.locator(".emoji").nth(1).waitFor();
+    assert.equal(await name.textContent(), "Zed 🎮🇫🇷");
+    assert.deepEqual(await name.locator(".emoji").evaluateAll((els) => els.map((e) => e.dataset.emoji)), ["1f3ae", "1f1eb-1f1f7"]);
+    const icons = await page.locator(".overlay-status-icon").evaluateAll((els) =>
+      els.map((e) => [e.getAttribute("aria-label"), e.querySelector("svg")?.getAttribute("stroke") ?? null, Math.round(e.querySelector("svg")?.getBoundingClientRect().width ?? 0)]),
+    );
+    assert.deepEqual(icons, [
+      ["Muted", "currentColor", 14],
+      ["Deafened", "currentColor", 14],
+    ]);
+  });
+
   it("draws one row per participant with name, avatar or initials, speaking and media state", async (t) => {
     const { page, deliver } = await overlayPage(t);
     await deliver("overlay://call-state", CALL);

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { useLingui } from "@lingui/react/macro";
 import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
 import { chatOverlayHide } from "../../host/commands";
+import { EmojiText } from "../../ui/emoji";
 import { initials } from "../../ui/nameHue";
 import { startDragging } from "../overlayWindow";
 import {
@@ -293,8 +294,14 @@ function DmRow({ entry, onOpen }: { entry: ListEntry; onOpen: (t: ChatTarget) =>
     <button type="button" className="chatov-row" data-unread={unread || undefined} onClick={() => onOpen(entry.target)}>
       <Avatar url={entry.avatarUrl} name={entry.name ?? ""} size={32} />
       <span className="chatov-row-text">
-        <span className="chatov-row-name">{entry.name}</span>
-        {entry.sub ? <span className="chatov-row-sub">{entry.sub}</span> : null}
+        <span className="chatov-row-name">
+          <EmojiText text={entry.name ?? ""} />
+        </span>
+        {entry.sub ? (
+          <span className="chatov-row-sub">
+            <EmojiText text={entry.sub} />
+          </span>
+        ) : null}
       </span>
       <Badge n={entry.mentions > 0 ? entry.mentions : entry.unread} />
     </button>
@@ -432,7 +439,9 @@ function MessageItem({ msg, grouped }: { msg: ThreadMessage; grouped: boolean })
       <div className="chatov-message-main">
         {grouped ? null : (
           <div className="chatov-message-head">
-            <span className="chatov-author">{msg.authorName}</span>
+            <span className="chatov-author">
+              <EmojiText text={msg.authorName ?? ""} />
+            </span>
             <span className="chatov-time">{timeText(msg.createdAt)}</span>
           </div>
         )}
@@ -445,7 +454,9 @@ function MessageItem({ msg, grouped }: { msg: ThreadMessage; grouped: boolean })
                 {s.v}
               </span>
             ) : (
-              <span key={i}>{s.v}</span>
+              <span key={i}>
+                <EmojiText text={s.v} />
+              </span>
             ),
           )}
           {msg.extra ? <em className="chatov-extra">{segments.length > 0 ? ` · ${msg.extra}` : msg.extra}</em> : null}

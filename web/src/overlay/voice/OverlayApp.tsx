@@ -1,6 +1,6 @@
 // The voice overlay page: the current call's participants, drawn from the main window's
 // events, in a window that sizes itself to the list.
-import { useCallback, useEffect, useRef, useState, type JSX, type MouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
 import { positionOverlay } from "../../host/commands";
@@ -30,7 +30,8 @@ import {
   type SpeakerState,
 } from "./overlayState";
 import { createSelfSizer } from "./selfSizing";
-import { MicOffIcon, HeadphonesOffIcon, CameraIcon, ScreenIcon, PinIcon, CloseIcon } from "./icons";
+import { EmojiText } from "../../ui/emoji";
+import { CameraIcon, CloseIcon, DeafenedIcon, MicOffIcon, PinIcon, ScreenIcon, type Icon } from "../../ui/icons";
 import "./overlay.css";
 
 const log = createLogger("OverlayApp");
@@ -158,16 +159,18 @@ function ParticipantRow({ participant, speakers, media }: { participant: Overlay
   const flags = mediaFlags(participant, media);
   const avatar = typeof participant.avatarUrl === "string" && participant.avatarUrl ? participant.avatarUrl : null;
   const classes = ["overlay-row", speaking && "speaking", flags.isMuted && "muted"].filter(Boolean).join(" ");
-  const icons: Array<[boolean, string, () => JSX.Element]> = [
+  const icons: Array<[boolean, string, Icon]> = [
     [flags.isMuted, t`Muted`, MicOffIcon],
-    [flags.isDeafened, t`Deafened`, HeadphonesOffIcon],
+    [flags.isDeafened, t`Deafened`, DeafenedIcon],
     [flags.isCameraOn, t`Camera on`, CameraIcon],
     [flags.isScreenSharing, t`Sharing screen`, ScreenIcon],
   ];
   return (
     <li className={classes} data-speaking={speaking || undefined}>
       <span className="overlay-avatar">{avatar ? <img src={avatar} alt="" draggable={false} /> : <span>{nameInitials(name)}</span>}</span>
-      <span className="overlay-name">{name}</span>
+      <span className="overlay-name">
+        <EmojiText text={name} />
+      </span>
       <span className="overlay-status">
         {icons.map(([on, label, Icon]) =>
           on ? (
