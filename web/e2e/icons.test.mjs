@@ -79,4 +79,43 @@ describe("icons and emoji pictures", () => {
     });
     assert.equal(copied, "gg 👍🏽 wp 😂");
   });
+
+  it("the composer keeps the characters and draws each emoji over the field's own layout of it", async (t) => {
+    const { page } = await openSignedIn(rig, t, GENERAL);
+    const box = page.locator(".chat-input textarea");
+    const typed = "hi 😀 there 👍🏽 and 🤷‍♂️ ok";
+    await box.fill(typed);
+    await page.locator(".chat-input__ink-emoji").nth(2).waitFor();
+    assert.equal(await box.inputValue(), typed);
+    // Where the field puts each emoji (measured in its own font) is where the layer draws it.
+    const laid = await page.evaluate(async () => {
+      const field = document.querySelector(".chat-input textarea");
+      const look = getComputedStyle(field);
+      await document.fonts.load(look.font, "😀");
+      const ctx = document.createElement("canvas").getContext("2d");
+      ctx.font = look.font;
+      const left = field.getBoundingClientRect().left + parseFloat(look.paddingLeft);
+      const size = parseFloat(look.fontSize);
+      let before = "";
+      const out = [];
+      for (const e of document.querySelectorAll(".chat-input__ink-emoji")) {
+        before = field.value.slice(0, field.value.indexOf(e.firstChild.textContent, before.length));
+        const picture = e.querySelector(".emoji").getBoundingClientRect();
+        out.push({ key: e.dataset.emoji, offBy: Math.round(Math.abs(picture.left - left - ctx.measureText(before).width)), ofLine: Math.round((picture.width / size) * 100) });
+        before += e.firstChild.textContent;
+      }
+      return { emojiAdvance: Math.round((ctx.measureText("😀").width / size) * 100), out };
+    });
+    assert.deepEqual(laid, {
+      emojiAdvance: 125,
+      out: [
+        { key: "1f600", offBy: 0, ofLine: 125 },
+        { key: "1f44d", offBy: 0, ofLine: 125 },
+        { key: "1f937-200d-2642-fe0f", offBy: 0, ofLine: 125 },
+      ],
+    });
+    // Text without emoji needs no layer.
+    await box.fill("plain words");
+    await page.locator(".chat-input__ink").waitFor({ state: "detached" });
+  });
 });

@@ -14,6 +14,7 @@ import { clearDraft, getDraft, saveDraft } from "../send/drafts";
 import { attachPermissionNotice, checkComposerFiles } from "../send/fileChecks";
 import type { UploadOptions } from "../send/uploadService";
 import type { Attachment, Message } from "../store/types";
+import { ComposerInk } from "./ComposerInk";
 import { ComposerTray, type UploadEntry } from "./ComposerTray";
 import { onComposerFocusRequest } from "./composerFocus";
 import { composerHooks } from "./composerHooks";
@@ -577,24 +578,27 @@ export function ChatInput(props: ChatInputProps) {
           <button type="button" className="chat-input__plus" aria-label={t`Upload and more`} data-tip={t`Upload and more`} onClick={(e) => openPlusMenu(e.currentTarget)}>
             <PlusIcon />
           </button>
-          <textarea
-            ref={box}
-            rows={1}
-            aria-label={label}
-            placeholder={label}
-            value={text}
-            disabled={!canSend}
-            onChange={(e) => changed(e.target.value, e.target.selectionStart ?? e.target.value.length)}
-            onSelect={(e) => {
-              const b = e.currentTarget;
-              if (b.selectionStart === b.selectionEnd) suggestions.update(b.value.slice(0, b.selectionStart));
-            }}
-            onKeyDown={onKeyDown}
-            onFocus={() => setActiveComposer(pickerKey)}
-            onPaste={onPaste}
-            onDrop={onDrop}
-            onBlur={() => suggestions.close()}
-          />
+          <div className="chat-input__field">
+            <textarea
+              ref={box}
+              rows={1}
+              aria-label={label}
+              placeholder={label}
+              value={text}
+              disabled={!canSend}
+              onChange={(e) => changed(e.target.value, e.target.selectionStart ?? e.target.value.length)}
+              onSelect={(e) => {
+                const b = e.currentTarget;
+                if (b.selectionStart === b.selectionEnd) suggestions.update(b.value.slice(0, b.selectionStart));
+              }}
+              onKeyDown={onKeyDown}
+              onFocus={() => setActiveComposer(pickerKey)}
+              onPaste={onPaste}
+              onDrop={onDrop}
+              onBlur={() => suggestions.close()}
+            />
+            <ComposerInk text={text} field={box} />
+          </div>
           {composerHooks.typingCompanion(box.current)}
           {status && <span className="chat-input__status">{status}</span>}
           {silent && (

@@ -4,11 +4,15 @@ import type { CSSProperties } from "react";
 import { emojiRuns, type EmojiSprite } from "./emojiRuns";
 import "./emoji.css";
 
+/** The class and style that draw a sprite's picture. */
+export function spriteLook(sprite: EmojiSprite): { className: string; style: CSSProperties } {
+  return { className: sprite.tones ? "emoji emoji--tones" : "emoji", style: { "--emoji-col": sprite.column, "--emoji-row": sprite.row } as CSSProperties };
+}
+
 /** One emoji picture from its sprite. */
 export function EmojiImage({ sprite }: { sprite: EmojiSprite }) {
-  const style = { "--emoji-col": sprite.column, "--emoji-row": sprite.row } as CSSProperties;
   return (
-    <span className={sprite.tones ? "emoji emoji--tones" : "emoji"} role="img" aria-label={sprite.text} data-emoji={sprite.key} style={style}>
+    <span {...spriteLook(sprite)} role="img" aria-label={sprite.text} data-emoji={sprite.key}>
       {sprite.text}
     </span>
   );
