@@ -198,4 +198,18 @@ describe('emoji pictures in the real window without an emoji font', { timeout: 3
     const icons = await run.wd.inPage(() => [...document.querySelectorAll('.user-panel-buttons button')].map((b) => [b.getAttribute('aria-label'), !!b.querySelector('svg'), /\p{Extended_Pictographic}/u.test(b.textContent)]));
     for (const name of ['Mute', 'Deafen', 'Theme', 'User Settings']) assert.deepEqual(icons.find((i) => i[0] === name), [name, true, false], name);
   });
+
+  it('the composer draws the emoji it holds as pictures, with no empty box in it', async () => {
+    await openHqChannel(run, 'c_hq_general');
+    const typed = 'gg 🔥 wp 😂';
+    await run.wd.inPage((text) => {
+      const field = document.querySelector('.chat-input textarea');
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, text);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    }, typed);
+    await drawn('.chat-input__ink-emoji[data-emoji="1f525"] .emoji');
+    assert.equal(await run.wd.inPage(() => document.querySelector('.chat-input textarea').value), typed);
+    const row = await shot('.chat-input__row');
+    for (const [ch, glyph] of await fontGlyphs('.chat-input__row', '.chat-input__row', [NO_GLYPH, '🔥'])) assert.equal(shows(row, glyph), false, `the composer shows the fonts' glyph for ${ch}`);
+  });
 });
