@@ -10,6 +10,7 @@ import { authState, useAuthState } from "../core/session/authState";
 import { baseCode } from "../i18n/languages";
 import { showErrorToast } from "../ui/dialogs";
 import { TOUR_SEEN_PREFIX, languageOptions, preferredLanguages, tourKicker, type LanguageOption } from "./welcome";
+import { BackIcon, CalendarIcon, CloseIcon, GameIcon, MicIcon, type Icon } from "../ui/icons";
 import "./welcome.css";
 
 const log = createLogger("WelcomeFlow");
@@ -126,7 +127,7 @@ function WelcomeDialog({ onClose, joinServer }: { onClose: () => void; joinServe
     <div className="welcome-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div className="welcome-dialog" role="dialog" aria-modal="true" aria-label={t`What makes Corvel special`} data-phase={phase.name}>
         <button type="button" className="welcome-close" aria-label={t`Close`} onClick={onClose}>
-          ×
+          <CloseIcon />
         </button>
         {body}
       </div>
@@ -321,7 +322,7 @@ function ServersPhase(props: { lang: string; first: Suggestions; joinServer: Wel
   );
 }
 
-type Slide = { title: string; text: string; picture?: { src: string; fit: "cover" | "contain" }; icon?: string };
+type Slide = { title: string; text: string; picture?: { src: string; fit: "cover" | "contain" }; icon?: Icon };
 
 function TourPhase({ onClose }: { onClose: () => void }) {
   const { t } = useLingui();
@@ -341,9 +342,9 @@ function TourPhase({ onClose }: { onClose: () => void }) {
       text: t`Community themes recolor the whole app — browse, apply, or publish your own. Language packs too.`,
       picture: { src: "/images/tour/themes.jpg", fit: "contain" },
     },
-    { title: t`Auto game status`, text: t`Launch a game and your friends see it instantly. Spotify shows what you're listening to, too.`, icon: "🎮" },
-    { title: t`Voice & video that keep up`, text: t`Hop in a voice channel, share your screen, go video — built for hanging out while you play.`, icon: "🎙" },
-    { title: t`Tasks & Calendar`, text: t`Plan the raid, the trip, or the deadline — shared task boards and a calendar in every server.`, icon: "🗓" },
+    { title: t`Auto game status`, text: t`Launch a game and your friends see it instantly. Spotify shows what you're listening to, too.`, icon: GameIcon },
+    { title: t`Voice & video that keep up`, text: t`Hop in a voice channel, share your screen, go video — built for hanging out while you play.`, icon: MicIcon },
+    { title: t`Tasks & Calendar`, text: t`Plan the raid, the trip, or the deadline — shared task boards and a calendar in every server.`, icon: CalendarIcon },
   ];
   const [index, setIndex] = useState(0);
   const [dir, setDir] = useState<"left" | "right">("right");
@@ -371,7 +372,7 @@ function TourPhase({ onClose }: { onClose: () => void }) {
           <img src={s.picture.src} alt="" style={{ objectFit: s.picture.fit, objectPosition: "top", padding: s.picture.fit === "contain" ? 16 : 0 }} />
         ) : (
           <span className="welcome-icon" aria-hidden="true">
-            {s.icon}
+            {s.icon && <s.icon />}
           </span>
         )}
       </div>
@@ -389,7 +390,7 @@ function TourPhase({ onClose }: { onClose: () => void }) {
         </div>
         {index > 0 && (
           <button type="button" className="button" aria-label={t`Back`} onClick={() => go(index - 1)}>
-            ←
+            <BackIcon />
           </button>
         )}
         <button type="button" className="button button-primary" onClick={next}>

@@ -7,6 +7,7 @@ import { Modal, ToggleSwitch } from "../ui/dialogs";
 import { dismissSetupPrompt, featureText, installIntegration, isSnoozed } from "./gameIntegrations";
 import { useIntegrationStore, type IntegrationFeature, type IntegrationManifest } from "./integrationStore";
 import { getPlayingGame, subscribePlayingGame } from "./playingGame";
+import { BackIcon, CloseIcon } from "../ui/icons";
 import "./integrationSetup.css";
 
 const ICONS = {
@@ -104,7 +105,7 @@ export function IntegrationSetupDialog({ manifest, onClose }: { manifest: Integr
       <div className="integration-setup-art">
         {hero ? <img className="integration-setup-hero" src={hero} alt="" onError={() => setHeroFailed(true)} /> : <StepIcon feature={feature} />}
         <button type="button" className="integration-setup-close" aria-label={t`Close`} disabled={enabling} onClick={close}>
-          ×
+          <CloseIcon />
         </button>
       </div>
       <div key={step} className={`integration-setup-step integration-setup-step-${direction > 0 ? "forward" : "back"}`}>
@@ -155,7 +156,7 @@ export function IntegrationSetupDialog({ manifest, onClose }: { manifest: Integr
         <div className="integration-setup-nav">
           {step > 0 && (
             <button type="button" className="integration-setup-button" aria-label={t`Back`} disabled={enabling} onClick={() => go(step - 1)}>
-              ←
+              <BackIcon />
             </button>
           )}
           {!last && (

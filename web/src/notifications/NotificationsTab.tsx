@@ -17,6 +17,7 @@ import {
 } from "./notificationSounds";
 import { updatePreference, useNotificationPrefs, type NotificationPreferences } from "./store";
 import { enablePushNotifications } from "./webPush";
+import { CheckIcon } from "../ui/icons";
 import "./notificationsTab.css";
 
 type SwitchKey = "globalMuted" | "mobilePush" | "suppressEveryone" | "suppressRoles";
@@ -70,7 +71,9 @@ function DeviceSection() {
           hint={status === null ? null : hint}
           controls={
             status === "granted" ? (
-              <span className="settings-enabled">✓ {t`Enabled`}</span>
+              <span className="settings-enabled">
+                <CheckIcon /> {t`Enabled`}
+              </span>
             ) : (
               <button type="button" className={kitClass.primaryButton} disabled={busy || status === null} onClick={() => void enable()}>
                 {t`Enable`}

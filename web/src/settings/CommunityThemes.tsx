@@ -6,6 +6,7 @@ import { showToast } from "../ui/dialogs/toasts";
 import { THEME_COLOR_FIELDS } from "../ui/theme/fields";
 import { applyTheme, browseThemesAction, extractThemeColors, fetchVoteStatus, unvoteTheme, useThemeStore, voteTheme, type ThemeRecord } from "../ui/theme/store";
 import { isHexColor } from "../ui/theme/values";
+import { HeartIcon } from "../ui/icons";
 
 const PAGE = 20;
 const SEARCH_DELAY_MS = 300;
@@ -38,7 +39,7 @@ function Card({ theme, voted, onVote }: { theme: ThemeRecord; voted: boolean; on
       </div>
       <div className="community-card-actions">
         <button type="button" className="button community-vote" aria-pressed={voted} onClick={onVote}>
-          <span aria-hidden="true">{voted ? "♥" : "♡"}</span>{" "}
+          <HeartIcon fill={voted ? "currentColor" : "none"} />{" "}
           {voted ? (
             <Plural value={theme.vote_count ?? 0} one="Remove your vote (# vote)" other="Remove your vote (# votes)" />
           ) : (

@@ -19,6 +19,7 @@ import {
 } from "../ui/theme/store";
 import { isHexColor } from "../ui/theme/values";
 import { categoryMarker, draftProblem, draftRecord, draftValues, isBadValue, withLeadingHash, type DraftValues } from "./themeDraft";
+import { ResetIcon } from "../ui/icons";
 
 const ROW_SWATCHES = ["accent_color", "background_color", "surface_color", "primary_color", "text_color", "button_text_color", "color_online", "color_danger"];
 const FIELD = new Map(THEME_COLOR_FIELDS.map((f) => [f.key, f]));
@@ -61,7 +62,7 @@ function ColorField({ fieldKey, value, onChange }: { fieldKey: string; value: st
       <span className="theme-field-label">{label}</span>
       {value !== field.default && (
         <button type="button" className="theme-field-reset" aria-label={t`Reset ${label} to default`} title={t`Reset ${label} to default`} onClick={() => onChange(field.default)}>
-          ↺
+          <ResetIcon />
         </button>
       )}
       <input type="color" aria-label={t`Pick color for ${label}`} value={shown(value, fieldKey).toLowerCase()} onChange={(e) => onChange(e.target.value)} />

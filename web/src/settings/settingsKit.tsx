@@ -1,6 +1,7 @@
 // The form pieces every settings tab is built from. Layout only: no behaviour lives here.
 import { useId, type ReactNode, type SelectHTMLAttributes } from "react";
 import { ToggleSwitch } from "../ui/dialogs";
+import { ChevronDownIcon } from "../ui/icons";
 import "./settingsKit.css";
 
 export const kitClass = {
@@ -68,7 +69,7 @@ export function SettingsSelect({ children, className, ...rest }: SelectHTMLAttri
         {children}
       </select>
       <span className="settings-select-chevron" aria-hidden="true">
-        ▾
+        <ChevronDownIcon />
       </span>
     </span>
   );

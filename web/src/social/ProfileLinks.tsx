@@ -2,6 +2,7 @@
 // anything else shows as text.
 import { useLingui } from "@lingui/react/macro";
 import { safeLinkUrl } from "./profileLook";
+import { CheckIcon } from "../ui/icons";
 
 export type ProfileLink = { url?: unknown; displayName?: unknown; verified?: unknown };
 
@@ -23,7 +24,12 @@ export function ProfileLinks({ links, className }: { links: readonly ProfileLink
             ) : (
               <span>{label}</span>
             )}
-            {l.verified === true && <span aria-label={t`Verified`}> ✓</span>}
+            {l.verified === true && (
+              <span role="img" aria-label={t`Verified`}>
+                {" "}
+                <CheckIcon />
+              </span>
+            )}
           </li>
         );
       })}

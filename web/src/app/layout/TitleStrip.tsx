@@ -14,6 +14,7 @@ import { expectTabRoute } from "./useTabRouteSync";
 import { acceptsDrag, neighbourAfterClose, openTabFor, parseDrop, tabRoute, tabStore, useTabStore, type Tab } from "./tabStore";
 import { followFrameColor } from "./frameColor";
 import { closeWindow, maximizeWindow, minimizeWindow, readRestorable } from "./windowActions";
+import { CloseIcon } from "../../ui/icons";
 import "./titleStrip.css";
 import { FallbackPicture } from "../../ui/FallbackPicture";
 import { generatedAvatar } from "../../ui/generatedAvatar";
@@ -88,7 +89,7 @@ const TabView = memo(function TabView({ tab, active, index, onOpen, onClose }: {
           onClose(tab);
         }}
       >
-        ×
+        <CloseIcon />
       </button>
     </div>
   );

@@ -18,6 +18,7 @@ import {
   videoBox,
 } from "./attachments";
 import { safeHttpUrl } from "./urls";
+import { CloseIcon, PauseIcon, PlayIcon } from "../../ui/icons";
 
 export type AttachmentOptions = { onRemove?: () => void; messageTime?: string; fill?: boolean };
 
@@ -53,7 +54,7 @@ function RemoveButton({ onRemove }: { onRemove: () => void }) {
   const { t } = useLingui();
   return (
     <button type="button" className="attachment-remove" aria-label={t`Remove`} onClick={onRemove}>
-      ×
+      <CloseIcon />
     </button>
   );
 }
@@ -178,7 +179,7 @@ export function AudioPlayer({ url, name, messageTime, children }: { url: string 
       )}
       <div className="audio-controls">
         <button type="button" className="audio-toggle" aria-label={playing ? t`Pause` : t`Play`} onClick={toggle} disabled={!url}>
-          {playing ? "❚❚" : "▶"}
+          {playing ? <PauseIcon /> : <PlayIcon />}
         </button>
         <input
           type="range"

@@ -13,6 +13,7 @@ import { bodyHooks, embedCardFor, type GameSession } from "./bodyHooks";
 import type { Embed } from "./bodyRules";
 import { PLAYER_SANDBOX, parsePlayerLink, playerFrameUrl } from "./videoPlayers";
 import { candidateUrls, hostWithoutWww, safeHttpUrl } from "./urls";
+import { PlayIcon } from "../../ui/icons";
 
 type Media = { url?: unknown; proxy_url?: unknown; width?: unknown; height?: unknown };
 
@@ -159,7 +160,7 @@ function VideoPlayer({ e, video }: { e: Embed; video: Media | null }) {
       <button type="button" className="embed-video-cover" onClick={() => setPlaying(true)} aria-label={t`Play`}>
         <EmbedImage urls={thumb} />
         <span className="embed-play" aria-hidden="true">
-          ▶
+          <PlayIcon />
         </span>
       </button>
     );

@@ -3,6 +3,7 @@
 import { useEffect, useMemo } from "react";
 import { useLingui } from "@lingui/react/macro";
 import type { Attachment } from "../store/types";
+import { CloseIcon } from "../../ui/icons";
 
 export type UploadEntry = { file: File; loaded: number; total: number; status: "uploading" | "processing" | "done" | "error" };
 
@@ -84,7 +85,7 @@ export function ComposerTray({ files, onRemove, onAddMore, progress, onCancelUpl
               <span key={a.url ?? name} className="composer-tray__chip">
                 {name}
                 <button type="button" aria-label={t`Remove ${name}`} onClick={() => a.url && onRemoveKept?.(a.url)}>
-                  ×
+                  <CloseIcon />
                 </button>
               </span>
             );
@@ -98,7 +99,7 @@ export function ComposerTray({ files, onRemove, onAddMore, progress, onCancelUpl
             return (
               <Tile key={`${name}-${f.size}-${f.lastModified}-${i}`} file={f} preview={previews[i] ?? null}>
                 <button type="button" className="composer-tray__remove" aria-label={t`Remove ${name}`} data-tip={t`Remove ${name}`} onClick={() => onRemove(i)}>
-                  ×
+                  <CloseIcon />
                 </button>
               </Tile>
             );

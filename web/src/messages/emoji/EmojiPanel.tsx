@@ -14,6 +14,7 @@ import { readCollapsed, readTone, writeCollapsed, writeTone } from "./pickerPref
 import { readRecents } from "./recents";
 import { buildRows, buildSections, moveSelection, PAD_PX, ROW_PX, rowHeight, searchRows, type Row, type Section } from "./panelSections";
 import type { EmojiPick } from "./types";
+import { ChevronDownIcon } from "../../ui/icons";
 import "./emojiPanel.css";
 
 export type EmojiPanelProps = {
@@ -240,7 +241,7 @@ export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps
         <div key={`h:${row.section.key}`} className="emoji-panel__header" style={style}>
           <button type="button" className="emoji-panel__header-button" aria-expanded={!row.collapsed} onClick={() => toggleSection(row.section.key)}>
             <span className={`emoji-panel__chevron${row.collapsed ? " emoji-panel__chevron--closed" : ""}`} aria-hidden>
-              ▾
+              <ChevronDownIcon />
             </span>
             {sectionTitle(row.section)}
           </button>

@@ -4,6 +4,7 @@ import { useLingui as useLocale } from "@lingui/react";
 import type { Message } from "../store/types";
 import { callLine, readCallData } from "./callText";
 import { formatFullTimestamp, formatMessageTime } from "./timeLabels";
+import { CallInIcon, CallOutIcon } from "../../ui/icons";
 
 export type CallMessageProps = { message: Message; currentUserId: string | null };
 
@@ -15,7 +16,7 @@ function CallMessageView({ message: m, currentUserId }: CallMessageProps) {
   return (
     <div className={`call-message${line.missedIncoming ? " call-missed" : ""}`} data-call-status={line.status}>
       <span className="call-message-icon" aria-hidden="true">
-        {line.outgoing ? "↗" : "↙"}
+        {line.outgoing ? <CallOutIcon /> : <CallInIcon />}
       </span>
       <span className="call-message-text">{line.text}</span>
       <time className="call-message-time" dateTime={when} title={formatFullTimestamp(when)}>

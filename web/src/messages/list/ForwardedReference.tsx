@@ -9,6 +9,7 @@ import { safeHttpUrl } from "../body/urls";
 import type { ForwardedRef } from "../store/types";
 import { useListContext } from "./listContext";
 import { usePublicCard, type PublicServerCard } from "./publicCards";
+import { ForwardIcon } from "../../ui/icons";
 
 function sourcePath(ref: ForwardedRef): string | null {
   if (!ref.serverId || !ref.channelId) return null;
@@ -44,7 +45,7 @@ export function ForwardedReference({ forwarded: ref }: { forwarded: ForwardedRef
     <div className="forwarded-reference">
       <button type="button" className="forwarded-header" onClick={onHeader} disabled={!isMember && !card}>
         <span className="forwarded-icon" aria-hidden="true">
-          ↪
+          <ForwardIcon />
         </span>
         <span>{t`Forwarded from`}</span> <strong className="forwarded-author">{author}</strong>
         {channelName && (

@@ -5,6 +5,7 @@ import { useLingui } from "@lingui/react/macro";
 import { closeModal, openModal } from "../../ui/overlays";
 import { bulkDeleteSelection } from "./bulkDelete";
 import { exitSelectionMode, selectAll, selectionClick, selectionState, setSelectionModeUi } from "./selection";
+import { CloseIcon } from "../../ui/icons";
 import "./selectionBar.css";
 
 const scrollerOf = (channelId: string): HTMLElement | null =>
@@ -64,7 +65,7 @@ function SelectionBar({ channelId }: { channelId: string }) {
         {t`Delete`}
       </button>
       <button type="button" className="selection-bar-close" aria-label={t`Cancel selection (Esc)`} title={t`Cancel selection (Esc)`} onClick={exitSelectionMode}>
-        ×
+        <CloseIcon />
       </button>
     </div>
   );

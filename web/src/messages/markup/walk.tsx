@@ -5,6 +5,7 @@ import { Trans } from "@lingui/react/macro";
 import { APP_URL } from "../../core/config";
 import { navigateTo } from "../../servers";
 import { EmojiText } from "../../ui/emoji";
+import { AlertIcon, CheckIcon, InfoIcon, StarIcon, StopIcon, type Icon } from "../../ui/icons";
 import { ExternalLink } from "../../ui/overlays";
 import type { RenderContext } from "./context";
 import type { AlertToken, RuleToken } from "./lexer";
@@ -278,7 +279,12 @@ function paragraph(tokens: readonly Token[], ctx: RenderContext, key: string): R
 }
 
 const ALERT_CLASS: Record<string, string> = { NOTE: "info", TIP: "success", IMPORTANT: "accent", WARNING: "warning", CAUTION: "danger" };
-const ALERT_ICON: Record<string, string> = { NOTE: "ℹ", TIP: "✓", IMPORTANT: "★", WARNING: "⚠", CAUTION: "⛔" };
+const ALERT_ICON: Record<string, Icon> = { NOTE: InfoIcon, TIP: CheckIcon, IMPORTANT: StarIcon, WARNING: AlertIcon, CAUTION: StopIcon };
+
+function AlertMark({ kind }: { kind: string }) {
+  const Glyph = ALERT_ICON[kind] ?? StopIcon;
+  return <Glyph />;
+}
 
 function alertTitle(kind: string): ReactNode {
   switch (kind) {
@@ -370,7 +376,7 @@ function block(t: Token, ctx: RenderContext, key: string): ReactNode {
         <div key={key} className={`markup-alert markup-alert--${ALERT_CLASS[a.kind]}`} role="note">
           <div className="markup-alert-title">
             <span className="markup-alert-icon" aria-hidden="true">
-              {ALERT_ICON[a.kind]}
+              <AlertMark kind={a.kind} />
             </span>
             {alertTitle(a.kind)}
           </div>

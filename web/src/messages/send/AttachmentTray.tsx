@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { checkTrayFiles } from "./fileChecks";
+import { CloseIcon } from "../../ui/icons";
 import "./attachmentTray.css";
 
 export function useAttachmentTray(canAttach: boolean) {
@@ -46,7 +47,7 @@ export function AttachmentTray({ tray }: AttachmentTrayProps) {
           <li key={`${f.name}:${f.size}:${f.lastModified}`} className="attachment-tray-file">
             {f.type.startsWith("image/") ? <img src={tray.previews[i]} alt="" /> : <span className="attachment-tray-name">{f.name}</span>}
             <button type="button" className="attachment-tray-remove" aria-label={t`Remove`} onClick={() => tray.remove(i)}>
-              ×
+              <CloseIcon />
             </button>
           </li>
         ))}

@@ -4,6 +4,7 @@ import { useLingui } from "@lingui/react/macro";
 import { pinStore, toPlainText, useChannelPins, useMessages, type Message, type PinRecord } from "../../messages";
 import { showErrorToast } from "../../ui/dialogs";
 import { navigateTo } from "../navigation";
+import { CloseIcon } from "../../ui/icons";
 import "./channelView.css";
 
 export type PinnedMessagesPanelProps = {
@@ -49,7 +50,7 @@ export function PinnedMessagesPanel({ serverId, channelId, canPin, onClose }: Pi
       <header className="pins-panel-header">
         <h2 className="pins-panel-title">{t`Pinned Messages`}</h2>
         <button type="button" className="pins-panel-close" aria-label={t`Close pins panel`} onClick={onClose}>
-          ×
+          <CloseIcon />
         </button>
       </header>
       {list.length === 0 && !pins?.loading ? (

@@ -22,6 +22,7 @@ import { getServerState, useServerStore } from "../serverStoreState";
 import { isVoiceType, type Channel, type Server } from "../types";
 import { autoRouteAllowed, channelIdFromPath, channelPath, noteAutoRoute, type AutoRouteMemory } from "./autoRoute";
 import { channelScreens } from "./channelScreens";
+import { MenuIcon } from "../../ui/icons";
 import "./serverPage.css";
 
 const log = createLogger("ServerPage");
@@ -273,7 +274,7 @@ export function ServerPage() {
         <div className="server-content">
           {narrow && (
             <button type="button" className="server-channels-button" aria-label={t`Channels`} onClick={() => setShowPane(false)}>
-              ☰
+              <MenuIcon />
             </button>
           )}
           <div className="server-main">{content}</div>

@@ -13,6 +13,7 @@ import { kitClass, SettingsField, SettingsRow, SettingsSelect, SettingsSwitch } 
 import { birthdayParts, birthYearChoices, buildBirthday, daysInMonth, FALLBACK_COLOR, LIMITS, LINK_PLATFORMS, type SocialLink } from "./accountForm";
 import { fetchTagOffers, removeTag, saveBirthYear, setDecoration, wearTag, type TagOffer } from "./accountApi";
 import { useDecorationCatalogue } from "./decorationCatalogue";
+import { CloseIcon } from "../../ui/icons";
 
 export function BirthdayField({ value, isPublic, onChange, onPublic }: { value: string; isPublic: boolean; onChange: (v: string) => void; onPublic: (v: boolean) => void }) {
   const { t, i18n } = useLingui();
@@ -196,7 +197,7 @@ export function SocialLinksEditor({ links, onChange }: { links: SocialLink[]; on
           <input className={kitClass.input} aria-label={t`Link`} placeholder="https://..." value={l.url} onChange={(e) => edit(i, { url: e.target.value })} />
           <input className={kitClass.input} aria-label={t`Display name`} value={l.displayName} onChange={(e) => edit(i, { displayName: e.target.value })} />
           <button type="button" className={kitClass.button} aria-label={t`Remove link`} onClick={() => onChange(links.filter((_, k) => k !== i))}>
-            ×
+            <CloseIcon />
           </button>
         </div>
       ))}

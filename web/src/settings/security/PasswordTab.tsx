@@ -6,6 +6,7 @@ import { SettingsField, SettingsNotice, SettingsSection, kitClass } from "../set
 import { failureText, securityApi } from "./securityApi";
 import { passwordProblem, passwordRules, type PasswordProblem, type PasswordRule } from "./securityRules";
 import { TwoFactorSection } from "./TwoFactorSection";
+import { CheckIcon, DotIcon } from "../../ui/icons";
 import "./security.css";
 
 const EMPTY = { currentPassword: "", newPassword: "", confirmPassword: "" };
@@ -82,7 +83,7 @@ function ChangePassword() {
           <ul>
             {passwordRules(form.newPassword).map(({ rule, met }) => (
               <li key={rule} className={met ? "security-rule-met" : "security-rule-unmet"} data-rule={rule} data-met={met}>
-                <span aria-hidden="true">{met ? "✓" : "○"}</span> {ruleText[rule]}
+                <span aria-hidden="true">{met ? <CheckIcon /> : <DotIcon />}</span> {ruleText[rule]}
                 <span className="security-sr-only">{met ? t`(met)` : t`(not met)`}</span>
               </li>
             ))}

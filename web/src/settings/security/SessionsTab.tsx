@@ -8,13 +8,14 @@ import { showErrorToast, showSuccessToast } from "../../ui/dialogs";
 import { SettingsSection, kitClass } from "../settingsKit";
 import { SESSIONS_KEY, securityApi } from "./securityApi";
 import { regionName, sessionAge, sessionAgeText, sessionPage, type SessionEntry } from "./securityRules";
+import { DesktopIcon, LaptopIcon, PhoneDeviceIcon, RefreshIcon } from "../../ui/icons";
 import "./security.css";
 
 function DeviceIcon({ os }: { os: string }) {
-  const glyph = os === "Android" || os === "iOS" ? "📱" : os === "macOS" ? "💻" : "🖥";
+  const Glyph = os === "Android" || os === "iOS" ? PhoneDeviceIcon : os === "macOS" ? LaptopIcon : DesktopIcon;
   return (
     <span className="security-device-icon" aria-hidden="true">
-      {glyph}
+      <Glyph />
     </span>
   );
 }
@@ -112,7 +113,7 @@ export default function SessionsTab() {
         <div className="security-actions">
           <button type="button" className={kitClass.button} disabled={loading} onClick={refresh} aria-busy={loading}>
             <span className={loading ? "security-spin" : undefined} aria-hidden="true">
-              ↻
+              <RefreshIcon />
             </span>{" "}
             {t`Refresh`}
           </button>

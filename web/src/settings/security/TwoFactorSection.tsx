@@ -10,6 +10,7 @@ import { TOTP_STATUS_KEY, failureText, securityApi, useTotpStatus } from "./secu
 import { filterCode } from "../../auth";
 import { LOW_RECOVERY_CODES, recoveryCodesOf } from "./securityRules";
 import { RecoveryCodesDialog } from "./RecoveryCodesDialog";
+import { RefreshIcon } from "../../ui/icons";
 
 const log = createLogger("TwoFactor");
 
@@ -107,7 +108,7 @@ export function TwoFactorSection() {
         controls={
           <>
             <button type="button" className={kitClass.button} onClick={() => void query.refetch()} aria-label={t`Refresh status`} title={t`Refresh status`}>
-              ↻
+              <RefreshIcon />
             </button>
             {!status.enabled && !enrolment && (
               <button type="button" className={kitClass.primaryButton} disabled={busy} onClick={() => void enable()}>

@@ -3,6 +3,7 @@
 import { Plural, useLingui } from "@lingui/react/macro";
 import { messageStore, useGapIndicator } from "../../messages";
 import type { ListBannerState } from "../../messages";
+import { ArrowDownIcon } from "../../ui/icons";
 
 export const PRESENT_SCROLL_DELAY_MS = 100;
 
@@ -43,7 +44,7 @@ export function DmBanners({ state }: { state: ListBannerState }) {
             state.scrollToBottom();
           }}
         >
-          ↓
+          <ArrowDownIcon />
         </button>
       )}
     </div>

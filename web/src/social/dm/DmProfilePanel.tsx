@@ -24,6 +24,7 @@ import { pictureUrl, UserAvatar } from "../UserAvatar";
 import { bannerFill } from "../profileLook";
 import { durationText, elapsedText, lastSeenText, memberSinceText } from "./dmTexts";
 import type { Recipient } from "./useRecipientManager";
+import { CloseIcon } from "../../ui/icons";
 
 const MUTUAL_SHOWN = 5;
 const RECENT_SHOWN = 4;
@@ -143,7 +144,7 @@ export function DmProfilePanel({ recipient: r, status, blockedByThem, onReport, 
   return (
     <aside className="dm-profile" aria-label={t`User profile`}>
       <button type="button" className="dm-profile-close" aria-label={t`Hide User Info`} onClick={onClose}>
-        ×
+        <CloseIcon />
       </button>
       <Banner r={r} />
       <div className="dm-profile-avatar">

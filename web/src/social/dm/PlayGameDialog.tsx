@@ -8,6 +8,7 @@ import { openModal, type HostedModalProps } from "../../ui/overlays";
 import { dmPageHooks } from "./dmPageHooks";
 import { filterGames, gameEntries, type CatalogGame } from "./dmTexts";
 import { startGameSession } from "./gameCatalog";
+import { PlayIcon } from "../../ui/icons";
 import "./dm.css";
 
 export function PlayGameDialog({ isOpen, onClose, games, peerId }: HostedModalProps & { games: CatalogGame[]; peerId: string }) {
@@ -63,7 +64,7 @@ export function PlayGameDialog({ isOpen, onClose, games, peerId }: HostedModalPr
                       aria-label={e.label ?? g.name}
                       onClick={() => void start(g, e.solo)}
                     >
-                      {e.label ?? <span aria-hidden="true">▶</span>}
+                      {e.label ?? <PlayIcon />}
                     </button>
                   ))}
                 </span>

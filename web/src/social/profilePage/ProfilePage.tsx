@@ -32,6 +32,7 @@ import {
   unblockUser,
 } from "../friendState";
 import { dmPath, firstDate, playedOf, profileActions, type ProfileAction } from "./profilePageModel";
+import { BackIcon } from "../../ui/icons";
 import "./profilePage.css";
 
 type Row = Record<string, unknown>;
@@ -120,7 +121,7 @@ export default function ProfilePage() {
     <div className="profile-page">
       <header className="profile-page-header">
         <button type="button" className="profile-page-back" aria-label={t`Go Back`} onClick={() => void navigate(-1)}>
-          ←
+          <BackIcon />
         </button>
         <h1>{t`Profile`}</h1>
       </header>

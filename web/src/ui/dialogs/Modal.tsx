@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { useLingui } from "@lingui/react/macro";
 import { isDragRegion, startWindowDrag, windowDragAvailable } from "../../core/windowDrag";
 import { isTopModal, pushModal, removeModal } from "./modalStack";
+import { CloseIcon } from "../icons";
 import "./modal.css";
 
 export type ModalProps = {
@@ -157,7 +158,7 @@ function ModalFrame({
               disabled={!dismissable}
               onClick={onClose}
             >
-              ×
+              <CloseIcon />
             </button>
           </div>
         )}

@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { WarningIcon } from "../Banner";
+import { CloseIcon } from "../icons";
 import "./overlays.css";
 
 export type StatusVariant = "error" | "success" | "warning" | "info";
@@ -38,7 +39,7 @@ export function StatusBanner({
       <div className="banner-body">{children}</div>
       {onDismiss && (
         <button type="button" className="status-banner-dismiss" aria-label={t`Dismiss`} onClick={onDismiss}>
-          ×
+          <CloseIcon />
         </button>
       )}
     </div>
