@@ -12,6 +12,8 @@ import { layoutHooks, layoutSlots, type DmSearchResult, type LayoutConversation,
 import { generatedAvatar, offerDmDrag, pictureUrl, resolveStatus, usePresence } from "../../social";
 import { FallbackPicture } from "../../ui/FallbackPicture";
 import { conversationRoute, dmBadge, messageAge, nearEnd, PAGE_SIZE } from "./dmRows";
+import { CloseIcon } from "../../ui/icons";
+import { EmojiText } from "../../ui/emoji";
 import "./dmSidebar.css";
 
 const log = createLogger("DmSidebar");
@@ -110,8 +112,14 @@ function ConversationRow({ c, narrow }: { c: LayoutConversation; narrow: boolean
     >
       <Avatar user={c.user} />
       <span className="dm-row-text">
-        <span className="dm-row-name">{name}</span>
-        {preview && <span className="dm-row-preview">{preview}</span>}
+        <span className="dm-row-name">
+          <EmojiText text={name} />
+        </span>
+        {preview && (
+          <span className="dm-row-preview">
+            <EmojiText text={preview} />
+          </span>
+        )}
       </span>
       {badge ? <span className="count-badge dm-row-badge">{badge}</span> : age && <span className="dm-row-age">{age}</span>}
     </Link>
@@ -234,7 +242,7 @@ export function DmSidebar({ narrow }: { narrow: boolean }) {
         <input ref={input} value={query} placeholder={t`Find or start a conversation`} aria-label={t`Find or start a conversation`} onChange={(e) => setQuery(e.target.value)} />
         {query && (
           <button type="button" className="dm-search-clear" aria-label={t`Clear search`} onClick={() => setQuery("")}>
-            ×
+            <CloseIcon />
           </button>
         )}
       </div>

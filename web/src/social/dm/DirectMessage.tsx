@@ -41,6 +41,8 @@ import { openPlayGameDialog, useGameCatalog } from "./PlayGameDialog";
 import { reactionBatch, type WindowEdge } from "./reactionBatches";
 import { openReportUserDialog } from "./ReportUserDialog";
 import { remarkIfNewer, useRecipientManager, type Recipient } from "./useRecipientManager";
+import { BackIcon } from "../../ui/icons";
+import { EmojiText } from "../../ui/emoji";
 import "./dm.css";
 
 export const REMARK_READ_MS = 60_000;
@@ -306,14 +308,14 @@ function DmHeader(p: HeaderProps) {
     <header className="dm-header" draggable onDragStart={(e) => offerDmDrag(e, p.peerId)}>
       {p.mobile && (
         <button type="button" className="dm-header-back" aria-label={t`Back`} onClick={p.onBack}>
-          ←
+          <BackIcon />
         </button>
       )}
       <button type="button" className="dm-header-avatar" aria-label={t`View profile`} onClick={p.onProfile}>
         <UserAvatar user={r ?? { id: p.peerId }} size="sm" showStatus />
       </button>
       <button type="button" className="dm-header-name" onClick={p.onProfile}>
-        {r ? r.name : t`Loading...`}
+        {r ? <EmojiText text={r.name} /> : t`Loading...`}
       </button>
       {differs && <span className="dm-header-username">@{r!.username}</span>}
       <span className={`dm-header-status dm-header-status--${shown}`}>
