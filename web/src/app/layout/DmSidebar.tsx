@@ -138,7 +138,7 @@ function SearchResults({ query, result, busy }: { query: string; result: DmSearc
           {result.people.map((u) => (
             <Link key={u.id} to={conversationRoute({ userId: u.id, user: u })} className="dm-row">
               <Avatar user={u} />
-              <span className="dm-row-name">{u.displayName || u.username || t`Unknown`}</span>
+              <span className="dm-row-name"><EmojiText text={u.displayName || u.username || t`Unknown`} /></span>
             </Link>
           ))}
         </>
@@ -150,7 +150,7 @@ function SearchResults({ query, result, busy }: { query: string; result: DmSearc
             <Link key={m.conversation.userId} to={conversationRoute(m.conversation, m.firstMatch.id)} className="dm-row dm-match">
               <Avatar user={m.conversation.user} />
               <span className="dm-row-text">
-                <span className="dm-row-name">{m.conversation.user?.displayName || m.conversation.user?.username || t`Unknown`}</span>
+                <span className="dm-row-name"><EmojiText text={m.conversation.user?.displayName || m.conversation.user?.username || t`Unknown`} /></span>
                 <span className="dm-row-count">{m.matchCount === 1 ? t`1 match` : t`${m.matchCount} matches`}</span>
                 <span className="dm-row-preview">{m.firstMatch.preview}</span>
               </span>

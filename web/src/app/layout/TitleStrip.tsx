@@ -15,6 +15,7 @@ import { acceptsDrag, neighbourAfterClose, openTabFor, parseDrop, tabRoute, tabS
 import { followFrameColor } from "./frameColor";
 import { closeWindow, maximizeWindow, minimizeWindow, readRestorable } from "./windowActions";
 import { CloseIcon } from "../../ui/icons";
+import { EmojiText } from "../../ui/emoji";
 import "./titleStrip.css";
 import { FallbackPicture } from "../../ui/FallbackPicture";
 import { generatedAvatar } from "../../ui/generatedAvatar";
@@ -77,7 +78,7 @@ const TabView = memo(function TabView({ tab, active, index, onOpen, onClose }: {
           fallback={tab.kind === "dm" ? <img src={generatedAvatar(tab.targetId)} alt="" draggable={false} /> : <span>{name.trim().charAt(0).toUpperCase() || "?"}</span>}
         />
       </span>
-      <span className="strip-tab-name">{name}</span>
+      <span className="strip-tab-name"><EmojiText text={name} /></span>
       {marks.badge && <span className="count-badge strip-tab-badge">{marks.badge}</span>}
       {marks.dot && <span className="strip-tab-dot" aria-hidden="true" />}
       <button

@@ -326,7 +326,7 @@ function ServerRow({
       <button type="button" className="chatov-row" aria-expanded={open} data-unread={server.unread > 0 || undefined} onClick={onToggle}>
         <Avatar url={server.iconUrl} name={server.name ?? ""} size={32} />
         <span className="chatov-row-text">
-          <span className="chatov-row-name">{server.name}</span>
+          <span className="chatov-row-name"><EmojiText text={server.name} /></span>
         </span>
         <Badge n={server.mentions} />
         <svg className="chatov-chevron" width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
@@ -351,7 +351,7 @@ function ServerRow({
                 <span className="chatov-hash" aria-hidden="true">
                   #
                 </span>
-                <span className="chatov-row-name">{c.name}</span>
+                <span className="chatov-row-name"><EmojiText text={c.name} /></span>
                 <Badge n={c.mentions} />
               </button>
             ))

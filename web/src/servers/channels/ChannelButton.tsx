@@ -7,6 +7,7 @@ import { isVoiceType, type Channel } from "../types";
 import { badgeText } from "./channelListModel";
 import { channelListHooks } from "./listHooks";
 import { AUTO_JOIN_DELAY_MS, autoJoinAfterMove } from "./voiceRows";
+import { EmojiText } from "../../ui/emoji";
 
 export type ChannelButtonProps = {
   channel: Channel;
@@ -108,7 +109,7 @@ function ChannelButtonRow(p: ChannelButtonProps) {
         <span className="channel-row-icon" aria-hidden="true">
           <ChannelIcon type={channel.type} locked={p.locked} />
         </span>
-        <span className="channel-row-name">{channel.name}</span>
+        <span className="channel-row-name"><EmojiText text={channel.name} /></span>
         {channel.isNsfw && <span className="channel-row-tag">{t`NSFW`}</span>}
         {p.muted && (
           <span className="channel-row-muted" role="img" aria-label={t`Muted`}>

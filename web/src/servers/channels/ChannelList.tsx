@@ -270,7 +270,7 @@ function ChannelListBody({ serverId, selectedChannelId, narrow, onSelect, onSwip
               <EmojiText text={g.category.emoji} />{" "}
             </span>
           ) : null}
-          <span className="channel-category-name">{name}</span>
+          <span className="channel-category-name"><EmojiText text={name} /></span>
         </button>
         {isManager && (
           <button type="button" className="channel-category-add" aria-label={t`Create Channel`} title={t`Create Channel`} onClick={() => openCreateChannel(serverId)}>

@@ -8,6 +8,7 @@ import type { Server } from "../types";
 import { capped } from "./badges";
 import { railState, saveRail } from "./railState";
 import { initials } from "./ServerList";
+import { EmojiText } from "../../ui/emoji";
 
 const NARROW = 768;
 
@@ -77,7 +78,7 @@ export function ServerDrawer({ anchor, ids, unreadOf, onOpen, onClose }: { ancho
             >
               <button type="button" className="server-drawer-open" onClick={() => onOpen(s)}>
                 {s.icon ? <img src={s.icon} alt="" /> : <span className="rail-initials">{initials(s.name ?? "")}</span>}
-                <span className="server-drawer-name">{s.name}</span>
+                <span className="server-drawer-name"><EmojiText text={s.name} /></span>
                 {me && s.ownerId === me && <span className="rail-owner" aria-label={t`Owner`} />}
                 {voice > 0 && <span className="rail-voice">{capped(voice, 9)}</span>}
                 {unread > 0 && <span className="rail-badge">{capped(unread, 99)}</span>}

@@ -15,6 +15,7 @@ import { UserAvatar } from "../UserAvatar";
 import { capCount, chatTime, dmPath } from "./homeModel";
 import { homeSources } from "./homeSources";
 import { SearchDialog } from "./SearchDialog";
+import { EmojiText } from "../../ui/emoji";
 
 export const CHAT_MENU_SIZE = { width: 212, height: 56 };
 const NEAR_END_PX = 200;
@@ -35,7 +36,7 @@ function ConversationRow({ c, emptyPreview, onOpen, onMenu }: { c: DmConversatio
       <UserAvatar user={{ id: c.otherUserId, avatarUrl: u.avatarUrl, name, statusType: u.statusType, isOnline: u.isOnline }} showStatus />
       <span className="chat-row-text">
         <span className="chat-row-top">
-          <span className="chat-row-name">{name}</span>
+          <span className="chat-row-name"><EmojiText text={name} /></span>
           <span className="chat-row-time">{chatTime(c.lastMessageAt, i18n.locale)}</span>
         </span>
         <span className="chat-row-bottom">

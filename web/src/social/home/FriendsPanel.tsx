@@ -13,6 +13,7 @@ import { buildFriendRows, useFriendNames, useLookedUpNames } from "./friendRows"
 import { capCount, dmPath, friendSecondLine, groupFriendRows, matchesFilter, OFFLINE_SHOWN, requestNames, type FriendRow } from "./homeModel";
 import { useVoiceStates } from "./homeSources";
 import { requestsText, searchFriendsText } from "./homeTexts";
+import { EmojiText } from "../../ui/emoji";
 import "./home.css";
 
 export const PENDING_TAB = "/dashboard?view=friends&tab=pending";
@@ -68,7 +69,7 @@ function Row({ row }: { row: FriendRow }) {
     <button type="button" className="fp-row" data-user-id={row.id} data-status={row.status} onClick={() => void navigate(dmPath(row))}>
       <UserAvatar user={{ id: row.id, avatarUrl: row.avatarUrl, name: row.name }} size="sm" showStatus />
       <span className="fp-row-text">
-        <span className="fp-row-name">{row.name}</span>
+        <span className="fp-row-name"><EmojiText text={row.name} /></span>
         <span className="fp-row-line">{friendSecondLine(row)}</span>
       </span>
     </button>

@@ -27,6 +27,7 @@ import { createFriendSearch, personId, withoutSelfAndFriends } from "./friendSea
 import { capCount, dmPath, profilePath, pullDistance, PULL_TRIGGER_PX } from "./homeModel";
 import { serversInCommonText } from "./homeTexts";
 import { useNotice, useTimedMarks } from "./timers";
+import { EmojiText } from "../../ui/emoji";
 
 export const TABS = ["all", "pending", "sent", "blocked", "search"] as const;
 export type FriendsTab = (typeof TABS)[number];
@@ -66,7 +67,7 @@ function PersonButton({ p }: { p: Person }) {
   return (
     <button type="button" className="fv-person" aria-label={t`Open ${name}'s profile`} onClick={() => void navigate(profilePath(p))}>
       <UserAvatar user={p} size="sm" />
-      <span className="fv-row-name">{name}</span>
+      <span className="fv-row-name"><EmojiText text={name} /></span>
     </button>
   );
 }
@@ -178,7 +179,7 @@ function NoFriends({ alert, sent, markSent }: { alert: Alert; sent: Record<strin
             <div key={s.userId} className="fv-row" data-user-id={s.userId}>
               <UserAvatar user={{ id: s.userId, avatarUrl: s.avatarUrl, name: s.name }} size="sm" />
               <span className="fv-row-text">
-                <span className="fv-row-name">{s.name || s.username || t`Corvel member`}</span>
+                <span className="fv-row-name"><EmojiText text={s.name || s.username || t`Corvel member`} /></span>
                 <span className="fv-row-line">{serversInCommonText({ n: mutualCount(s) })}</span>
               </span>
               <AddButton person={{ id: s.userId, name: s.name, username: s.username, avatarUrl: s.avatarUrl }} sent={!!sent[s.userId]} markSent={markSent} alert={alert} />

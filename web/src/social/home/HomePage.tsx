@@ -12,6 +12,7 @@ import { useFriendNames, useLookedUpNames } from "./friendRows";
 import { capCount, dmPath, greeting, joinNames, liveRoomPeople, pickLiveRoom, topServers, type LiveRoom, type TopServer } from "./homeModel";
 import { homeSources, useVoiceStates } from "./homeSources";
 import { friendsHereText, inVoiceText, peopleInVoiceText, requestsText, unreadConversationsText } from "./homeTexts";
+import { EmojiText } from "../../ui/emoji";
 
 const channelPath = (serverId: string, channelId: string) => `/servers/${encodeURIComponent(serverId)}/channels/${encodeURIComponent(channelId)}`;
 const serverPath = (serverId: string) => `/servers/${encodeURIComponent(serverId)}`;
@@ -157,7 +158,7 @@ function JumpRow({ s }: { s: TopServer }) {
         {artStyle(s.art) ? null : s.name.slice(0, 1)}
       </span>
       <span className="home-jump-text">
-        <span className="home-jump-name">{s.name}</span>
+        <span className="home-jump-name"><EmojiText text={s.name} /></span>
         <span className="home-jump-line">
           {s.unread > 0 && channel ? (
             <Trans>
@@ -227,7 +228,7 @@ export function HomePage() {
       <div className="home-main">
         <header className="home-header">
           <h1 className="home-greeting">
-            {greeting(hour)} <span className="home-name">{user?.name || user?.username}</span>
+            {greeting(hour)} <span className="home-name"><EmojiText text={user?.name || user?.username} /></span>
           </h1>
           <Summary />
         </header>

@@ -8,6 +8,7 @@ import { UserAvatar } from "../UserAvatar";
 import { useDMSearch } from "../useDMSearch";
 import { chatTime, dmPath } from "./homeModel";
 import { matchingMessagesText, moreMessagesText } from "./homeTexts";
+import { EmojiText } from "../../ui/emoji";
 
 const MATCHES_SHOWN = 3;
 
@@ -54,7 +55,7 @@ export function SearchDialog({ isOpen, onClose }: HostedModalProps) {
             {s.users.map((u) => (
               <button key={u.userId} type="button" className="fv-row" onClick={() => open(dmPath({ id: u.userId, username: u.username }))}>
                 <UserAvatar user={{ id: u.userId, avatarUrl: u.avatarUrl, name: u.name }} size="sm" showStatus />
-                <span className="fv-row-name">{u.name || u.username}</span>
+                <span className="fv-row-name"><EmojiText text={u.name || u.username} /></span>
                 {u.isFriend && <span className="sd-friend">{t`FRIEND`}</span>}
               </button>
             ))}
@@ -70,7 +71,7 @@ export function SearchDialog({ isOpen, onClose }: HostedModalProps) {
                 <div key={c.userId} className="sd-conversation">
                   <div className="sd-conversation-head">
                     <UserAvatar user={{ id: c.userId, avatarUrl: c.avatarUrl, name: c.name }} size="sm" />
-                    <span className="fv-row-name">{c.name || c.username}</span>
+                    <span className="fv-row-name"><EmojiText text={c.name || c.username} /></span>
                     <span className="fv-row-line">{matchingMessagesText({ n: c.messageCount ?? c.matchingMessages.length })}</span>
                   </div>
                   {shown.map((m) => (

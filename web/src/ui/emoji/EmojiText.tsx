@@ -18,8 +18,9 @@ export function EmojiImage({ sprite }: { sprite: EmojiSprite }) {
   );
 }
 
-/** The text with its emoji drawn as pictures. */
-export function EmojiText({ text }: { text: string }) {
+/** The text with its emoji drawn as pictures; nothing for no text. */
+export function EmojiText({ text }: { text: string | null | undefined }) {
+  if (!text) return null;
   const runs = emojiRuns(text);
   if (runs.length === 1 && typeof runs[0] === "string") return <>{text}</>;
   return <>{runs.map((r, i) => (typeof r === "string" ? r : <EmojiImage key={i} sprite={r} />))}</>;
