@@ -207,7 +207,7 @@ describe('emoji pictures in the real window without an emoji font', { timeout: 3
       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, text);
       field.dispatchEvent(new Event('input', { bubbles: true }));
     }, typed);
-    await drawn('.chat-input__ink-emoji[data-emoji="1f525"] .emoji');
+    await drawn('.chat-input .emoji-ink-emoji[data-emoji="1f525"] .emoji');
     assert.equal(await run.wd.inPage(() => document.querySelector('.chat-input textarea').value), typed);
     const row = await shot('.chat-input__row');
     for (const [ch, glyph] of await fontGlyphs('.chat-input__row', '.chat-input__row', [NO_GLYPH, '🔥'])) assert.equal(shows(row, glyph), false, `the composer shows the fonts' glyph for ${ch}`);

@@ -85,7 +85,7 @@ describe("icons and emoji pictures", () => {
     const box = page.locator(".chat-input textarea");
     const typed = "hi 😀 there 👍🏽 and 🤷‍♂️ ok";
     await box.fill(typed);
-    await page.locator(".chat-input__ink-emoji").nth(2).waitFor();
+    await page.locator(".emoji-ink-emoji").nth(2).waitFor();
     assert.equal(await box.inputValue(), typed);
     // Where the field puts each emoji (measured in its own font) is where the layer draws it.
     const laid = await page.evaluate(async () => {
@@ -98,7 +98,7 @@ describe("icons and emoji pictures", () => {
       const size = parseFloat(look.fontSize);
       let before = "";
       const out = [];
-      for (const e of document.querySelectorAll(".chat-input__ink-emoji")) {
+      for (const e of document.querySelectorAll(".emoji-ink-emoji")) {
         before = field.value.slice(0, field.value.indexOf(e.firstChild.textContent, before.length));
         const picture = e.querySelector(".emoji").getBoundingClientRect();
         out.push({ key: e.dataset.emoji, offBy: Math.round(Math.abs(picture.left - left - ctx.measureText(before).width)), ofLine: Math.round((picture.width / size) * 100) });
@@ -116,6 +116,27 @@ describe("icons and emoji pictures", () => {
     });
     // Text without emoji needs no layer.
     await box.fill("plain words");
-    await page.locator(".chat-input__ink").waitFor({ state: "detached" });
+    await page.locator(".chat-input .emoji-ink").waitFor({ state: "detached" });
+  });
+
+  it("the status dialog's emoji field draws the emoji it holds as a picture at the start of its text", async (t) => {
+    const { page } = await openSignedIn(rig, t, GENERAL);
+    await navigateInPage(page, "/dashboard");
+    await page.locator(".user-panel-card").click();
+    await page.getByRole("menuitem", { name: "Set Custom Status" }).click();
+    const field = page.getByRole("textbox", { name: "Emoji" });
+    await field.fill("🔥");
+    const picture = page.locator('.emoji-ink-emoji[data-emoji="1f525"] .emoji');
+    await picture.waitFor();
+    assert.equal(await field.inputValue(), "🔥");
+    const at = await page.evaluate(() => {
+      const box = document.querySelector(".set-status-emoji");
+      const look = getComputedStyle(box);
+      const start = box.getBoundingClientRect().left + parseFloat(look.borderLeftWidth) + parseFloat(look.paddingLeft);
+      const pic = document.querySelector(".emoji-ink-emoji .emoji").getBoundingClientRect();
+      const mid = box.getBoundingClientRect();
+      return { offBy: Math.round(Math.abs(pic.left - start)), centred: Math.abs(pic.top + pic.height / 2 - (mid.top + mid.height / 2)) <= 1 };
+    });
+    assert.deepEqual(at, { offBy: 0, centred: true });
   });
 });

@@ -7,6 +7,7 @@ import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { authState, useAuthState } from "../../core/session/authState";
 import { formatTimeoutRemaining, getServerState, useMyTimeoutRemaining, usePermission } from "../../servers";
 import { showError, showErrorToast } from "../../ui/dialogs";
+import { EmojiInk } from "../../ui/emoji";
 import { BellOffIcon, CloseIcon, EmojiIcon, PlusIcon, SendIcon, StickerIcon } from "../../ui/icons";
 import { closeContextMenu, MenuItem, openContextMenu } from "../../ui/overlays";
 import { MarkdownRenderer } from "../markup";
@@ -14,7 +15,6 @@ import { clearDraft, getDraft, saveDraft } from "../send/drafts";
 import { attachPermissionNotice, checkComposerFiles } from "../send/fileChecks";
 import type { UploadOptions } from "../send/uploadService";
 import type { Attachment, Message } from "../store/types";
-import { ComposerInk } from "./ComposerInk";
 import { ComposerTray, type UploadEntry } from "./ComposerTray";
 import { onComposerFocusRequest } from "./composerFocus";
 import { composerHooks } from "./composerHooks";
@@ -597,7 +597,7 @@ export function ChatInput(props: ChatInputProps) {
               onDrop={onDrop}
               onBlur={() => suggestions.close()}
             />
-            <ComposerInk text={text} field={box} />
+            <EmojiInk text={text} field={box} />
           </div>
           {composerHooks.typingCompanion(box.current)}
           {status && <span className="chat-input__status">{status}</span>}

@@ -1,9 +1,9 @@
 // "Set a status": one of the four statuses, a custom text with its emoji, and a preview.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { apiErrorMessage } from "../../core/api/apiError";
 import { Modal, showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { EmojiText } from "../../ui/emoji";
+import { EmojiInk, EmojiText } from "../../ui/emoji";
 import type { HostedModalProps } from "../../ui/overlays";
 import { UserAvatar } from "../UserAvatar";
 import { CHOOSABLE, MAX_STATUS_TEXT, ownStatus, saveOwnStatus, type Choosable } from "./ownStatus";
@@ -16,6 +16,7 @@ export function SetStatusDialog({ isOpen, onClose, userId, name, avatarUrl }: Ho
   const [type, setType] = useState<Choosable>(start.statusType as Choosable);
   const [text, setText] = useState(start.statusText);
   const [emoji, setEmoji] = useState(start.statusEmoji);
+  const emojiField = useRef<HTMLInputElement>(null);
   const [saving, setSaving] = useState(false);
   const labels: Record<Choosable, string> = { online: t`Online`, idle: t`Idle`, dnd: t`Do Not Disturb`, invisible: t`Invisible` };
   const left = MAX_STATUS_TEXT - text.length;
@@ -86,7 +87,8 @@ export function SetStatusDialog({ isOpen, onClose, userId, name, avatarUrl }: Ho
           {t`Custom Status`}
         </label>
         <div className="set-status-field">
-          <input className="set-status-emoji" aria-label={t`Emoji`} value={emoji} maxLength={16} onChange={(e) => setEmoji(e.target.value)} />
+          <input ref={emojiField} className="set-status-emoji emoji-field" aria-label={t`Emoji`} value={emoji} maxLength={16} onChange={(e) => setEmoji(e.target.value)} />
+          <EmojiInk text={emoji} field={emojiField} />
           <input id="set-status-text" className="prompt-input" maxLength={MAX_STATUS_TEXT} value={text} placeholder={t`What's on your mind?`} onChange={(e) => setText(e.target.value)} />
         </div>
         <div className={`set-status-left${left < FEW_LEFT ? " set-status-few" : ""}`}>{left}</div>
