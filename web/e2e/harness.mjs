@@ -349,3 +349,28 @@ export async function chooseInMenu(page, id, label) {
 }
 
 export const toastShown = (page, text) => until(`the notice "${text}"`, async () => (await page.locator("[data-sonner-toast]", { hasText: text }).count()) > 0);
+
+/**
+ * How an EmojiInk layer draws the emoji of the text field `selector`: the advance the field
+ * gives an emoji and, per emoji picture, how far it is from where the field's own font puts
+ * that emoji on the first line (canvas measured) and its width, both in hundredths of the font size.
+ */
+export const inkLayout = (page, selector) =>
+  page.evaluate(async (css) => {
+    const field = document.querySelector(css);
+    const look = getComputedStyle(field);
+    await document.fonts.load(look.font, "😀");
+    const ctx = document.createElement("canvas").getContext("2d");
+    ctx.font = look.font;
+    const left = field.getBoundingClientRect().left + parseFloat(look.borderLeftWidth) + parseFloat(look.paddingLeft);
+    const size = parseFloat(look.fontSize);
+    let before = "";
+    const out = [];
+    for (const e of field.parentElement.querySelectorAll(".emoji-ink-emoji")) {
+      before = field.value.slice(0, field.value.indexOf(e.firstChild.textContent, before.length));
+      const picture = e.querySelector(".emoji").getBoundingClientRect();
+      out.push({ key: e.dataset.emoji, offBy: Math.round(Math.abs(picture.left - left - ctx.measureText(before).width)), ofLine: Math.round((picture.width / size) * 100) });
+      before += e.firstChild.textContent;
+    }
+    return { emojiAdvance: Math.round((ctx.measureText("😀").width / size) * 100), out };
+  }, selector);

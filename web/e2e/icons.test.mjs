@@ -3,7 +3,7 @@
 // select and copy as their characters.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { control, messageRow, navigateInPage, openSignedIn, setUpRig } from "./harness.mjs";
+import { control, inkLayout, messageRow, navigateInPage, openSignedIn, setUpRig } from "./harness.mjs";
 
 const rig = setUpRig({ platform: true });
 const GENERAL = "/servers/s_hq/channels/c_hq_general";
@@ -88,24 +88,7 @@ describe("icons and emoji pictures", () => {
     await page.locator(".emoji-ink-emoji").nth(2).waitFor();
     assert.equal(await box.inputValue(), typed);
     // Where the field puts each emoji (measured in its own font) is where the layer draws it.
-    const laid = await page.evaluate(async () => {
-      const field = document.querySelector(".chat-input textarea");
-      const look = getComputedStyle(field);
-      await document.fonts.load(look.font, "😀");
-      const ctx = document.createElement("canvas").getContext("2d");
-      ctx.font = look.font;
-      const left = field.getBoundingClientRect().left + parseFloat(look.paddingLeft);
-      const size = parseFloat(look.fontSize);
-      let before = "";
-      const out = [];
-      for (const e of document.querySelectorAll(".emoji-ink-emoji")) {
-        before = field.value.slice(0, field.value.indexOf(e.firstChild.textContent, before.length));
-        const picture = e.querySelector(".emoji").getBoundingClientRect();
-        out.push({ key: e.dataset.emoji, offBy: Math.round(Math.abs(picture.left - left - ctx.measureText(before).width)), ofLine: Math.round((picture.width / size) * 100) });
-        before += e.firstChild.textContent;
-      }
-      return { emojiAdvance: Math.round((ctx.measureText("😀").width / size) * 100), out };
-    });
+    const laid = await inkLayout(page, ".chat-input textarea");
     assert.deepEqual(laid, {
       emojiAdvance: 125,
       out: [
@@ -130,13 +113,10 @@ describe("icons and emoji pictures", () => {
     await picture.waitFor();
     assert.equal(await field.inputValue(), "🔥");
     const at = await page.evaluate(() => {
-      const box = document.querySelector(".set-status-emoji");
-      const look = getComputedStyle(box);
-      const start = box.getBoundingClientRect().left + parseFloat(look.borderLeftWidth) + parseFloat(look.paddingLeft);
+      const box = document.querySelector(".set-status-emoji").getBoundingClientRect();
       const pic = document.querySelector(".emoji-ink-emoji .emoji").getBoundingClientRect();
-      const mid = box.getBoundingClientRect();
-      return { offBy: Math.round(Math.abs(pic.left - start)), centred: Math.abs(pic.top + pic.height / 2 - (mid.top + mid.height / 2)) <= 1 };
+      return Math.abs(pic.top + pic.height / 2 - (box.top + box.height / 2)) <= 1;
     });
-    assert.deepEqual(at, { offBy: 0, centred: true });
+    assert.deepEqual({ ...(await inkLayout(page, ".set-status-emoji")), centred: at }, { emojiAdvance: 125, out: [{ key: "1f525", offBy: 0, ofLine: 125 }], centred: true });
   });
 });

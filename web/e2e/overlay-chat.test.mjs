@@ -1,7 +1,7 @@
 // The chat overlay page in Chromium, with the bridge stub standing in for the host and feed.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { bridgeOf, frames, setUpRig } from "./harness.mjs";
+import { bridgeOf, frames, inkLayout, setUpRig } from "./harness.mjs";
 
 const rig = setUpRig();
 
@@ -51,6 +51,15 @@ const THREAD = {
     msg("m5", "me", 11, [{ t: "text", v: "on its way" }], { mine: true, status: "sending" }),
   ],
 };
+
+/** The chat page with the conversation with ann open; `box` is its composer. */
+async function annOpen(t) {
+  const opened = await chatPage(t);
+  await opened.deliver("chatov://list", LIST);
+  await opened.page.getByRole("button", { name: /ann/ }).click();
+  await opened.deliver("chatov://thread", THREAD);
+  return { ...opened, box: opened.page.getByRole("textbox", { name: "Message ann" }) };
+}
 
 describe("chat overlay page", () => {
   it("listens to list, thread and shown, then says hello; draws the lists with badges", async (t) => {
@@ -173,11 +182,7 @@ describe("chat overlay page", () => {
   });
 
   it("Enter sends the trimmed text, blanks send nothing, Shift+Enter adds a line", async (t) => {
-    const { page, deliver, emitted, clearCalls } = await chatPage(t);
-    await deliver("chatov://list", LIST);
-    await page.getByRole("button", { name: /ann/ }).click();
-    await deliver("chatov://thread", THREAD);
-    const box = page.getByRole("textbox", { name: "Message ann" });
+    const { page, deliver, emitted, clearCalls, box } = await annOpen(t);
     assert.equal(await box.getAttribute("placeholder"), "Message ann");
     await page.waitForFunction(() => document.activeElement?.tagName === "TEXTAREA", null, { timeout: 2000 });
     await clearCalls();
@@ -193,6 +198,18 @@ describe("chat overlay page", () => {
 
     await deliver("chatov://thread", { ...THREAD, canSend: false });
     await page.waitForFunction(() => document.querySelector("textarea").disabled);
+  });
+
+  it("the composer sends the emoji it holds as characters and shows them as the picker's pictures at their place in the text", async (t) => {
+    const { page, emitted, clearCalls, box } = await annOpen(t);
+    await clearCalls();
+    await box.fill("gg 🔥");
+    const picture = page.locator('.chatov-composer .emoji-ink-emoji[data-emoji="1f525"] .emoji');
+    await picture.waitFor();
+    assert.deepEqual(await inkLayout(page, ".chatov-composer textarea"), { emojiAdvance: 125, out: [{ key: "1f525", offBy: 0, ofLine: 125 }] });
+    await box.press("Enter");
+    assert.deepEqual(await emitted(), [["chatov://send", { target: ANN, content: "gg 🔥" }]]);
+    await picture.waitFor({ state: "detached" });
   });
 
   it("keys and header buttons: Esc hides, Alt+Left and Back go back, Open in Corvel jumps, drag from the header", async (t) => {

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { useLingui } from "@lingui/react/macro";
 import { emit, isDesktopHost, listen, type HostEvent } from "../../host";
 import { chatOverlayHide } from "../../host/commands";
-import { EmojiText } from "../../ui/emoji";
+import { EmojiInk, EmojiText } from "../../ui/emoji";
 import { initials } from "../../ui/nameHue";
 import { startDragging } from "../overlayWindow";
 import {
@@ -418,6 +418,7 @@ function ThreadView({
           onChange={(e) => setDraft(e.target.value)}
           onKeyDown={onKeyDown}
         />
+        <EmojiInk text={draft} field={composerRef} />
       </div>
     </div>
   );
