@@ -46,6 +46,13 @@ describe("icons and emoji pictures", () => {
     assert.ok(rows.length > 0);
     for (const [kind, text] of rows) assert.ok(kind && text === "", `a channel row icon ${kind} ${text}`);
     assert.ok(rows.some(([kind]) => kind === "text"));
+    // The picker's rail names each section and draws it as an icon, a server's as its initial.
+    await page.getByRole("button", { name: "Select emoji" }).click();
+    await page.locator(".emoji-panel__rail button").nth(3).waitFor();
+    const rail = await page.locator(".emoji-panel__rail button").evaluateAll((els) => els.map((b) => [b.getAttribute("aria-label"), b.querySelector("svg.lucide") ? "icon" : b.textContent]));
+    assert.deepEqual(rail.slice(-8).map(([, face]) => face), Array(8).fill("icon"));
+    for (const [name, face] of rail) assert.ok(name && (face === "icon" || /^\S$/u.test(face)), `rail ${name}: ${face}`);
+    await page.keyboard.press("Escape");
     // The user panel sits in the home sidebar.
     await navigateInPage(page, "/dashboard");
     await page.locator(".user-panel-buttons").waitFor();

@@ -5,7 +5,7 @@ import { useLingui } from "@lingui/react/macro";
 import { useStore } from "zustand";
 import { VList, type VListHandle } from "virtua";
 import { navigateTo, useServerStore } from "../../servers";
-import { atlasCell } from "../../ui/emoji/emojiAtlas";
+import { ActivityIcon, ChevronDownIcon, FlagIcon, FoodIcon, NatureIcon, ObjectsIcon, PlacesIcon, RecentIcon, SmileyIcon, StarIcon, SymbolsIcon, type Icon } from "../../ui/icons";
 import { emojiStore, fetchMissing } from "./emojiStore";
 import { emojiCell, emojiDataNow, loadEmojiData, type CategoryId, type EmojiData, type StandardEmoji } from "./emojiData";
 import { commitPick, itemKey, searchItems, type PanelItem } from "./emojiPicks";
@@ -14,7 +14,6 @@ import { readCollapsed, readTone, writeCollapsed, writeTone } from "./pickerPref
 import { readRecents } from "./recents";
 import { buildRows, buildSections, moveSelection, PAD_PX, ROW_PX, rowHeight, searchRows, type Row, type Section } from "./panelSections";
 import type { EmojiPick } from "./types";
-import { ChevronDownIcon } from "../../ui/icons";
 import "./emojiPanel.css";
 
 export type EmojiPanelProps = {
@@ -25,26 +24,24 @@ export type EmojiPanelProps = {
   onPick: (pick: EmojiPick) => void;
 };
 
-const CATEGORY_ICON: Record<CategoryId, string> = {
-  people: "1f600",
-  nature: "1f43b",
-  foods: "1f354",
-  activity: "26bd",
-  places: "1f697",
-  objects: "1f4a1",
-  symbols: "1f523",
-  flags: "1f3c1",
+const CATEGORY_ICON: Record<CategoryId, Icon> = {
+  people: SmileyIcon,
+  nature: NatureIcon,
+  foods: FoodIcon,
+  activity: ActivityIcon,
+  places: PlacesIcon,
+  objects: ObjectsIcon,
+  symbols: SymbolsIcon,
+  flags: FlagIcon,
 };
-const RECENT_ICON = "1f558";
-const PERSONAL_ICON = "2b50";
 const CLAP = "1f44f";
 const OVERSCAN_PX = ROW_PX * 4;
 
-/** A plain atlas cell by its key, for icons; the text when the atlas lacks it. */
-export function AtlasIcon({ emojiKey, text }: { emojiKey: string; text: string }) {
-  const cell = atlasCell(emojiKey);
-  if (cell < 0) return <>{text}</>;
-  return <span className="emoji-sprite" style={{ backgroundPosition: `-${(cell % 44) * 32}px -${Math.floor(cell / 44) * 32}px` }} aria-hidden />;
+/** A section's icon in the rail: a server's initial, else the section's icon. */
+function RailIcon({ section: s }: { section: Section }) {
+  if (s.kind === "server") return <>{(s.serverName ?? "?").slice(0, 1).toUpperCase()}</>;
+  const Glyph = s.kind === "recent" ? RecentIcon : s.kind === "personal" ? StarIcon : CATEGORY_ICON[s.category!];
+  return <Glyph />;
 }
 
 /** One emoji cell drawn from an atlas. */
@@ -303,7 +300,7 @@ export function EmojiPanel({ serverId, tokens = false, onPick }: EmojiPanelProps
           <nav className="emoji-panel__rail" aria-label={t`Sections`}>
             {sections.map((s) => (
               <button key={s.key} type="button" className={`emoji-panel__rail-item${(activeSection ?? sections[0]?.key) === s.key ? " emoji-panel__rail-item--active" : ""}`} aria-label={sectionTitle(s)} data-tip={sectionTitle(s)} onClick={() => jump(s.key)}>
-                {s.kind === "recent" ? <AtlasIcon emojiKey={RECENT_ICON} text="🕘" /> : s.kind === "personal" ? <AtlasIcon emojiKey={PERSONAL_ICON} text="⭐" /> : s.kind === "server" ? (s.serverName ?? "?").slice(0, 1).toUpperCase() : <AtlasIcon emojiKey={CATEGORY_ICON[s.category!]} text="" />}
+                <RailIcon section={s} />
               </button>
             ))}
           </nav>
