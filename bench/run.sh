@@ -25,7 +25,7 @@ image=${CORVEL_APPIMAGE:-}
 
 # Everything started from here on is marked, and swept up when this script ends.
 # shellcheck source=/dev/null
-source "$repo/tests/e2e/lib/sweep.sh"
+source "$here/sweep.sh"
 
 only=${CORVEL_BENCH_ONLY:-startup memory bridge assets gsi switcher signin servers serverpage themes tabs messages markup list emoji members appimage}
 bench() { timeout --kill-after=10 "$1" node "${@:2}" || echo "  (benchmark ended with status $?)"; }
