@@ -1,10 +1,12 @@
-import { act, cleanup } from "@testing-library/react";
+import { act, cleanup, waitFor } from "@testing-library/react";
 import { MemoryRouter, useLocation, useRoutes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../i18n";
 import { renderWithI18n } from "../i18n/testRender";
 import { installHost, removeHost } from "../host/testHost";
 import { previewAddress, SIGNED_IN_ROUTES, SIGNED_OUT_ROUTES } from "./routes";
+
+vi.mock("../servers/page/ServerPage", () => ({ ServerPage: () => <div data-screen="server-page" /> }));
 
 let where = "";
 function Probe({ table }: { table: typeof SIGNED_IN_ROUTES }) {
@@ -44,6 +46,13 @@ describe("signed-in redirects", () => {
     ["/servers/5/channels/9/threads/p1", "/servers/5/channels/9/threads/p1"],
   ])("%s → %s", async (from, to) => {
     expect(await landing(SIGNED_IN_ROUTES, from)).toBe(to);
+  });
+});
+
+describe("the server page's addresses", () => {
+  it.each(["/servers/5", "/servers/5/channels/9", "/servers/5/channels/9/threads", "/servers/5/channels/9/threads/p1"])("%s shows the server page", async (path) => {
+    expect(await landing(SIGNED_IN_ROUTES, path)).toBe(path);
+    await waitFor(() => expect(document.querySelector("[data-screen]")?.getAttribute("data-screen")).toBe("server-page"));
   });
 });
 

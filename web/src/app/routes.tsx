@@ -146,7 +146,7 @@ export const SIGNED_IN_ROUTES: RouteObject[] = [
   { path: "/oauth2/callback", element: later("OAuth Callback", "oauth-callback") },
   { path: "/servers/:serverId", element: screen(null, ServerPage) },
   { path: "/servers/:serverId/channels/:channelId", element: screen(null, ServerPage) },
-  { path: "/servers/:serverId/channels/:channelId/threads", element: later("Server", "server") },
+  { path: "/servers/:serverId/channels/:channelId/threads", element: screen(null, ServerPage) },
   { path: "/servers/:serverId/channels/:channelId/threads/:postId", element: screen(null, ServerPage) },
   { path: "/servers/:serverId/settings", element: later("Server Settings", "server-settings") },
   { path: "/servers/:serverId/rules", element: later("Server Rules", "server-settings") },
