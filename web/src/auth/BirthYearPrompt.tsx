@@ -2,6 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { createPortal } from "react-dom";
 import { Trans, useLingui } from "@lingui/react/macro";
+import { apiErrorMessage } from "../core/api/apiError";
 import { apiFetch } from "../core/api/apiFetch";
 import { API_ENDPOINTS } from "../core/api/endpoints";
 import { authState, useAuthState } from "../core/session/authState";
@@ -35,7 +36,7 @@ function BirthYearDialog({ onNotNow }: { onNotNow: () => void }) {
         return;
       }
       setConfirming(null);
-      setError(e instanceof Error && e.message ? e.message : t`Couldn't save your birth year. Please try again.`);
+      setError(apiErrorMessage(e, t`Couldn't save your birth year. Please try again.`));
     } finally {
       setSaving(false);
     }

@@ -1,9 +1,12 @@
-import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { toast } from "sonner";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "../../i18n";
 import { renderWithI18n } from "../../i18n/testRender";
 import { authState, initialAuthFields } from "../../core/session/authState";
+import { accessToken, json, scriptFetch } from "../../core/session/testSupport";
+import { ContextMenuHost } from "../../ui/overlays";
 import { resetDraftCache } from "../send/drafts";
 import type { Message } from "../store/types";
 import { ChatInput, type ChatInputProps } from "./ChatInput";
@@ -161,5 +164,33 @@ describe("the message box", () => {
     } finally {
       setComposerHooks(saved);
     }
+  });
+});
+
+describe("the play invite", () => {
+  const saved = { ...composerHooks };
+  const game = { appId: "app_ridge", name: "Ridgeline", iconHash: "", coverHash: "c0", steamAppId: "" };
+  afterEach(() => {
+    setComposerHooks(saved);
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it.each<[string, () => Response | Promise<Response>, string]>([
+    ["the server's reason", () => json(403, { success: false, message: "Invites are off in this conversation." }), "Invites are off in this conversation."],
+    ["a status without a reason", () => json(400, {}), "Couldn't send the invite."],
+    ["no answer at all", () => Promise.reject(new TypeError("Failed to fetch")), "Couldn't send the invite."],
+  ])("a failed send shows %s", async (_what, answer, shown) => {
+    authState.setState({ jwt: accessToken() });
+    setComposerHooks({ getPlayingGame: () => game, onPlayingGameChange: () => () => {} });
+    const errors = vi.spyOn(toast, "error");
+    const calls = scriptFetch(answer);
+    renderBox();
+    renderWithI18n(<ContextMenuHost />);
+    fireEvent.click(screen.getByRole("button", { name: "Upload and more" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Invite to play Ridgeline" }));
+    await waitFor(() => expect(errors).toHaveBeenCalled());
+    expect(errors.mock.calls.map((c) => c[0])).toEqual([shown]);
+    expect(calls.map((c) => (c.body as { playInvite?: unknown }).playInvite)).toEqual([{ appId: "app_ridge", coverHash: "c0", steamAppId: "" }]);
   });
 });

@@ -2,6 +2,7 @@
 // messages, replies and edits, and the typing indicator.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
+import { apiErrorMessage } from "../../core/api/apiError";
 import { apiFetch } from "../../core/api/apiFetch";
 import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { authState, useAuthState } from "../../core/session/authState";
@@ -480,8 +481,8 @@ export function ChatInput(props: ChatInputProps) {
           playInvite: { appId: g.appId, coverHash: g.coverHash ?? "", steamAppId: g.steamAppId ?? "" },
         },
       });
-    } catch {
-      showErrorToast(t`Couldn't send the invite.`);
+    } catch (e) {
+      showErrorToast(apiErrorMessage(e, t`Couldn't send the invite.`));
     }
   };
   const gameName = game?.name ?? "";
