@@ -11,12 +11,16 @@ const BLOCKED_NOTICE = "You can't send messages to this user — they have block
 const box = (page) => page.locator(".chat-input textarea");
 const peerOf = (page) => page.locator(".dm-page[data-peer-id]").getAttribute("data-peer-id");
 
-/** Signed in with `path` open; with `knowing` once the friend lists hold that username. */
-async function openDm(t, path, { account, reset = true, knowing } = {}) {
+/**
+ * Signed in with `path` open; with `knowing` once the friend lists hold that username; with
+ * `gameView` a stand-in for the game view that keeps the sessions it opens.
+ */
+async function openDm(t, path, { account, reset = true, knowing, gameView = false } = {}) {
   if (reset) await control("/reset", {});
   const opened = await rig.open(t);
   await opened.page.goto(rig.origin);
   await signIn(opened.page, account);
+  if (gameView) await opened.page.evaluate(() => window.__corvelTest.gameView.standIn());
   if (knowing) {
     await opened.page.waitForFunction((name) => {
       const s = window.__corvelTest.friends.state();
@@ -129,8 +133,8 @@ describe("direct-message page", () => {
     assert.deepEqual(reports.map(({ by, targetUserId, category, description }) => [by, targetUserId, category, description.length]), [["u_demo", "u_alice", "spam", 500]]);
   });
 
-  it("Play a game: a one-player game offers only solo, a 1–4 game both; a session starts with the peer", async (t) => {
-    const { page } = await openDm(t, "/dm/alice");
+  it("Play a game: a one-player game offers only solo, a 1–4 game both; a session starts with the peer and opens", async (t) => {
+    const { page } = await openDm(t, "/dm/alice", { gameView: true });
     await page.locator(".dm-header-games").click();
     const dialog = page.locator(".play-game-dialog");
     const entries = (id) => dialog.locator(`[data-game-id="${id}"] button`).allInnerTexts();
@@ -143,14 +147,24 @@ describe("direct-message page", () => {
     await until("the dialog closed", async () => (await dialog.count()) === 0);
     const sessions = await control("/games/sessions");
     assert.deepEqual(sessions.map((s) => [s.by, s.gameId, s.dmChannelId, s.solo]), [["u_demo", "g_quads", "u_alice", false]]);
+    const opened = await page.evaluate(() => window.__corvelTest.gameView.opened());
+    assert.deepEqual(opened.map((s) => s.id), [sessions[0].id]);
   });
 
   it("without a catalogue there is no game button", async (t) => {
     await control("/reset", {});
     await control("/games/catalog", { down: true });
-    const { page } = await openDm(t, "/dm/alice", { reset: false });
+    const { page } = await openDm(t, "/dm/alice", { reset: false, gameView: true });
+    await page.waitForSelector('.message-row[data-message-id="d_1"]');
+    await until("the catalogue asked for", async () => (await control("/requests?route=/games/catalog")).length > 0);
+    assert.equal(await page.locator(".dm-header-games").count(), 0);
+  });
+
+  it("without a game view to open a session in, no game is offered and the catalogue is not asked for", async (t) => {
+    const { page } = await openDm(t, "/dm/alice");
     await page.waitForSelector('.message-row[data-message-id="d_1"]');
     assert.equal(await page.locator(".dm-header-games").count(), 0);
+    assert.deepEqual(await control("/requests?route=/games/catalog"), []);
   });
 
   it("two people answer each other; the one who is not a friend yet sees the request bar", async (t) => {

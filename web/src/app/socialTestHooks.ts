@@ -1,6 +1,6 @@
 // Test builds only: presence, profiles, notes and the member list, for the browser tests.
 import { serverStoreState } from "../servers";
-import { allPresence, fetchUserProfile, getUserNote, liveUpdateTimes, saveUserNote, MemberActions } from "../social";
+import { allPresence, fetchUserProfile, getUserNote, liveUpdateTimes, saveUserNote, setDmPageHooks, MemberActions } from "../social";
 import { registerTestHook } from "./testHooks";
 
 function members() {
@@ -25,4 +25,10 @@ export function registerSocialTestHooks(): void {
   });
   registerTestHook("members", { state: members, kick: MemberActions.kickMember });
   registerTestHook("profiles", { fetch: fetchUserProfile, note: getUserNote, saveNote: saveUserNote });
+  // A game view standing in for the one still to come: it keeps the sessions it is given.
+  const opened: unknown[] = [];
+  registerTestHook("gameView", {
+    standIn: () => setDmPageHooks({ openGameSession: (session) => void opened.push(session) }),
+    opened: () => opened,
+  });
 }

@@ -36,6 +36,8 @@ import { DmProfilePanel } from "./DmProfilePanel";
 import { decodeAddress, resolveDmAddress, resolveLocally } from "./dmAddress";
 import { offerDmDrag } from "./dmDrag";
 import { dmHandlerOverrides, sendDm } from "./dmSend";
+import { dmPageHooks } from "./dmPageHooks";
+import type { CatalogGame } from "./dmTexts";
 import { loadGameCatalog } from "./gameCatalog";
 import { openPlayGameDialog, useGameCatalog } from "./PlayGameDialog";
 import { reactionBatch, type WindowEdge } from "./reactionBatches";
@@ -140,6 +142,9 @@ export default function DirectMessage({ dmId }: { dmId?: string } = {}) {
   return <DirectConversation key={peerId} peerId={peerId} />;
 }
 
+// Without a game view a started session would open nowhere: no catalogue, no button.
+const noGames = async (): Promise<CatalogGame[]> => [];
+
 function DirectConversation({ peerId }: { peerId: string }) {
   const { t } = useLingui();
   const navigate = useNavigate();
@@ -151,7 +156,7 @@ function DirectConversation({ peerId }: { peerId: string }) {
   const [panelOpen, setPanelOpen] = useState(() => window.innerWidth > WIDE_PANEL_PX);
   const [searchOpen, setSearchOpen] = useState(false);
   const editing = useState<Message | null>(null);
-  const games = useGameCatalog(loadGameCatalog);
+  const games = useGameCatalog(dmPageHooks.openGameSession ? loadGameCatalog : noGames);
   useReactionBatches(peerId);
   useReadRemark(peerId);
 

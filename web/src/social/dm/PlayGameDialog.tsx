@@ -22,7 +22,7 @@ export function PlayGameDialog({ isOpen, onClose, games, peerId }: HostedModalPr
     try {
       const session = await startGameSession(game.id, peerId, solo);
       onClose();
-      dmPageHooks.openGameSession(session);
+      dmPageHooks.openGameSession?.(session);
     } catch {
       showErrorToast(t`Couldn't start the game`);
     } finally {
