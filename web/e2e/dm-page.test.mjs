@@ -94,6 +94,15 @@ describe("direct-message page", () => {
     assert.equal(await box(page).count(), 0);
   });
 
+  it("a peer banned from the platform: the notice takes the composer's place and the friend bar stays", async (t) => {
+    await control("/reset", {});
+    await control("/auth/config", { banned: ["u_hana"] });
+    const { page } = await openDm(t, "/dm/hana", { reset: false });
+    await page.locator(".dm-notice", { hasText: "This account was banned from Corvel. You can't send it messages." }).waitFor();
+    await page.locator(".dm-friend-bar", { hasText: "Hana wants to be your friend." }).waitFor();
+    assert.equal(await box(page).count(), 0);
+  });
+
   it("a send refused with blocked_by_receiver shows the same notice", async (t) => {
     const { page } = await openDm(t, "/dm/max");
     await box(page).waitFor();

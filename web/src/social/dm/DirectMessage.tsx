@@ -247,7 +247,7 @@ function DirectConversation({ peerId }: { peerId: string }) {
             conversation={conversation}
             banners={banners}
             start={<ConversationStart recipient={recipient} />}
-            aboveComposer={recipient && !notice ? <DmFriendBar recipient={recipient} status={status} /> : null}
+            aboveComposer={recipient ? <DmFriendBar recipient={recipient} status={status} /> : null}
             notice={notice ? <div className="dm-notice" role="status">{notice}</div> : undefined}
             handlerOverrides={overrides}
             send={send}
