@@ -17,6 +17,15 @@ describe("the version rule", () => {
     ["1.7", "1.7.0", 0],
     ["1.x.5", "1.0.5", 0],
     ["1.7.21.9", "1.7.21", 0],
+    // A part counts only as a whole number: trailing letters, signs, exponents and hex make it 0.
+    ["9beta.0.0", "0.0.0", 0],
+    ["1.9beta.0", "1.0.0", 0],
+    ["1.0.5rc1", "1.0.0", 0],
+    ["1.-2.0", "1.0.0", 0],
+    ["1.2e1.0", "1.0.0", 0],
+    ["1.0x10.0", "1.0.0", 0],
+    ["1. 2.0", "1.0.0", 0],
+    ["1.010.0", "1.10.0", 0],
   ])("%s against %s", (a, b, sign) => {
     expect(Math.sign(compareVersions(a, b))).toBe(sign);
   });
@@ -27,6 +36,7 @@ describe("the version rule", () => {
     ["1.7.21", true],
     ["1.7.22", false],
     ["9.0.0", false],
+    ["1.8beta.0", true],
   ])("an entry for %s on 1.7.21: %s", (min, allowed) => {
     expect(versionAllows(min, "1.7.21")).toBe(allowed);
   });

@@ -1,10 +1,11 @@
 // Which registry entries this client may use.
 
+// A part counts only when it is a whole number throughout: "9beta" is 0, not 9.
 function parts(version: string): number[] {
   const split = version.split(".");
   return [0, 1, 2].map((i) => {
-    const n = parseInt(split[i] ?? "", 10);
-    return Number.isNaN(n) ? 0 : n;
+    const part = split[i] ?? "";
+    return /^\d+$/.test(part) ? Number(part) : 0;
   });
 }
 
