@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { apiFetch } from "../core/api/apiFetch";
 import { logout } from "../core/session/authActions";
@@ -32,13 +33,15 @@ function Where() {
 
 function open(entry: string | { pathname: string; search?: string; state?: unknown }) {
   renderWithI18n(
-    <MemoryRouter initialEntries={[entry]}>
-      <Routes>
-        <Route path="/settings/*" element={<Settings />} />
-        <Route path="*" element={null} />
-      </Routes>
-      <Where />
-    </MemoryRouter>,
+    <QueryClientProvider client={new QueryClient()}>
+      <MemoryRouter initialEntries={[entry]}>
+        <Routes>
+          <Route path="/settings/*" element={<Settings />} />
+          <Route path="*" element={null} />
+        </Routes>
+        <Where />
+      </MemoryRouter>
+    </QueryClientProvider>,
   );
 }
 

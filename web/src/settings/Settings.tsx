@@ -1,6 +1,7 @@
 // The settings screen: the navigation list of tabs and the chosen tab's content.
 import { Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
+import { useQueryClient, type QueryKey } from "@tanstack/react-query";
 import { useLingui } from "@lingui/react/macro";
 import { logout } from "../core/session/authActions";
 import { createLogger } from "../core/logger";
@@ -11,6 +12,7 @@ import { dropDesktopSwitchLoad, loadDesktopSwitches } from "./desktopSwitches";
 import { NAV_SEARCH_ATTR, escapeClosesSettings } from "./escapeRule";
 import { settingsGuards } from "./settingsGuards";
 import { TabIcon } from "./TabIcon";
+import { SESSIONS_KEY, TOTP_STATUS_KEY } from "./security/securityApi";
 import { TAB_CONTENTS } from "./tabContents";
 import { filterGroups, initialTab, queryTab, tabHeading } from "./tabTable";
 import "./settings.css";
@@ -21,6 +23,12 @@ const log = createLogger("Settings");
 function loadFor(id: string): void {
   if (id === "notifications" || id === "dms") void loadPreferencesForSettings();
 }
+
+// These tabs load as they mount; chosen again while shown, they stay mounted and load anew.
+const RELOADED_WHEN_CHOSEN_AGAIN: ReadonlyMap<string, QueryKey> = new Map<string, QueryKey>([
+  ["sessions", SESSIONS_KEY],
+  ["password", TOTP_STATUS_KEY],
+]);
 
 function TabContent({ id }: { id: string }) {
   const Content = Object.hasOwn(TAB_CONTENTS, id) ? TAB_CONTENTS[id] : null;
@@ -55,7 +63,16 @@ export default function Settings() {
     if (id) select(id);
   }, [location.key, location.search, select]);
 
-  useEffect(() => loadFor(selected.id), [selected]);
+  const queryClient = useQueryClient();
+  const handled = useRef<typeof selected | null>(null);
+  useEffect(() => {
+    const before = handled.current;
+    if (before === selected) return; // the same selection, its effect run again
+    handled.current = selected;
+    loadFor(selected.id);
+    const key = before?.id === selected.id ? RELOADED_WHEN_CHOSEN_AGAIN.get(selected.id) : undefined;
+    if (key) void queryClient.invalidateQueries({ queryKey: key });
+  }, [selected, queryClient]);
 
   useEffect(() => {
     void loadDesktopSwitches();
