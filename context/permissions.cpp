@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "labels.hpp"
+#include "shell/glob.hpp"
 #include "shell/try.hpp"
 
 namespace corvel {
@@ -328,68 +329,7 @@ ScopeLists http_scope() {
           {}};
 }
 
-bool class_match(std::string_view set, char c) {
-  bool negate = !set.empty() && (set.front() == '!' || set.front() == '^');
-  if (negate) set.remove_prefix(1);
-  bool hit = false;
-  for (size_t i = 0; i < set.size(); ++i) {
-    if (i + 2 < set.size() && set[i + 1] == '-') {
-      hit |= set[i] <= c && c <= set[i + 2];
-      i += 2;
-    } else {
-      hit |= set[i] == c;
-    }
-  }
-  return hit != negate;
-}
-
 }  // namespace
-
-std::expected<void, std::string> validate_glob(std::string_view pattern) {
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '[') continue;
-    auto close = pattern.find(']', i + 2);
-    if (close == std::string_view::npos)
-      return std::unexpected("unclosed character class in label pattern `" + std::string(pattern) +
-                             "`");
-    i = close;
-  }
-  return {};
-}
-
-bool glob_match(std::string_view p, std::string_view t) {
-  // Iterative match with one backtrack point for the last `*`.
-  size_t pi = 0, ti = 0, star = std::string_view::npos, mark = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      mark = ti;
-      continue;
-    }
-    if (pi < p.size()) {
-      if (p[pi] == '?') {
-        ++pi, ++ti;
-        continue;
-      }
-      if (p[pi] == '[') {
-        auto close = p.find(']', pi + 2);
-        if (close != std::string_view::npos &&
-            class_match(p.substr(pi + 1, close - pi - 1), t[ti])) {
-          pi = close + 1, ++ti;
-          continue;
-        }
-      } else if (p[pi] == t[ti]) {
-        ++pi, ++ti;
-        continue;
-      }
-    }
-    if (star == std::string_view::npos) return false;
-    pi = star + 1;
-    ti = ++mark;
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
 
 shell::Permission PermissionAuthority::check(std::string_view key, std::string_view window_label,
                                              std::string_view webview_label, bool local) const {
@@ -403,7 +343,7 @@ shell::Permission PermissionAuthority::check(std::string_view key, std::string_v
   if (it == allowed.end()) return out;
   auto matches = [](const std::vector<std::string>& patterns, std::string_view label) {
     for (const auto& p : patterns)
-      if (glob_match(p, label)) return true;
+      if (shell::glob_match(p, label, shell::GlobSyntax::label)) return true;
     return false;
   };
   for (const CommandGrant& g : it->second) {
@@ -465,7 +405,7 @@ std::expected<PermissionAuthority, std::string> build_permission_authority(
   int next_scope = 1;
   for (const GrantSet& set : tables.grants) {
     for (const auto& pattern : set.windows)
-      SHELL_TRY(validate_glob(pattern));
+      SHELL_TRY(shell::validate_glob(pattern));
     for (auto command : set.commands) {
       CommandGrant g{set.windows, {}, true, {}};
       if (const ScopeLists* entries = scope_of(command)) {

@@ -16,11 +16,6 @@
 
 namespace corvel {
 
-// Glob over window labels: `*` any run, `?` one character, `[abc]`/`[a-z]`/`[!a]` a class.
-bool glob_match(std::string_view pattern, std::string_view text);
-// An error text when the pattern is malformed (an unclosed class).
-std::expected<void, std::string> validate_glob(std::string_view pattern);
-
 struct CommandGrant {
   std::vector<std::string> windows;   // label patterns
   std::vector<std::string> webviews;  // label patterns; empty: grants are by window

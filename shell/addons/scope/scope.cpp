@@ -4,6 +4,8 @@
 #include <charconv>
 #include <regex>
 
+#include "shell/glob.hpp"
+
 namespace shell {
 namespace {
 
@@ -17,26 +19,6 @@ int default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
   return -1;
-}
-
-// Glob with `*` over a whole text.
-bool star_match(std::string_view p, std::string_view t) {
-  size_t pi = 0, ti = 0, star = std::string_view::npos, mark = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      mark = ti;
-    } else if (pi < p.size() && p[pi] == t[ti]) {
-      ++pi, ++ti;
-    } else if (star != std::string_view::npos) {
-      pi = star + 1;
-      ti = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
 }
 
 bool entry_matches_url(const Json& entry, const Url& url) {
@@ -66,12 +48,12 @@ bool entry_matches_url(const Json& entry, const Url& url) {
       return false;
   }
   if (path.empty()) return true;
-  return star_match(path, url.path.empty() ? "/" : url.path);
+  return glob_match(path, url.path.empty() ? "/" : url.path, GlobSyntax::star);
 }
 
 bool entry_matches_path(const Json& entry, std::string_view path) {
   if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string()) return false;
-  return star_match(entry["path"].get<std::string>(), path);
+  return glob_match(entry["path"].get<std::string>(), path, GlobSyntax::star);
 }
 
 }  // namespace

@@ -172,31 +172,5 @@ TEST(PermissionAuthority, WebviewPatternsApplyOnlyWhenGiven) {
   EXPECT_FALSE(a.check("plugin:a|x", "view-1", "w", true).allowed);
 }
 
-TEST(Glob, MatchesLabels) {
-  struct G {
-    const char* pattern;
-    const char* text;
-    bool match;
-  } cases[] = {
-      {"main", "main", true},     {"main", "mainx", false},
-      {"main", "mai", false},     {"*", "", true},
-      {"*", "anything", true},    {"chat-*", "chat-overlay", true},
-      {"chat-*", "chat", false},  {"*overlay", "chat-overlay", true},
-      {"*o*y", "overlay", true},  {"m?in", "main", true},
-      {"m?in", "min", false},     {"w[0-9]", "w7", true},
-      {"w[0-9]", "wx", false},    {"w[!0-9]", "wx", true},
-      {"w[abc]x", "wbx", true},   {"a*b*c", "a-b-b-c", true},
-      {"a*b*c", "a-b-b-", false}, {"", "", true},
-      {"", "x", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
-    EXPECT_EQ(glob_match(c.pattern, c.text), c.match);
-  }
-  EXPECT_TRUE(validate_glob("w[0-9]*").has_value());
-  EXPECT_FALSE(validate_glob("w[0-9").has_value());
-  EXPECT_FALSE(validate_glob("[").has_value());
-}
-
 }  // namespace
 }  // namespace corvel
