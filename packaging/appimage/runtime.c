@@ -99,20 +99,55 @@ static int open_image(int fd, off_t offset, sqfs_ll* ll) {
 
 // --- extraction ---------------------------------------------------------------------------
 
-static int mkdir_parents(char* path) {
-  for (char* p = path + 1; *p; p++) {
-    if (*p != '/') continue;
-    *p = '\0';
-    int r = mkdir(path, 0755);
-    *p = '/';
-    if (r != 0 && errno != EEXIST) return -1;
-  }
-  return 0;
+// The extraction's root, and the symbolic link under it (or the root itself) that it would
+// have had to write through; empty while there is none.
+static const char* extract_root = "";
+static char link_in_the_way[PATH_MAX];
+
+// Whether `name` in folder fd, at the first len bytes of rel, is a symbolic link; noted as
+// the refusal's reason when it is.
+static int note_link(int fd, const char* name, const char* rel, size_t len) {
+  struct stat st;
+  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return 0;
+  snprintf(link_in_the_way, sizeof link_in_the_way, "%s%s%.*s", extract_root, len ? "/" : "",
+           (int)len, rel);
+  errno = ELOOP;
+  return 1;
 }
 
-static int write_file(sqfs* fs, sqfs_inode* inode, const char* dest, mode_t mode) {
-  unlink(dest);
-  int out = open(dest, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Opens the folder at the first len bytes of rel under rootfd one part at a time, never
+// following a symbolic link (as unsquashfs does), so a tree already there cannot send the files
+// elsewhere; missing folders are made when asked.
+static int open_under(int rootfd, const char* rel, size_t len, int make) {
+  int fd = dup(rootfd);
+  for (size_t at = 0; fd >= 0 && at < len;) {
+    size_t end = at;
+    while (end < len && rel[end] != '/') end++;
+    char part[NAME_MAX + 1];
+    if (end - at > NAME_MAX) {
+      close(fd);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    memcpy(part, rel + at, end - at);
+    part[end - at] = '\0';
+    int next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && make && (mkdirat(fd, part, 0755) == 0 || errno == EEXIST))
+      next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      int e = errno;
+      if (!note_link(fd, part, rel, end)) errno = e;
+    }
+    close(fd);
+    fd = next;
+    at = end + 1;
+  }
+  return fd;
+}
+
+static int write_file(sqfs* fs, sqfs_inode* inode, int dir, const char* name, mode_t mode) {
+  unlinkat(dir, name, 0);
+  int out = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) return -1;
   static char buf[1 << 20];
   uint64_t size = inode->xtra.reg.file_size;
@@ -133,20 +168,57 @@ bad:
   return -1;
 }
 
+// A folder of the image at its place: made, or one already there (never a link to one).
+static int make_folder(int dir, const char* name, const char* rel) {
+  if (mkdirat(dir, name, 0700) == 0) return 0;
+  if (errno != EEXIST || note_link(dir, name, rel, strlen(rel))) return -1;
+  struct stat st;
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  return 0;
+}
+
+static int make_link(sqfs* fs, sqfs_inode* inode, int dir, const char* name) {
+  size_t n = inode->xtra.symlink_size + 1;
+  char* target = malloc(n);
+  int status = -1;
+  if (target && sqfs_readlink(fs, inode, target, &n) == SQFS_OK) {
+    unlinkat(dir, name, 0);
+    status = symlinkat(target, dir, name);
+  }
+  free(target);
+  return status;
+}
+
 struct dir_mode {
-  char* path;
+  char* rel;
   mode_t mode;
 };
 
-// Extracts the entries whose path matches pattern (all when NULL) under root. Folders get
-// their modes last, so read-only ones can still be filled.
+// Extracts the entries whose path matches pattern (all when NULL) under root, a folder that
+// must not itself be a link. Folders get their modes last, so read-only ones can still be
+// filled. A refusal to write through a link fails with ELOOP and names it in link_in_the_way.
 static int extract(sqfs* fs, const char* root, const char* pattern) {
+  extract_root = root;
+  link_in_the_way[0] = '\0';
+  int rootfd = open(root, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (rootfd < 0) {
+    int e = errno;
+    if (!note_link(AT_FDCWD, root, "", 0)) errno = e;
+    return -1;
+  }
   sqfs_traverse trv;
   sqfs_err err = SQFS_OK;
   struct dir_mode* dirs = NULL;
   size_t ndirs = 0, capdirs = 0;
   int status = 0;
-  if (sqfs_traverse_open(&trv, fs, sqfs_inode_root(fs)) != SQFS_OK) return -1;
+  if (sqfs_traverse_open(&trv, fs, sqfs_inode_root(fs)) != SQFS_OK) {
+    close(rootfd);
+    return -1;
+  }
   while (status == 0 && sqfs_traverse_next(&trv, &err)) {
     if (trv.dir_end) continue;
     const char* rel = trv.path;
@@ -157,61 +229,61 @@ static int extract(sqfs* fs, const char* root, const char* pattern) {
       break;
     }
     if (pattern && fnmatch(pattern, rel, 0) != 0) continue;
-    char* dest;
-    if (asprintf(&dest, "%s/%s", root, rel) < 0) {
-      status = -1;
-      break;
-    }
+    const char* slash = strrchr(rel, '/');
     sqfs_inode inode;
-    if (sqfs_inode_get(fs, &inode, trv.entry.inode) != SQFS_OK || mkdir_parents(dest) != 0) {
-      free(dest);
+    int dir;
+    if (sqfs_inode_get(fs, &inode, trv.entry.inode) != SQFS_OK ||
+        (dir = open_under(rootfd, rel, slash ? (size_t)(slash - rel) : 0, 1)) < 0) {
       status = -1;
       break;
     }
+    const char* base = slash ? slash + 1 : rel;
     const mode_t mode = inode.base.mode & 07777;
     switch (inode.base.inode_type) {
       case SQUASHFS_DIR_TYPE:
       case SQUASHFS_LDIR_TYPE:
-        if (mkdir(dest, 0700) != 0 && errno != EEXIST) status = -1;
-        if (ndirs == capdirs) {
+        if (make_folder(dir, base, rel) != 0) status = -1;
+        if (status == 0 && ndirs == capdirs) {
           capdirs = capdirs ? capdirs * 2 : 64;
-          dirs = realloc(dirs, capdirs * sizeof *dirs);
-          if (!dirs) status = -1;
+          struct dir_mode* grown = realloc(dirs, capdirs * sizeof *dirs);
+          if (grown)
+            dirs = grown;
+          else
+            status = -1;
         }
         if (status == 0) {
-          dirs[ndirs++] = (struct dir_mode){dest, mode};
-          dest = NULL;
+          dirs[ndirs].rel = strdup(rel);
+          if (dirs[ndirs].rel)
+            dirs[ndirs++].mode = mode;
+          else
+            status = -1;
         }
         break;
       case SQUASHFS_REG_TYPE:
       case SQUASHFS_LREG_TYPE:
-        if (write_file(fs, &inode, dest, mode) != 0) status = -1;
+        if (write_file(fs, &inode, dir, base, mode) != 0) status = -1;
         break;
       case SQUASHFS_SYMLINK_TYPE:
-      case SQUASHFS_LSYMLINK_TYPE: {
-        size_t n = inode.xtra.symlink_size + 1;
-        char* target = malloc(n);
-        if (!target || sqfs_readlink(fs, &inode, target, &n) != SQFS_OK) {
-          status = -1;
-        } else {
-          unlink(dest);
-          if (symlink(target, dest) != 0) status = -1;
-        }
-        free(target);
+      case SQUASHFS_LSYMLINK_TYPE:
+        if (make_link(fs, &inode, dir, base) != 0) status = -1;
         break;
-      }
       default:  // devices, pipes and sockets have no place in the program's files
         break;
     }
-    free(dest);
+    close(dir);
   }
   if (err != SQFS_OK) status = -1;
   sqfs_traverse_close(&trv);
   for (size_t i = ndirs; i-- > 0;) {
-    if (status == 0 && chmod(dirs[i].path, dirs[i].mode) != 0) status = -1;
-    free(dirs[i].path);
+    if (status == 0) {
+      int fd = open_under(rootfd, dirs[i].rel, strlen(dirs[i].rel), 0);
+      if (fd < 0 || fchmod(fd, dirs[i].mode) != 0) status = -1;
+      if (fd >= 0) close(fd);
+    }
+    free(dirs[i].rel);
   }
   free(dirs);
+  close(rootfd);
   return status;
 }
 
@@ -516,7 +588,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (extract(&ll->fs, "squashfs-root", pattern) != 0) {
-      fail_line("cannot extract the image into squashfs-root/: %s", strerror(errno ? errno : EIO));
+      if (*link_in_the_way)
+        fail_line("cannot extract the image into squashfs-root/: %s is a symbolic link",
+                  link_in_the_way);
+      else
+        fail_line("cannot extract the image into squashfs-root/: %s",
+                  strerror(errno ? errno : EIO));
       return 1;
     }
     return 0;

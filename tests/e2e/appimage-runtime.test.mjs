@@ -2,7 +2,7 @@
 // statuses, signals, the fall-back to extraction and its failures, and what it leaves behind.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, mkdir, writeFile, chmod, symlink, readFile, readlink, stat, rm, truncate, copyFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, writeFile, chmod, symlink, readFile, readlink, readdir, stat, lstat, rm, truncate, copyFile } from 'node:fs/promises';
 import { spawn } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -150,6 +150,49 @@ describe('the AppImage runtime', { skip: !appImage() && SKIP, timeout: 180_000 }
     assert.equal(runSync(image, ['--appimage-extract', 'usr/*'], { cwd: some }).status, 0);
     assert.equal(await readFile(join(some, 'squashfs-root/usr/share/hello'), 'utf8'), 'hello\n');
     assert.equal(await stat(join(some, 'squashfs-root/AppRun')).catch(() => null), null);
+    await chmod(join(sr, 'ro'), 0o755);
+  });
+
+  it('--appimage-extract into a squashfs-root/ already there never writes through a link in it', async () => {
+    // Each case lays out a link in a fresh folder, pointing to a folder outside it.
+    const cases = [
+      { what: 'the folder itself', link: 'squashfs-root' },
+      { what: 'a folder on the way', link: 'squashfs-root/usr', dirs: ['squashfs-root'] },
+      { what: 'a deeper folder on the way', link: 'squashfs-root/usr/share', dirs: ['squashfs-root/usr'] },
+      { what: 'a folder of the image', link: 'squashfs-root/ro', dirs: ['squashfs-root'] },
+      { what: 'a folder on the way of a pattern', link: 'squashfs-root/usr', dirs: ['squashfs-root'], pattern: 'usr/*' },
+    ];
+    for (const [i, c] of cases.entries()) {
+      const here = join(root, `x-link-${i}`);
+      const outside = join(root, `x-outside-${i}`);
+      await makeDirs(here, outside, ...(c.dirs ?? []).map((d) => join(here, d)));
+      await symlink(outside, join(here, c.link));
+      const mode = (await stat(outside)).mode;
+      const r = runSync(image, ['--appimage-extract', ...(c.pattern ? [c.pattern] : [])], { cwd: here });
+      assert.equal(r.status, 1, `${c.what}: ${r.stderr}`);
+      assert.equal(r.stderr, `corvel: cannot extract the image into squashfs-root/: ${c.link} is a symbolic link\n`, c.what);
+      assert.deepEqual(await readdir(outside), [], `${c.what}: nothing written where the link points`);
+      assert.equal((await stat(outside)).mode, mode, `${c.what}: the mode where the link points is kept`);
+    }
+
+    // A link at a file's or a link's own name is replaced, and a tree of an earlier extraction
+    // is extracted over.
+    const again = join(root, 'x-again');
+    await makeDirs(again);
+    assert.equal(runSync(image, ['--appimage-extract'], { cwd: again }).status, 0);
+    const sr = join(again, 'squashfs-root');
+    const target = join(root, 'x-again-target');
+    await writeFile(target, 'keep\n');
+    await rm(join(sr, 'usr/share/hello'));
+    await symlink(target, join(sr, 'usr/share/hello'));
+    await rm(join(sr, 'hello-link'));
+    await symlink(target, join(sr, 'hello-link'));
+    const r = runSync(image, ['--appimage-extract'], { cwd: again });
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(await readFile(target, 'utf8'), 'keep\n');
+    assert.equal((await lstat(join(sr, 'usr/share/hello'))).isFile(), true);
+    assert.equal(await readFile(join(sr, 'usr/share/hello'), 'utf8'), 'hello\n');
+    assert.equal(await readlink(join(sr, 'hello-link')), 'usr/share/hello');
     await chmod(join(sr, 'ro'), 0o755);
   });
 
