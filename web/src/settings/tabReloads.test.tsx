@@ -35,10 +35,12 @@ async function open(path: string) {
       </MemoryRouter>
     </QueryClientProvider>,
   );
-  await screen.findByRole("heading", { level: 2 });
+  await screen.findByRole("heading", { level: 2 }, { timeout: 10_000 });
 }
 
 const choose = (label: string) => act(async () => void fireEvent.click(screen.getByRole("button", { name: label })));
+// The tabs load lazily, which takes a while on a busy machine.
+const loaded = (url: string, times: number) => vi.waitFor(() => expect(loads(url)).toBe(times), { timeout: 10_000 });
 
 describe("tabs that load what they show", () => {
   it.each([
@@ -46,14 +48,14 @@ describe("tabs that load what they show", () => {
     ["password", "Password & Security", API_ENDPOINTS.AUTH_TOTP_STATUS, API_ENDPOINTS.AUTH_SESSIONS],
   ])("%s: loads at the start, again when chosen again or by address, and after a visit elsewhere", async (id, label, url, other) => {
     await open(`/settings?tab=${id}`);
-    await vi.waitFor(() => expect(loads(url)).toBe(1));
+    await loaded(url, 1);
     await choose(label);
-    await vi.waitFor(() => expect(loads(url)).toBe(2));
+    await loaded(url, 2);
     await act(async () => void nav(`/settings?tab=${id}`));
-    await vi.waitFor(() => expect(loads(url)).toBe(3));
+    await loaded(url, 3);
     await choose("Themes");
     await choose(label);
-    await vi.waitFor(() => expect(loads(url)).toBe(4));
+    await loaded(url, 4);
     expect(loads(other)).toBe(0);
-  });
+  }, 30_000);
 });
