@@ -51,6 +51,13 @@ const row = (id) => `.channel-row[data-channel-id="${id}"]`;
 const header = (id) => `[data-category-id="${id}"]`;
 
 describe("server page", () => {
+  it("a channel's thread list address shows the server page with that channel open", async (t) => {
+    const { page } = await opened(t, "/servers/s_hq/channels/c_hq_general/threads");
+    await page.waitForSelector('.channel-row-selected[data-channel-id="c_hq_general"]');
+    await page.waitForSelector('.channel-view[data-channel-id="c_hq_general"]');
+    assert.equal(await pathOf(page), "/servers/s_hq/channels/c_hq_general/threads");
+  });
+
   it("opens the resolved channel once; back at the server's address nothing redirects again", async (t) => {
     const { page, errors } = await opened(t, "/servers/s_hq");
     await until("the default channel's route", async () => (await pathOf(page)) === "/servers/s_hq/channels/c_hq_general");
