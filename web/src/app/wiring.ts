@@ -19,6 +19,7 @@ import {
   setNavigationFunction,
   setServerHooks,
   setChannelViewHooks,
+  setServerPageParts,
   type ServerHooks,
   type ServerStoreFields,
   ServerList,
@@ -33,6 +34,16 @@ import {
 } from "../servers";
 import { registerEmbedCard, setBodyHooks } from "../messages/body";
 import {
+  ConversationPane,
+  MarkdownRenderer,
+  MessageSearchPanel,
+  fetchMissingServerEmojis,
+  requestScrollToMessage,
+  sendMessage,
+  useChannelPins,
+  useLinkedJumpDone,
+  useLoadingState,
+  useMessages,
   captureUnreadEntryMarker,
   clearAllDrafts,
   flushPendingAcks,
@@ -83,7 +94,7 @@ import {
   type DmConversation,
   type FriendFields,
 } from "../social";
-import { fetchUserProfile, openProfileCard, openServerProfile, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerProfileDialogHost, setUserPanelSlots, UserInfoPanel } from "../social";
+import { fetchUserProfile, openProfileCard, openServerProfile, ProfileCardHost, resetProfileCard, resetServerProfile, resetUserPanel, ServerMemberPanel, ServerProfileDialogHost, setUserPanelSlots, UserInfoPanel } from "../social";
 import { authState } from "../core/session/authState";
 import { eventRouter } from "../core/gateway/eventRouter";
 import { openConfirmDialog, openPromptDialog, showAlert, showToast } from "../ui/dialogs";
@@ -494,6 +505,24 @@ export function wireClient(): void {
       const text = (v: unknown) => (typeof v === "string" && v ? v : null);
       return { name: text(p.name) ?? text(p.username), avatarUrl: text(p.avatarUrl) };
     },
+  });
+  // The server page's messages, pins, search, member list and user panel.
+  setServerPageParts({
+    ConversationPane,
+    MarkdownRenderer,
+    MessageSearchPanel,
+    MemberPanel: ServerMemberPanel,
+    UserPanel: UserInfoPanel,
+    messageStore,
+    pinStore,
+    fetchMissingServerEmojis,
+    requestScrollToMessage,
+    sendMessage,
+    toPlainText,
+    useChannelPins,
+    useLinkedJumpDone,
+    useLoadingState,
+    useMessages,
   });
   setPresenceMemberRows(() => getServerState().memberListItems);
   // The start of each user's session: last session's unread numbers do not carry over.

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { showErrorToast, showSuccessToast } from "../ui/dialogs";
-import { kitClass, SettingsNotice, SettingsRow, SettingsSection, SettingsSwitch } from "../settings";
+import { kitClass, SettingsNotice, SettingsRow, SettingsSection, SettingsSwitch } from "../ui/settingsKit";
 import { featureText, installIntegration, reloadRegistry, setFeature, uninstallIntegration } from "./gameIntegrations";
 import { integrationHooks } from "./integrationHooks";
 import { integrationStore, isFeatureOn, useIntegrationStore, type IntegrationManifest } from "./integrationStore";

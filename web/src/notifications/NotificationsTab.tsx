@@ -2,7 +2,7 @@
 // switches that apply everywhere. Preference switches are the same store DMs & Calls uses.
 import { useEffect, useRef, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
-import { SettingsRow, SettingsSection, SettingsSwitch, kitClass } from "../settings";
+import { SettingsRow, SettingsSection, SettingsSwitch, kitClass } from "../ui/settingsKit";
 import { showErrorToast, showSuccessToast } from "../ui/dialogs";
 import { getPermissionStatus, openNotificationSettings, type PermissionStatus } from "./notificationService";
 import {

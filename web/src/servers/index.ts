@@ -27,6 +27,7 @@ export { hydrateServerEntry, registerReadyProcessors } from "./readyProc";
 export { serverProcessors } from "./events";
 export { serverHooks, setServerHooks, type ServerHooks } from "./hooks";
 export { setChannelViewHooks, type ChannelMute } from "./channel/channelHooks";
+export { setServerPageParts, type ServerPageParts } from "./pageParts";
 export * from "./permissions";
 export * as PermissionStore from "./permissionState";
 export { permissionState, usePermissionState, checkPermission, getUserPermissions, resetPermissionState } from "./permissionState";

@@ -6,7 +6,7 @@ import { createLogger } from "../core/logger";
 import { isDesktopHost } from "../host";
 import { openUrl } from "../host/opener";
 import { arch, platform, version as osVersion } from "../host/os";
-import { kitClass } from "../settings";
+import { kitClass } from "../ui/settingsKit";
 import { showErrorToast, showSuccessToast } from "../ui/dialogs";
 import { openOutside } from "../ui/overlays";
 import { checkForUpdateNow, useAppUpdate } from "./store";

@@ -3,7 +3,7 @@ import { useState, type FormEvent } from "react";
 import { Link } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { showSuccessToast } from "../../ui/dialogs/toasts";
-import { AuthHeading, AuthShell } from "../AuthShell";
+import { AuthHeading, AuthShell } from "../../ui/AuthShell";
 import { NoticeBox } from "../NoticeBox";
 import { errorText, requestPasswordReset } from "../api";
 

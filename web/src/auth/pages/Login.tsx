@@ -8,7 +8,7 @@ import { useAuthState } from "../../core/session/authState";
 import { getDeviceFingerprint } from "../../core/session/deviceFingerprint";
 import { showSuccessToast } from "../../ui/dialogs/toasts";
 import { ReachabilityBanner } from "../../ui/ReachabilityBanner";
-import { AuthHeading, AuthShell } from "../AuthShell";
+import { AuthHeading, AuthShell } from "../../ui/AuthShell";
 import { BasementScene } from "../Illustrations";
 import { NoticeBox } from "../NoticeBox";
 import { errorText, resendVerification } from "../api";

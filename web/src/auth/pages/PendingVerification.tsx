@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
 import { logout } from "../../core/session/authActions";
-import { AuthHeading, AuthShell } from "../AuthShell";
+import { AuthHeading, AuthShell } from "../../ui/AuthShell";
 import { NoticeBox } from "../NoticeBox";
 import { probeApproval } from "../api";
 

@@ -7,7 +7,7 @@ import { TERMS_URL } from "../../core/config";
 import { register, resetError } from "../../core/session/authActions";
 import { getUserByUsername } from "../../core/session/authFetch";
 import { ReachabilityBanner } from "../../ui/ReachabilityBanner";
-import { AuthHeading, AuthShell } from "../AuthShell";
+import { AuthHeading, AuthShell } from "../../ui/AuthShell";
 import { CaptchaGate, type CaptchaHandle } from "../CaptchaGate";
 import { CouchScene } from "../Illustrations";
 import { NoticeBox } from "../NoticeBox";

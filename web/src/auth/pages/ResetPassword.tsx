@@ -5,7 +5,7 @@ import { useLingui } from "@lingui/react/macro";
 import { logout } from "../../core/session/authActions";
 import { authState, useAuthState } from "../../core/session/authState";
 import { showErrorToast, showSuccessToast } from "../../ui/dialogs/toasts";
-import { AuthHeading, AuthShell } from "../AuthShell";
+import { AuthHeading, AuthShell } from "../../ui/AuthShell";
 import { NoticeBox } from "../NoticeBox";
 import { errorText, resetPassword } from "../api";
 

@@ -4,7 +4,7 @@ import { Link, useLocation, useNavigate } from "react-router";
 import { useLingui } from "@lingui/react/macro";
 import { authState, useAuthState } from "../../core/session/authState";
 import { showSuccessToast } from "../../ui/dialogs/toasts";
-import { AuthHeading, AuthShell } from "../AuthShell";
+import { AuthHeading, AuthShell } from "../../ui/AuthShell";
 import { NoticeBox } from "../NoticeBox";
 import { resendVerification, verifyEmail } from "../api";
 import { useCooldown } from "../useCooldown";

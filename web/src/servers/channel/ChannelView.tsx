@@ -5,8 +5,9 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useNavigate, useSearchParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { useLingui } from "@lingui/react/macro";
-import { ConversationPane, messageStore, sendMessage, useLinkedJumpDone, useLoadingState, useMessages, type ConversationRef, type SendParams, type SendResult } from "../../messages";
+import type { ConversationRef, SendParams, SendResult } from "../../messages";
 import { showError, showErrorToast, showToast } from "../../ui/dialogs";
+import { pagePart } from "../pageParts";
 import { usePermissionState } from "../permissionState";
 import { getServerById, joinServerByInvite } from "../serverActions";
 import { useServerStore } from "../serverStoreState";
@@ -91,13 +92,15 @@ type MessagesProps = { serverId: string; channelId: string; channel: Channel | n
 
 function ChannelMessages({ serverId, channelId, channel, postId, cache }: MessagesProps) {
   const { t } = useLingui();
+  const [useLoadingState, useMessages, useLinkedJumpDone] = [pagePart("useLoadingState"), pagePart("useMessages"), pagePart("useLinkedJumpDone")];
+  const [messageStore, sendMessage, ConversationPane] = [pagePart("messageStore"), pagePart("sendMessage"), pagePart("ConversationPane")];
   const loading = useLoadingState(channelId);
   const held = useMessages(channelId).length > 0;
 
   useEffect(() => {
     messageStore.setActiveChannel(channelId, false);
     return () => messageStore.clearActiveChannel();
-  }, [channelId]);
+  }, [channelId, messageStore]);
 
   const slow = slowModeOf(channel);
   const slowActive = slow > 0 && !viewPermits(cache, channelId, "BYPASS_SLOWMODE");
@@ -124,7 +127,7 @@ function ChannelMessages({ serverId, channelId, channel, postId, cache }: Messag
       }
       return result;
     },
-    [channelId],
+    [channelId, sendMessage],
   );
 
   const onLinkedJump = useLinkedJumpDone();

@@ -1,10 +1,11 @@
 // A channel's pinned messages beside its list, each with a jump and, for pinners, an unpin.
 import { useEffect } from "react";
 import { useLingui } from "@lingui/react/macro";
-import { pinStore, toPlainText, useChannelPins, useMessages, type Message, type PinRecord } from "../../messages";
+import type { Message, PinRecord } from "../../messages";
 import { showErrorToast } from "../../ui/dialogs";
 import { navigateTo } from "../navigation";
 import { CloseIcon } from "../../ui/icons";
+import { pagePart } from "../pageParts";
 import "./channelView.css";
 
 export type PinnedMessagesPanelProps = {
@@ -22,11 +23,12 @@ export function pinJumpPath(serverId: string, channelId: string, messageId: stri
 
 export function PinnedMessagesPanel({ serverId, channelId, canPin, onClose }: PinnedMessagesPanelProps) {
   const { t } = useLingui();
+  const [useChannelPins, useMessages, pinStore, toPlainText] = [pagePart("useChannelPins"), pagePart("useMessages"), pagePart("pinStore"), pagePart("toPlainText")];
   const pins = useChannelPins(channelId);
   const loaded = useMessages(channelId);
   useEffect(() => {
     void pinStore.fetchPins(channelId);
-  }, [channelId]);
+  }, [channelId, pinStore]);
 
   const messageOf = (p: PinRecord): Message | undefined => p.message ?? loaded.find((m) => m.id === pinId(p));
   const jump = (id: string) => {

@@ -3,8 +3,6 @@
 import { Component, useCallback, useEffect, useMemo, useRef, useState, type ReactNode, type MouseEvent, type TouchEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
-import { messageStore } from "../../messages";
-import { UserInfoPanel } from "../../social";
 import { EmojiText } from "../../ui/emoji";
 import { CheckIcon, ChevronDownIcon, ChevronRightIcon, PlusIcon } from "../../ui/icons";
 import { openContextMenu } from "../../ui/overlays";
@@ -12,6 +10,7 @@ import { nameHue } from "../../ui/nameHue";
 import { useServerStore } from "../serverStoreState";
 import { usePermissionState } from "../permissionState";
 import { hasPermission } from "../permissions";
+import { pagePart } from "../pageParts";
 import { navigateTo } from "../navigation";
 import { isVoiceType, type Category, type Channel, type Server } from "../types";
 import { ChannelButton } from "./ChannelButton";
@@ -172,7 +171,7 @@ function ChannelListBody({ serverId, selectedChannelId, narrow, onSelect, onSwip
   useEffect(() => {
     if (!narrow) return;
     const first = groups.flatMap((g) => g.channels).filter((c) => isTextLike(c.type)).slice(0, 3);
-    const timers = first.map((c, i) => setTimeout(() => void messageStore.fetchInitialMessages(c.id, false), PRELOAD_START_MS + i * PRELOAD_STEP_MS));
+    const timers = first.map((c, i) => setTimeout(() => void pagePart("messageStore").fetchInitialMessages(c.id, false), PRELOAD_START_MS + i * PRELOAD_STEP_MS));
     return () => timers.forEach(clearTimeout);
     // Only once per server and layout.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -332,6 +331,7 @@ function ChannelListBody({ serverId, selectedChannelId, narrow, onSelect, onSwip
 
 export function ChannelList(props: ChannelListProps) {
   const { t } = useLingui();
+  const UserPanel = pagePart("UserPanel");
   const server = useServerStore((s) => s.servers.find((x) => x.id === props.serverId) ?? (s.currentServer?.id === props.serverId ? s.currentServer : null));
   return (
     <nav className="channel-list" aria-label={t`Channels`}>
@@ -349,7 +349,7 @@ export function ChannelList(props: ChannelListProps) {
       >
         <ChannelListBody {...props} />
       </ListBoundary>
-      <UserInfoPanel />
+      <UserPanel />
     </nav>
   );
 }

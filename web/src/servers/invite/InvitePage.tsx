@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Trans, useLingui } from "@lingui/react/macro";
-import { AuthShell } from "../../auth";
+import { AuthShell } from "../../ui/AuthShell";
 import { apiFetch } from "../../core/api/apiFetch";
 import { API_ENDPOINTS } from "../../core/api/endpoints";
 import { withQuery } from "../../core/api/paths";

@@ -3,9 +3,9 @@
 import { useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { MarkdownRenderer } from "../../messages";
 import { ToggleSwitch, showErrorToast, showSuccessToast } from "../../ui/dialogs";
 import { openInviteDialog } from "../invite/inviteDialog";
+import { pagePart } from "../pageParts";
 import { generateInviteCode } from "../serverActions";
 import { useServerStore } from "../serverStoreState";
 import { usePermission } from "../usePermissions";
@@ -26,6 +26,7 @@ export function guideView(guide: Guide, canManage: boolean): "shown" | "draft" |
 const fieldsOf = (g: Guide): GuideFields => ({ enabled: g.enabled, welcome_title: g.welcome_title, welcome_body: g.welcome_body, resources: g.resources });
 
 export function ServerGuide({ serverId, onOpenChannel }: ServerGuideProps) {
+  const Markdown = pagePart("MarkdownRenderer");
   const { t, i18n } = useLingui();
   const client = useQueryClient();
   const server = useServerStore((s) => s.servers.find((x) => x.id === serverId) ?? (s.currentServer?.id === serverId ? s.currentServer : null));
@@ -132,7 +133,7 @@ export function ServerGuide({ serverId, onOpenChannel }: ServerGuideProps) {
             </button>
           )}
           <h2 className="guide-title">{guide.welcome_title || t`Welcome to ${serverName}`}</h2>
-          {guide.welcome_body && <MarkdownRenderer className="guide-welcome" content={guide.welcome_body} surface="message" />}
+          {guide.welcome_body && <Markdown className="guide-welcome" content={guide.welcome_body} surface="message" />}
           {guide.resources.length > 0 && (
             <section className="guide-resources">
               <h3>{t`Resources`}</h3>

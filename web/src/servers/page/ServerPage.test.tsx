@@ -20,21 +20,25 @@ vi.mock("../channel/ChannelView", () => ({
     </>
   ),
 }));
-vi.mock("../../social", () => ({ ServerMemberPanel: () => <div data-testid="members" />, UserInfoPanel: () => null }));
-vi.mock("../../messages", async (load) => ({
-  ...(await load<object>()),
-  MessageSearchPanel: ({ onOpenResult }: { onOpenResult: (m: unknown) => void }) => (
+
+import { requestScrollToMessage } from "../../messages";
+import { setServerPageParts, type ServerPageParts } from "../pageParts";
+import { ServerPage } from "./ServerPage";
+
+setServerPageParts({
+  MemberPanel: () => <div data-testid="members" />,
+  UserPanel: () => null,
+  MessageSearchPanel: (({ onOpenResult }: { onOpenResult: (m: unknown) => void }) => (
     <div data-testid="search">
       <button onClick={() => onOpenResult({ id: "m1", channelId: "c2", createdAt: "2026-12-01T00:00:00Z" })}>found</button>
       <button onClick={() => onOpenResult({ id: "m2", createdAt: "2026-12-01T00:00:00Z" })}>no channel</button>
       <button onClick={() => onOpenResult({ id: "m3", channelId: "c2" })}>no time</button>
     </div>
-  ),
-  messageStore: { setActiveChannel: () => {}, clearActiveChannel: () => {}, fetchInitialMessages: async () => ({}), jumpToMessageFetch: async () => jump.result },
+  )) as unknown as ServerPageParts["MessageSearchPanel"],
+  messageStore: { setActiveChannel: () => {}, clearActiveChannel: () => {}, fetchInitialMessages: async () => ({}), jumpToMessageFetch: async () => jump.result } as unknown as ServerPageParts["messageStore"],
   fetchMissingServerEmojis: () => {},
-}));
-
-import { ServerPage } from "./ServerPage";
+  requestScrollToMessage,
+});
 
 const channels: Channel[] = [
   { id: "c1", serverId: "s1", name: "general", type: "text", categoryId: null, position: 0 },

@@ -4,8 +4,7 @@ import { useLocation, useNavigate, useParams, useSearchParams } from "react-rout
 import { Trans, useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
 import { authState } from "../../core/session/authState";
-import { fetchMissingServerEmojis, messageStore, MessageSearchPanel, requestScrollToMessage, type SearchResult } from "../../messages";
-import { ServerMemberPanel } from "../../social";
+import type { SearchResult } from "../../messages";
 import { showToast } from "../../ui/dialogs";
 import { useIsMobile } from "../../ui/viewport";
 import { ChannelView, type ChannelViewHeader } from "../channel/ChannelView";
@@ -18,6 +17,7 @@ import { ScreeningGate, showsScreeningGate } from "../screening/ScreeningGate";
 import { useScreeningStatus } from "../screening/screeningState";
 import { resolveChannelForServer } from "../navigation";
 import { getServerById, setCurrentServer } from "../serverActions";
+import { pagePart } from "../pageParts";
 import { getServerState, useServerStore } from "../serverStoreState";
 import { isVoiceType, type Channel, type Server } from "../types";
 import { autoRouteAllowed, channelIdFromPath, channelPath, noteAutoRoute, type AutoRouteMemory } from "./autoRoute";
@@ -112,7 +112,7 @@ export function ServerPage() {
 
   // 3. The server's own emoji.
   useEffect(() => {
-    if (serverId) fetchMissingServerEmojis([serverId]);
+    if (serverId) pagePart("fetchMissingServerEmojis")([serverId]);
   }, [serverId]);
 
   // 4. A channel named by the route is opened.
@@ -203,9 +203,9 @@ export function ServerPage() {
         if (target) selectChannel(target);
         else void navigate(channelPath(serverId, channelId), { replace: true });
       }
-      const res = await messageStore.jumpToMessageFetch(channelId, m.id, false).catch(() => ({ success: false }));
+      const res = await pagePart("messageStore").jumpToMessageFetch(channelId, m.id, false).catch(() => ({ success: false }));
       if (!res.success) return showToast(t`Couldn't load that message. Try again.`, "error");
-      requestScrollToMessage(channelId, m.id);
+      pagePart("requestScrollToMessage")(channelId, m.id);
     },
     [navigate, selectChannel, selectedId, serverId, t],
   );
@@ -236,8 +236,10 @@ export function ServerPage() {
         onToggleMembers: () => setPanel((p) => (p === "members" ? null : "members")),
         openPanel: panel,
       };
+      const MemberPanel = pagePart("MemberPanel");
+      const MessageSearchPanel = pagePart("MessageSearchPanel");
       let side = null;
-      if (panel === "members") side = <ServerMemberPanel />;
+      if (panel === "members") side = <MemberPanel />;
       else if (panel === "search")
         side = (
           <aside className="server-side-search">

@@ -2,8 +2,8 @@
 // While shown it pins the default palette in dark mode unless the page opts out.
 import { useLayoutEffect, type ReactNode } from "react";
 import { Link } from "react-router";
-import { DEFAULT_PALETTE } from "../ui/theme/palette";
-import { pinPaletteToDocument } from "../ui/theme/store";
+import { DEFAULT_PALETTE } from "./theme/palette";
+import { pinPaletteToDocument } from "./theme/store";
 import "./authShell.css";
 
 export type Illustration = { kicker: ReactNode; title: ReactNode; text: ReactNode; scene: ReactNode };
