@@ -34,6 +34,8 @@ export default defineConfig({
     __CORVEL_PACKAGE__: JSON.stringify(packageFacts(readFileSync(resolve(root, "package.json"), "utf8"))),
     __CORVEL_BACKEND_TRUST__: JSON.stringify(backendTrust(clientConfig(process.env))),
   },
+  // The parse worker's rules need the shortcode table.
+  worker: { plugins: () => [shortcodes(root)] },
   server: { host: "127.0.0.1", port: 4500, strictPort: true },
   preview: { host: "127.0.0.1", strictPort: true },
   build: {

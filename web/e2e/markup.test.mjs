@@ -109,6 +109,39 @@ describe("unsafe message text", () => {
     assert.ok(gap < 1_000, `longest frame gap ${gap} ms`);
   });
 
+  it("keeps frames coming while a channel of long texts is parsed and drawn", async (t) => {
+    const { page } = await openChannel(t, "c_hq_markup_showcase");
+    // The longest gap between frames from before the long texts are opened until all are drawn.
+    await page.evaluate(() => {
+      window.__gap = 0;
+      let last = performance.now();
+      window.__gaps = [];
+      const tick = (now) => {
+        window.__gap = Math.max(window.__gap, now - last);
+        // What was drawn by the end of each long frame, to tell the page switch from a tree's draw.
+        if (now - last > 30) window.__gaps.push({ ms: Math.round(now - last), pending: document.querySelectorAll(".markup--pending").length, cells: document.querySelectorAll("td").length });
+        last = now;
+        if (!window.__stopFrames) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    await page.evaluate(() => window.__corvelTest.markup.navigate("/__test/messages/c_hq_long_texts"));
+    await message(page, "lt_005").locator("strong").waitFor({ timeout: 20_000 });
+    await page.waitForFunction(() => !document.querySelector(".markup--pending"), null, { timeout: 20_000 });
+    const gap = await page.evaluate(() => ((window.__stopFrames = true), window.__gap));
+    // The table comes from the worker, drawn within its element budget.
+    const cells = await message(page, "lt_000").locator("td").count();
+    assert.ok(cells > 100, `${cells} cells`);
+    assert.equal(await message(page, "lt_000").locator(".markup.markup--plain").count(), 0);
+    // Too costly to parse (2,000 footnote references in one paragraph, runs of `_a`, `*_`, `[`): as written, whole.
+    for (const [id, unit] of [["lt_001", "n[^0] n[^1] "], ["lt_002", "_a"], ["lt_003", "*_"], ["lt_004", "["]]) {
+      const shown = await message(page, id).locator(".markup.markup--plain").innerText();
+      assert.equal(shown.slice(0, 12), unit.repeat(12).slice(0, 12), id);
+    }
+    const gaps = await page.evaluate(() => window.__gaps);
+    assert.ok(gap < 100, `longest frame gap ${gap} ms ${JSON.stringify(gaps)}`);
+  });
+
   it("keeps a formula's drawing inside its own bounded box", async (t) => {
     const { page } = await openChannel(t, "c_hq_unsafe");
     await message(page, "us_030").locator(".markup-math .katex").first().waitFor();

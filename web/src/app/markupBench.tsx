@@ -19,8 +19,9 @@ function detachedRoot() {
 }
 
 /**
- * Waits until the view's formulas are drawn (or 30 s); resolves to the time that took and
- * the longest gap between frames since `start`, which holds the draw's own frame too.
+ * Waits until the view's tree (a long text's comes from the parse worker) and its formulas
+ * are drawn (or 30 s); resolves to the time that took and the longest gap between frames
+ * since `start`, which holds the draw's own frame too.
  */
 function settled(el: HTMLElement, start: number): Promise<{ settle: number; frame: number }> {
   return new Promise((resolve) => {
@@ -29,7 +30,7 @@ function settled(el: HTMLElement, start: number): Promise<{ settle: number; fram
     const tick = (t: number) => {
       frame = Math.max(frame, t - last);
       last = t;
-      if (!el.querySelector(".markup-math-loading") || t - start > 30_000) resolve({ settle: t - start, frame });
+      if (!el.querySelector(".markup-math-loading, .markup--pending") || t - start > 30_000) resolve({ settle: t - start, frame });
       else requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
@@ -69,6 +70,7 @@ export async function drawTimes(texts: string[], reps = 5) {
         if (parsed) bare.lexer(M.prepareText(text));
         out[i]!.bare.push(parsed ? now() - t : NaN);
         M.clearTreeCache();
+        M.clearParsed();
         (await M.typesetter.get()).clearResults?.();
         t = now();
         flushSync(() => root.render(<I18nProvider i18n={i18n}><M.MarkdownRenderer content={text} /></I18nProvider>));

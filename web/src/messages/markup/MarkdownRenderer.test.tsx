@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { initI18n } from "../../i18n";
 import { renderWithI18n } from "../../i18n/testRender";
 import { externalLinkStore } from "../../ui/overlays/externalLink";
@@ -8,6 +8,16 @@ import { parseCount } from "./lexer";
 import { parseInline, ALL_INLINE_RULES } from "./parseInline";
 import type { RenderContext } from "./context";
 import type { Surface } from "./types";
+import { OFF_THREAD_CHARS, type ParseJob } from "./parseOptions";
+
+// Long texts go to the parse worker, here in-process.
+const parseJobs = vi.hoisted(() => [] as ParseJob[]);
+vi.mock("./parseQueue", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./parseQueue")>();
+  const { inProcessWorker } = await import("./testParseWorker");
+  const q = real.createParseQueue(() => inProcessWorker(parseJobs));
+  return { ...real, peekParsed: q.peek, parseOffThread: q.parse, clearParsed: q.clearResults };
+});
 
 const lookups: string[][] = [];
 vi.mock("../../core/session/authFetch", () => ({
@@ -19,6 +29,12 @@ vi.mock("../../core/session/authFetch", () => ({
 
 const draw = (content: string, surface?: Surface, extra: Record<string, unknown> = {}) =>
   renderWithI18n(<MarkdownRenderer content={content} surface={surface} {...extra} />).container;
+/** Draws a text and waits for its tree when it is parsed in the worker. */
+const drawn = async (content: string, surface?: Surface) => {
+  const c = draw(content, surface);
+  await waitFor(() => expect(c.querySelector(".markup--pending")).toBeNull());
+  return c;
+};
 
 beforeAll(() => initI18n());
 beforeEach(() => externalLinkStore.setState({ isOpen: false, url: "", domain: "" }));
@@ -292,18 +308,18 @@ describe("memoising and failures", () => {
     expect(parseCount() - before).toBe(2);
   });
 
-  it("shows a text the parser cannot take as written", () => {
-    const c = draw("- ".repeat(19_000) + "deep");
+  it("shows a text the parser cannot take as written", async () => {
+    const c = await drawn("- ".repeat(19_000) + "deep");
     expect(c.textContent).toContain("deep");
   });
 
-  it.each(["[", "<", "$", "<@"])("shows 20,000 × %j as written instead of parsing it step by step", (unit) => {
-    const c = draw(unit.repeat(20_000));
+  it.each(["[", "<", "$", "<@"])("shows 20,000 × %j as written instead of parsing it step by step", async (unit) => {
+    const c = await drawn(unit.repeat(20_000));
     expect(c.querySelector(".markup--plain")?.textContent).toBe(unit.repeat(20_000));
   });
 
-  it("still parses a long message of ordinary text", () => {
-    const c = draw("Some **bold** words, a :joy: and @bob here. ".repeat(200));
+  it("still parses a long message of ordinary text", async () => {
+    const c = await drawn("Some **bold** words, a :joy: and @bob here. ".repeat(200));
     expect(c.querySelector(".markup--plain")).toBeNull();
     expect(c.querySelectorAll("strong")).toHaveLength(200);
   });
@@ -313,8 +329,8 @@ describe("memoising and failures", () => {
     ["footnotes", Array.from({ length: 1_000 }, (_, i) => `n[^${i}]`).join(" ") + "\n\n" + Array.from({ length: 1_000 }, (_, i) => `[^${i}]: d${i}`).join("\n"), ".markup-footnote-ref", "d999"],
     ["list items", "- **a**\n".repeat(3_000) + "\nend", "strong", "end"],
     ["paragraphs", "**p**\n\n".repeat(3_000) + "last", "strong", "last"],
-  ])("draws at most its element budget of %s and the rest as text", (_, input, selector, tail) => {
-    const c = draw(input);
+  ])("draws at most its element budget of %s and the rest as text", async (_, input, selector, tail) => {
+    const c = await drawn(input);
     const n = c.querySelectorAll(selector).length;
     expect(n).toBeGreaterThan(100);
     expect(n).toBeLessThanOrEqual(MAX_ELEMENTS);
@@ -330,6 +346,51 @@ describe("memoising and failures", () => {
   it("holds quotes at four levels", () => {
     const c = draw("> ".repeat(100) + "deep");
     expect(c.querySelectorAll("blockquote")).toHaveLength(4);
+  });
+});
+
+describe("long texts, parsed in the worker", () => {
+  const sized = (n: number, tag = "") => {
+    const head = `**bold** ${tag} `;
+    return head + "x".repeat(n - head.length);
+  };
+
+  it.each<[string, number, boolean]>([
+    ["at the threshold, parses on the page and draws at once", OFF_THREAD_CHARS, false],
+    ["one character longer, shows as written until the worker's tree comes", OFF_THREAD_CHARS + 1, true],
+  ])("a text %s", async (_, length, offThread) => {
+    const text = sized(length, `t${length}`);
+    expect(text).toHaveLength(length);
+    const jobs = parseJobs.length;
+    const c = draw(text);
+    expect(c.querySelector(".markup--pending")?.textContent ?? null).toBe(offThread ? text : null);
+    expect(c.querySelectorAll("strong")).toHaveLength(offThread ? 0 : 1);
+    await waitFor(() => expect(c.querySelectorAll("strong")).toHaveLength(1));
+    expect(c.querySelector(".markup--plain")).toBeNull();
+    expect(parseJobs.slice(jobs).map((j) => j.text)).toEqual(offThread ? [text] : []);
+  });
+
+  it("draws a long text shown before from its kept tree, at once and without another parse", async () => {
+    const text = sized(5_000, "again");
+    await drawn(text);
+    cleanup();
+    const jobs = parseJobs.length;
+    const c = draw(text);
+    expect(c.querySelector(".markup--pending")).toBeNull();
+    expect(c.querySelectorAll("strong")).toHaveLength(1);
+    expect(parseJobs.length).toBe(jobs);
+  });
+
+  it("keeps each surface's tree apart", async () => {
+    const text = sized(5_000, "$x^2$ surfaces");
+    const full = await drawn(text);
+    const compact = await drawn(text, "compact");
+    // Formulas are drawn (in whatever state the typesetter is) in full messages only.
+    const maths = "[class*='markup-math']";
+    expect(full.querySelector(maths)).not.toBeNull();
+    expect(compact.querySelector(maths)).toBeNull();
+    expect(compact.textContent).toContain("$x^2$");
+    expect(parseJobs.filter((j) => j.text === text).map((j) => j.surface)).toEqual(["message", "compact"]);
   });
 });
 

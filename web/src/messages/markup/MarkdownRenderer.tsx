@@ -1,6 +1,7 @@
-// Message text drawn for one surface. Parsing is memoised (see lexer.ts); the drawn tree
-// is rebuilt only when the text, the surface, the mentions or the resolvers' answers change.
-import { Component, memo, useId, useMemo, useRef, type ErrorInfo, type ReactNode } from "react";
+// Message text drawn for one surface. Parsing is memoised (see lexer.ts; long texts are
+// parsed in a worker, see parseQueue.ts); the drawn tree is rebuilt only when the text, the
+// surface, the mentions or the resolvers' answers change.
+import { Component, memo, useEffect, useId, useMemo, useRef, useState, type ErrorInfo, type ReactNode } from "react";
 import type { Token } from "marked";
 import { channelResolver as defaultChannels, roleResolver as defaultRoles, useResolverVersion } from "../../servers";
 import { createLogger } from "../../core/logger";
@@ -8,6 +9,8 @@ import type { RenderContext } from "./context";
 import { tokensFor } from "./lexer";
 import { useShortcodeVariant } from "./customShortcodes";
 import { prepareText } from "./prepareText";
+import { OFF_THREAD_CHARS } from "./parseOptions";
+import { parseOffThread, peekParsed, type ParseResult } from "./parseQueue";
 import { ALL_INLINE_RULES, NO_MATH_RULES } from "./rules";
 import type { MarkdownRendererProps } from "./types";
 import { blocks, footnotes } from "./walk";
@@ -35,8 +38,8 @@ class MessageTextBoundary extends Component<{ plain: string; className: string; 
   }
 }
 
-function PlainText({ text, className }: { text: string; className: string }) {
-  return <div className={`${className} markup--plain`}>{text}</div>;
+function PlainText({ text, className, pending }: { text: string; className: string; pending?: boolean }) {
+  return <div className={`${className} markup--plain${pending ? " markup--pending" : ""}`}>{text}</div>;
 }
 
 function lex(prepared: string, surface: RenderContext["surface"], variant: number): Token[] | null {
@@ -49,6 +52,30 @@ function lex(prepared: string, surface: RenderContext["surface"], variant: numbe
   }
 }
 
+/**
+ * The text's tokens: parsed here for short texts; for long ones the worker's tree once it
+ * has come (`pending` until then), null when the text shows as written.
+ */
+function useTokens(prepared: string, surface: RenderContext["surface"], variant: number): { tokens: Token[] | null; pending: boolean } {
+  const long = prepared.length > OFF_THREAD_CHARS;
+  const here = useMemo(() => (long ? null : lex(prepared, surface, variant)), [long, prepared, surface, variant]);
+  const [got, setGot] = useState<{ prepared: string; surface: string; variant: number; result: ParseResult } | null>(null);
+  const known = !long
+    ? undefined
+    : (peekParsed(prepared, surface, variant) ??
+      (got && got.prepared === prepared && got.surface === surface && got.variant === variant ? got.result : undefined));
+  useEffect(() => {
+    if (!long || known) return;
+    let live = true;
+    parseOffThread(prepared, surface, variant).then((result) => live && setGot({ prepared, surface, variant, result }));
+    return () => {
+      live = false;
+    };
+  }, [long, known, prepared, surface, variant]);
+  if (!long) return { tokens: here, pending: false };
+  return { tokens: known?.kind === "tokens" ? known.tokens : null, pending: !known };
+}
+
 function Renderer(props: MarkdownRendererProps) {
   const { content, surface = "message", mentions, channelResolver, roleResolver } = props;
   const version = useResolverVersion();
@@ -56,7 +83,7 @@ function Renderer(props: MarkdownRendererProps) {
   const idPrefix = "m" + rawId.replace(/[^A-Za-z0-9_-]/g, "");
   const prepared = useMemo(() => prepareText(content ?? ""), [content]);
   const variant = useShortcodeVariant(prepared);
-  const tokens = useMemo(() => lex(prepared, surface, variant), [prepared, surface, variant]);
+  const { tokens, pending } = useTokens(prepared, surface, variant);
   // Handlers are read at click time, so a new closure from the parent does not rebuild the tree.
   const latest = useRef(props);
   latest.current = props;
@@ -86,7 +113,7 @@ function Renderer(props: MarkdownRendererProps) {
     // `version` stands for the default resolvers' answers.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tokens, surface, mentions, hasUser, hasChannel, channelResolver, roleResolver, idPrefix, version]);
-  if (!tokens) return <PlainText text={prepared} className={className} />;
+  if (!tokens) return <PlainText text={prepared} className={className} pending={pending} />;
   const Tag = single ? "span" : "div";
   return (
     <MessageTextBoundary plain={prepared} className={className}>

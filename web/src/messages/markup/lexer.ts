@@ -174,22 +174,26 @@ export function tokensFor(prepared: string, surface: Surface, variant = 0): Toke
     cache.set(key, hit);
     return hit;
   }
+  const tokens = parseTokens(prepared, surface);
+  cache.set(key, tokens);
+  if (cache.size > TREE_CACHE_SIZE) cache.delete(cache.keys().next().value!);
+  return tokens;
+}
+
+/** Tokens of prepared text for a surface, not kept; throws when the parser gives up on the text. */
+export function parseTokens(prepared: string, surface: Surface): Token[] {
   parses++;
   if (TOO_DEEP.test(prepared)) throw new Error("Nesting too deep to parse");
   const parser = parserFor(surface);
-  let tokens: Token[];
   work = 0;
   try {
-    tokens = lexAll(parser, prepared);
+    return lexAll(parser, prepared);
   } catch (e) {
     // A parser that gave up midway may hold state from this text: start afresh.
     if (surface === "compact") noMath = null;
     else full = null;
     throw e;
   }
-  cache.set(key, tokens);
-  if (cache.size > TREE_CACHE_SIZE) cache.delete(cache.keys().next().value!);
-  return tokens;
 }
 
 /** Parses run since the page loaded (for the benchmarks). */

@@ -1,6 +1,6 @@
 // The inline tokens of message text, tried in order wherever one of their start characters
 // stands. A rule that would leave its text unchanged does not match, so the next is tried.
-import { emojiByName } from "../emoji/emojiStore";
+import { customEmojiByName } from "./emojiNames";
 import { hasSkinTones, shortcodeEmoji } from "./shortcodes";
 
 export const MAX_INLINE_DEPTH = 6;
@@ -86,7 +86,7 @@ export const ALL_INLINE_RULES: readonly InlineRule[] = [
       const emoji = shortcodeEmoji(name, tone);
       if (!emoji) {
         // A server emoji's name (the composer writes `:name:` for one of the current server's).
-        const custom = emojiByName(name);
+        const custom = customEmojiByName(name);
         return custom ? { rule: "customEmoji", raw: `:${name}:`, name, id: custom.id, animated: custom.animated } : null;
       }
       const raw = tone ? m[0] : `:${name}:`;

@@ -2,6 +2,8 @@
 import { i18n } from "../../i18n";
 import { channelResolver as defaultChannels, roleResolver as defaultRoles } from "../../servers";
 import { knownUserName } from "./userNames";
+// Server emoji named `:name:` count as emoji here too.
+import "./customShortcodes";
 import { ALL_INLINE_RULES, scanInline, type InlineMatch } from "./rules";
 import { timestampDate } from "./timestamps";
 import type { PlainTextResolvers } from "./types";
