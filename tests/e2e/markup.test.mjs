@@ -39,8 +39,8 @@ describe('message text in the real window', { timeout: 300_000 }, () => {
   });
 
   it('draws highlighted code and typeset maths with styles and fonts from the asset set only', async () => {
-    // Formulas are typeset one after another off the page's thread: all of them, then.
-    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.markup-codeblock .hljs span') && !!document.querySelector('.markup-math .katex') && !document.querySelector('.markup-math-loading')), {
+    // Long texts are parsed and formulas typeset one after another off the page's thread: all of them, then.
+    await waitFor(() => run.wd.inPage(() => !!document.querySelector('.markup-codeblock .hljs span') && !!document.querySelector('.markup-math .katex') && !document.querySelector('.markup-math-loading, .markup--pending, [data-drawing]')), {
       timeoutMs: 20_000,
       what: 'highlighting and typesetting',
     });

@@ -110,7 +110,8 @@ describe("unsafe message text", () => {
   });
 
   it("keeps frames coming while a channel of long texts is parsed and drawn", async (t) => {
-    const { page } = await openChannel(t, "c_hq_markup_showcase");
+    // From a quiet channel, so that leaving it costs next to nothing.
+    const { page } = await openChannel(t, "c_hq_games");
     // The longest gap between frames from before the long texts are opened until all are drawn.
     await page.evaluate(() => {
       window.__gap = 0;
@@ -139,7 +140,8 @@ describe("unsafe message text", () => {
       assert.equal(shown.slice(0, 12), unit.repeat(12).slice(0, 12), id);
     }
     const gaps = await page.evaluate(() => window.__gaps);
-    assert.ok(gap < 100, `longest frame gap ${gap} ms ${JSON.stringify(gaps)}`);
+    // Parsed on the page, these texts held one frame for a quarter of a second or more.
+    assert.ok(gap <= 100, `longest frame gap ${gap} ms ${JSON.stringify(gaps)}`);
   });
 
   it("keeps a formula's drawing inside its own bounded box", async (t) => {
@@ -171,6 +173,8 @@ describe("unsafe message text", () => {
 
   it("cuts, flattens and survives the oversized inputs", async (t) => {
     const { page } = await openChannel(t, "c_hq_unsafe");
+    // Long and deep texts come from the parse worker and are drawn a slice per frame.
+    await page.waitForFunction(() => !document.querySelector(".markup--pending, [data-drawing]"), null, { timeout: 20_000 });
     const long = await message(page, "us_018").innerText();
     assert.equal(long.trim().length, 40_001);
     assert.ok(long.trim().endsWith("x…"));

@@ -19,8 +19,8 @@ function detachedRoot() {
 }
 
 /**
- * Waits until the view's tree (a long text's comes from the parse worker) and its formulas
- * are drawn (or 30 s); resolves to the time that took and the longest gap between frames
+ * Waits until the view's tree (a long text's comes from the parse worker, a big one is drawn
+ * a slice per frame) and its formulas are drawn (or 30 s); resolves to the time that took and the longest gap between frames
  * since `start`, which holds the draw's own frame too.
  */
 function settled(el: HTMLElement, start: number): Promise<{ settle: number; frame: number }> {
@@ -30,7 +30,7 @@ function settled(el: HTMLElement, start: number): Promise<{ settle: number; fram
     const tick = (t: number) => {
       frame = Math.max(frame, t - last);
       last = t;
-      if (!el.querySelector(".markup-math-loading, .markup--pending") || t - start > 30_000) resolve({ settle: t - start, frame });
+      if (!el.querySelector(".markup-math-loading, .markup--pending, [data-drawing]") || t - start > 30_000) resolve({ settle: t - start, frame });
       else requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);

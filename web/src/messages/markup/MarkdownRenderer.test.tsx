@@ -3,12 +3,12 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { initI18n } from "../../i18n";
 import { renderWithI18n } from "../../i18n/testRender";
 import { externalLinkStore } from "../../ui/overlays/externalLink";
-import { MarkdownRenderer, MAX_ELEMENTS } from "./MarkdownRenderer";
+import { DRAW_SLICE, MarkdownRenderer, MAX_ELEMENTS } from "./MarkdownRenderer";
 import { parseCount } from "./lexer";
 import { parseInline, ALL_INLINE_RULES } from "./parseInline";
 import type { RenderContext } from "./context";
 import type { Surface } from "./types";
-import { OFF_THREAD_CHARS, type ParseJob } from "./parseOptions";
+import { OFF_THREAD_CHARS, OFF_THREAD_MARKS, OFF_THREAD_NESTING, type ParseJob } from "./parseOptions";
 
 // Long texts go to the parse worker, here in-process.
 const parseJobs = vi.hoisted(() => [] as ParseJob[]);
@@ -29,10 +29,11 @@ vi.mock("../../core/session/authFetch", () => ({
 
 const draw = (content: string, surface?: Surface, extra: Record<string, unknown> = {}) =>
   renderWithI18n(<MarkdownRenderer content={content} surface={surface} {...extra} />).container;
-/** Draws a text and waits for its tree when it is parsed in the worker. */
+/** Draws a text and waits for its tree when it is parsed in the worker, and for its last slice. */
 const drawn = async (content: string, surface?: Surface) => {
   const c = draw(content, surface);
-  await waitFor(() => expect(c.querySelector(".markup--pending")).toBeNull());
+  // A big tree takes a few frames; a busy machine makes them slow.
+  await waitFor(() => expect(c.querySelector(".markup--pending, [data-drawing]")).toBeNull(), { timeout: 10_000 });
   return c;
 };
 
@@ -338,8 +339,8 @@ describe("memoising and failures", () => {
     expect(c.textContent).toContain(tail);
   });
 
-  it("draws 400 nested list levels", () => {
-    const c = draw("- ".repeat(400) + "deep");
+  it("draws 400 nested list levels", async () => {
+    const c = await drawn("- ".repeat(400) + "deep");
     expect(c.querySelectorAll("ul").length).toBeGreaterThan(100);
   });
 
@@ -355,17 +356,19 @@ describe("long texts, parsed in the worker", () => {
     return head + "x".repeat(n - head.length);
   };
 
-  it.each<[string, number, boolean]>([
-    ["at the threshold, parses on the page and draws at once", OFF_THREAD_CHARS, false],
-    ["one character longer, shows as written until the worker's tree comes", OFF_THREAD_CHARS + 1, true],
-  ])("a text %s", async (_, length, offThread) => {
-    const text = sized(length, `t${length}`);
-    expect(text).toHaveLength(length);
+  it.each<[string, string, string, boolean]>([
+    ["at the length threshold, parses on the page and draws at once", sized(OFF_THREAD_CHARS, "len"), "strong", false],
+    ["one character longer, shows as written until the worker's tree comes", sized(OFF_THREAD_CHARS + 1, "len"), "strong", true],
+    ["with lists nested one level less than the worker takes, parses on the page", "- ".repeat(OFF_THREAD_NESTING - 1) + "x", "li", false],
+    ["with lists nested as deep as the worker takes, goes there", "- ".repeat(OFF_THREAD_NESTING) + "x", "li", true],
+    ["with one markup character less than the worker takes, parses on the page", "**b** " + "<".repeat(OFF_THREAD_MARKS - 5), "strong", false],
+    ["with as many markup characters as the worker takes, goes there", "**b** " + "<".repeat(OFF_THREAD_MARKS - 4), "strong", true],
+  ])("a text %s", async (_, text, selector, offThread) => {
     const jobs = parseJobs.length;
     const c = draw(text);
     expect(c.querySelector(".markup--pending")?.textContent ?? null).toBe(offThread ? text : null);
-    expect(c.querySelectorAll("strong")).toHaveLength(offThread ? 0 : 1);
-    await waitFor(() => expect(c.querySelectorAll("strong")).toHaveLength(1));
+    expect(c.querySelector(selector) === null).toBe(offThread);
+    await waitFor(() => expect(c.querySelector(selector)).not.toBeNull());
     expect(c.querySelector(".markup--plain")).toBeNull();
     expect(parseJobs.slice(jobs).map((j) => j.text)).toEqual(offThread ? [text] : []);
   });
@@ -391,6 +394,25 @@ describe("long texts, parsed in the worker", () => {
     expect(compact.querySelector(maths)).toBeNull();
     expect(compact.textContent).toContain("$x^2$");
     expect(parseJobs.filter((j) => j.text === text).map((j) => j.surface)).toEqual(["message", "compact"]);
+  });
+});
+
+describe("big trees", () => {
+  // Both within the element budget; `rest` is how the text past a slice shows.
+  it.each<[string, string, string, number, string]>([
+    ["parsed on the page", "**a** ".repeat(300), "strong", 300, "**a**"],
+    ["from the worker", "| a | b |\n|---|---|\n" + "| **1** | 2 |\n".repeat(200), "td", 400, "**1**"],
+  ])("%s draw a slice per frame, the rest as text, up to the element budget", async (_, input, selector, all, rest) => {
+    const c = draw(input);
+    await waitFor(() => expect(c.querySelector(".markup--pending")).toBeNull());
+    const first = c.querySelectorAll(selector).length;
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThanOrEqual(DRAW_SLICE);
+    expect(c.querySelector("[data-drawing]")).not.toBeNull();
+    expect(c.textContent).toContain(rest);
+    await waitFor(() => expect(c.querySelector("[data-drawing]")).toBeNull(), { timeout: 10_000 });
+    expect(c.querySelectorAll(selector)).toHaveLength(all);
+    expect(c.textContent).not.toContain(rest);
   });
 });
 

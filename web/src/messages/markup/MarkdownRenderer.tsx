@@ -9,8 +9,7 @@ import type { RenderContext } from "./context";
 import { tokensFor } from "./lexer";
 import { useShortcodeVariant } from "./customShortcodes";
 import { prepareText } from "./prepareText";
-import { OFF_THREAD_CHARS } from "./parseOptions";
-import { parseOffThread, peekParsed, type ParseResult } from "./parseQueue";
+import { parseOffThread, parsesOffThread, peekParsed, type ParseResult } from "./parseQueue";
 import { ALL_INLINE_RULES, NO_MATH_RULES } from "./rules";
 import type { MarkdownRendererProps } from "./types";
 import { blocks, footnotes } from "./walk";
@@ -21,6 +20,9 @@ const log = /* @__PURE__ */ createLogger("Markup");
 // Elements one text may draw: past them the rest is drawn as text, so no message (thousands
 // of table rows, footnotes or emphasis) holds a frame for long.
 export const MAX_ELEMENTS = 1500;
+// Elements drawn per frame: a text with more grows by this many each frame up to the budget,
+// so drawing a big tree never holds one frame for long either.
+export const DRAW_SLICE = 250;
 
 class MessageTextBoundary extends Component<{ plain: string; className: string; children: ReactNode }, { failed: boolean }> {
   state = { failed: false };
@@ -57,7 +59,7 @@ function lex(prepared: string, surface: RenderContext["surface"], variant: numbe
  * has come (`pending` until then), null when the text shows as written.
  */
 function useTokens(prepared: string, surface: RenderContext["surface"], variant: number): { tokens: Token[] | null; pending: boolean } {
-  const long = prepared.length > OFF_THREAD_CHARS;
+  const long = useMemo(() => parsesOffThread(prepared), [prepared]);
   const here = useMemo(() => (long ? null : lex(prepared, surface, variant)), [long, prepared, surface, variant]);
   const [got, setGot] = useState<{ prepared: string; surface: string; variant: number; result: ParseResult } | null>(null);
   const known = !long
@@ -91,6 +93,10 @@ function Renderer(props: MarkdownRendererProps) {
   const hasChannel = !!props.onChannelMention;
   const single = surface === "inline" || surface === "compact";
   const className = `markup markup--${surface}${props.className ? " " + props.className : ""}`;
+  // Slices drawn of this tree; a new tree starts again from one.
+  const [grown, setGrown] = useState<{ tokens: Token[] | null; slices: number }>({ tokens: null, slices: 1 });
+  const slices = grown.tokens === tokens ? grown.slices : 1;
+  const limit = Math.min(MAX_ELEMENTS, slices * DRAW_SLICE);
   const drawn = useMemo(() => {
     if (!tokens) return null;
     const ctx: RenderContext = {
@@ -102,22 +108,32 @@ function Renderer(props: MarkdownRendererProps) {
       channelResolver: channelResolver ?? defaultChannels,
       roleResolver: roleResolver ?? defaultRoles,
       idPrefix,
-      budget: { left: MAX_ELEMENTS },
+      budget: { left: limit },
     };
-    return (
+    const node = (
       <>
         {blocks(tokens, ctx, "b")}
         {footnotes(tokens, ctx)}
       </>
     );
+    // A spent slice may have cut the text: the next frame draws one more.
+    return { node, more: limit < MAX_ELEMENTS && ctx.budget!.left <= 0 };
     // `version` stands for the default resolvers' answers.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [tokens, surface, mentions, hasUser, hasChannel, channelResolver, roleResolver, idPrefix, version]);
+  }, [tokens, surface, mentions, hasUser, hasChannel, channelResolver, roleResolver, idPrefix, version, limit]);
+  const more = !!drawn?.more;
+  useEffect(() => {
+    if (!more) return;
+    const frame = requestAnimationFrame(() => setGrown({ tokens, slices: slices + 1 }));
+    return () => cancelAnimationFrame(frame);
+  }, [more, tokens, slices]);
   if (!tokens) return <PlainText text={prepared} className={className} pending={pending} />;
   const Tag = single ? "span" : "div";
   return (
     <MessageTextBoundary plain={prepared} className={className}>
-      <Tag className={className}>{drawn}</Tag>
+      <Tag className={className} data-drawing={more || undefined}>
+        {drawn?.node}
+      </Tag>
     </MessageTextBoundary>
   );
 }

@@ -156,7 +156,9 @@ function markAlerts(tokens: Token[], parser: Marked): Token[] {
 // The parser recurses once per nested list or quote and overflows its stack somewhere past
 // a thousand levels, after seconds of work; a line that deep is shown as written instead.
 export const MAX_NESTING = 500;
-const TOO_DEEP = /* @__PURE__ */ new RegExp(`^(?:[ \\t]*(?:[-*+][ \\t]|\\d{1,9}[.)][ \\t]|>)){${MAX_NESTING}}`, "m");
+/** Matches a text with a line nested at least `levels` lists or quotes deep. */
+export const nestedAtLeast = (levels: number) => new RegExp(`^(?:[ \\t]*(?:[-*+][ \\t]|\\d{1,9}[.)][ \\t]|>)){${levels}}`, "m");
+const TOO_DEEP = /* @__PURE__ */ nestedAtLeast(MAX_NESTING);
 
 export const TREE_CACHE_SIZE = 1000;
 const cache = /* @__PURE__ */ new Map<string, Token[]>();

@@ -8,6 +8,12 @@ import type { Surface } from "./types";
  * message) parse on the page within a millisecond or two and draw in their first frame.
  */
 export const OFF_THREAD_CHARS = 2_000;
+/**
+ * So are texts with lists nested this deep, or with this many characters that may start
+ * markup (runs of `[`, `<`, `$` … cost the parser far more than their length).
+ */
+export const OFF_THREAD_NESTING = 32;
+export const OFF_THREAD_MARKS = 128;
 
 /** A text not parsed within this time in the worker stays as written. */
 export const PARSE_BUDGET_MS = 1_500;

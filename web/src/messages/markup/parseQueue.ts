@@ -2,7 +2,8 @@
 // trees are kept per text, so a message scrolled back into view parses nothing.
 import type { Token } from "marked";
 import { namedEmoji } from "./customShortcodes";
-import { PARSE_BUDGET_MS, type ParseJob, type ParseReply } from "./parseOptions";
+import { nestedAtLeast } from "./lexer";
+import { OFF_THREAD_CHARS, OFF_THREAD_MARKS, OFF_THREAD_NESTING, PARSE_BUDGET_MS, type ParseJob, type ParseReply } from "./parseOptions";
 import type { Surface } from "./types";
 import { createWorkerQueue, type JobWorker } from "./workerQueue";
 
@@ -10,6 +11,18 @@ import { createWorkerQueue, type JobWorker } from "./workerQueue";
 export type ParseResult = { kind: "tokens"; tokens: Token[] } | { kind: "over" };
 
 export type ParseWorker = JobWorker<ParseJob, ParseReply>;
+
+const DEEP = /* @__PURE__ */ nestedAtLeast(OFF_THREAD_NESTING);
+const MARK = /[[\]<>$|*_~`:@#&!\\]/g;
+
+/** Whether a prepared text is parsed in the worker rather than on the page. */
+export function parsesOffThread(text: string): boolean {
+  if (text.length > OFF_THREAD_CHARS || DEEP.test(text)) return true;
+  let marks = 0;
+  MARK.lastIndex = 0;
+  while (MARK.exec(text) && ++marks < OFF_THREAD_MARKS);
+  return marks >= OFF_THREAD_MARKS;
+}
 
 export const PARSED_CACHE_SIZE = 200;
 const OVER: ParseResult = { kind: "over" };
