@@ -110,6 +110,7 @@ const PAIRINGS: Pairing[] = [
   ...TEXT_INKS.flatMap((ink) => PAGE_SURFACES.map((on) => ({ ink, on, min: 4.5, where: "text on the page" }))),
   ...ICON_INKS.flatMap((ink) => PAGE_SURFACES.map((on) => ({ ink, on, min: 3, where: "icon on the page" }))),
   { ink: "--on-amber", on: "--amber", min: 4.5, where: "primary buttons, bot tags" },
+  { ink: "--on-amber", on: "--amber-hi", min: 4.5, where: "the update indicator under the pointer" },
   { ink: "--text-normal", on: "--tile-empty", min: 4.5, where: "home tiles without art: the initial" },
   { ink: "--text-normal", on: "--bg-input", min: 4.5, where: "the quick switcher's selected row" },
   { ink: "--text-muted", on: "--bg-input", min: 4.5, where: "the quick switcher's selected row, its second line" },
