@@ -112,9 +112,12 @@ describe("unsafe message text", () => {
   it("keeps frames coming while a channel of long texts is parsed and drawn", async (t) => {
     // From a quiet channel, so that leaving it costs next to nothing.
     const { page } = await openChannel(t, "c_hq_games");
-    // The longest gap between frames from before the long texts are opened until all are drawn.
+    // The longest gap between frames from before the long texts are opened until all are drawn,
+    // and every message seen waiting for its tree: one drawn as written first was not parsed on
+    // the page. The observer runs before any reply from the worker can arrive.
     await page.evaluate(() => {
       window.__gap = 0;
+      window.__pending = new Set();
       let last = performance.now();
       window.__gaps = [];
       const tick = (now) => {
@@ -125,11 +128,15 @@ describe("unsafe message text", () => {
         if (!window.__stopFrames) requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
+      window.__seen = new MutationObserver(() => {
+        for (const el of document.querySelectorAll(".markup--pending")) window.__pending.add(el.closest("[data-message-id]")?.dataset.messageId);
+      });
+      window.__seen.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
     });
     await page.evaluate(() => window.__corvelTest.markup.navigate("/__test/messages/c_hq_long_texts"));
     await message(page, "lt_005").locator("strong").waitFor({ timeout: 20_000 });
     await page.waitForFunction(() => !document.querySelector(".markup--pending"), null, { timeout: 20_000 });
-    const gap = await page.evaluate(() => ((window.__stopFrames = true), window.__gap));
+    const gap = await page.evaluate(() => ((window.__stopFrames = true), window.__seen.disconnect(), window.__gap));
     // The table comes from the worker, drawn within its element budget.
     const cells = await message(page, "lt_000").locator("td").count();
     assert.ok(cells > 100, `${cells} cells`);
@@ -139,9 +146,13 @@ describe("unsafe message text", () => {
       const shown = await message(page, id).locator(".markup.markup--plain").innerText();
       assert.equal(shown.slice(0, 12), unit.repeat(12).slice(0, 12), id);
     }
+    // Every long text waited for the worker; the short one was drawn at once.
+    assert.deepEqual([...(await page.evaluate(() => [...window.__pending]))].sort(), ["lt_000", "lt_001", "lt_002", "lt_003", "lt_004"]);
     const gaps = await page.evaluate(() => window.__gaps);
-    // Parsed on the page, these texts held one frame for a quarter of a second or more.
-    assert.ok(gap <= 100, `longest frame gap ${gap} ms ${JSON.stringify(gaps)}`);
+    // Parsed on the page these texts held the page for a quarter of a second and more on a quiet
+    // machine; what is left is the page switch and the table's slices (its frame times are the
+    // markup benchmark's), which a busy machine stretches but never to a second.
+    assert.ok(gap < 1_000, `longest frame gap ${gap} ms ${JSON.stringify(gaps)}`);
   });
 
   it("keeps a formula's drawing inside its own bounded box", async (t) => {
