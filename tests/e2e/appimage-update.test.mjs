@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DesktopEnv, descendants, processName, processEnv, waitFor, run } from './lib/env.mjs';
-import { launchDriven, launchDirect } from './lib/corvel.mjs';
+import { launchDriven, launchDirect, whereItStands } from './lib/corvel.mjs';
 import { invoke } from './lib/page.mjs';
 import { appImage, nextAppImage, SKIP, corvelMounts, endRuntime } from './lib/appimage.mjs';
 import { startServer, CERT, UPDATE_KEY, MANIFEST } from './lib/update-server.mjs';
@@ -89,8 +89,10 @@ describe('self-update through the AppImage', { skip, timeout: 400_000 }, () => {
     const restarted = await waitFor(
       async () => (await programs(prog.pid)).find((p) => p.appdir !== first.appdir),
       { timeoutMs: 180_000, intervalMs: 250, what: 'the restart into the new image' },
-    ).catch((e) => {
-      e.message += `\nstdout: ${prog.stdout}\nstderr: ${prog.stderr}`;
+    ).catch(async (e) => {
+      const all = [prog.pid, ...(await descendants(prog.pid))];
+      const stands = await Promise.all(all.map(async (p) => `${await processName(p).catch(() => '?')} ${await whereItStands(p)}`));
+      e.message += `\nstdout: ${prog.stdout}\nstderr: ${prog.stderr}\n${stands.join('\n')}`;
       throw e;
     });
     assert.equal(await sha(image), await sha(nextAppImage()), 'the image file is the new one');

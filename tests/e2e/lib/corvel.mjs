@@ -165,7 +165,7 @@ export async function launchDriven(desk, bin, { args = ['--automation'], env = {
  * What a program that never answered the driver was doing: whether it started, its state and
  * its threads' stacks (when gdb is there), so a launch that hangs says where.
  */
-async function whereItStands(pid) {
+export async function whereItStands(pid) {
   if (!(pid > 0)) return 'program: never started by the driver';
   let state;
   try {
