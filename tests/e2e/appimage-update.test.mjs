@@ -87,7 +87,9 @@ describe('self-update through the AppImage', { skip, timeout: 400_000 }, () => {
     const first = await waitFor(async () => (await programs(prog.pid))[0], { timeoutMs: 30_000, what: 'the program' });
     // The restart execs $APPIMAGE: a new runtime with its own mount, under the old one.
     const restarted = await waitFor(
-      async () => (await programs(prog.pid)).find((p) => p.appdir !== first.appdir),
+      async () =>
+        (await programs(prog.pid)).find((p) => p.appdir !== first.appdir) ??
+        (!prog.running && Promise.reject(new Error(`the program ended without a restart: ${JSON.stringify(prog.exit)}`))),
       { timeoutMs: 180_000, intervalMs: 250, what: 'the restart into the new image' },
     ).catch(async (e) => {
       const all = [prog.pid, ...(await descendants(prog.pid))];
