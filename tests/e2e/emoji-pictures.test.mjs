@@ -177,8 +177,12 @@ describe('emoji pictures in the real window without an emoji font', { timeout: 3
   });
 
   it('the user panel draws a custom status emoji as the picture and its buttons as icons, with no empty box', async () => {
-    // The user panel sits in the home sidebar; the status is set through its menu.
+    // The user panel of the home sidebar; the status is set through its menu. The channel list
+    // has one too, gone once home is drawn.
     await run.wd.inPage(() => window.__corvelTest.markup.navigate('/dashboard'));
+    await waitFor(() => run.wd.inPage(() => !document.querySelector('.channel-list') && !!document.querySelector('.user-panel-card')), {
+      what: 'the home page',
+    });
     await click('.user-panel-card');
     await click('[role=menu][aria-label="Status"] [role=menuitem]');
     await elementId('#set-status-text');
