@@ -235,7 +235,12 @@ const controlServer = createServer(async (req, res) => {
 // The control API is also reachable on the REST port under /__control for tests.
 const rest = createServer((req, res) => {
   if (req.url.startsWith("/__control/")) return void controlServer.emit("request", req, res);
-  res.once("finish", saveSessions);
+  // Kept before the answer leaves, so a client that has its answer finds its session kept.
+  const end = res.end;
+  res.end = function (...args) {
+    saveSessions();
+    return end.apply(this, args);
+  };
   handleRest(req, res).catch((e) => send(res, 500, { error: String(e) }));
 });
 
