@@ -2,11 +2,9 @@
 // the sign-in page, and nothing of the demo account's layout, drafts or language shows to her.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
-import { startPlatform } from './lib/platform.mjs';
+import { waitFor } from './lib/env.mjs';
 import { rootView, signInThroughPage, splashGone } from './lib/page.mjs';
-import { DEMO } from '../platform/fixtures/world.mjs';
+import { endSignedInDesktop, signedInDesktop } from './lib/signed-in.mjs';
 import { URLS } from '../platform/ports.mjs';
 
 const CARA = { email: 'cara@corvel.test', password: 'cara-plays-4' };
@@ -37,22 +35,17 @@ describe('switching accounts in the real window', { timeout: 300_000 }, () => {
   const page = (fn, ...args) => run.wd.inPage(fn, ...args);
 
   before(async () => {
-    platform = await startPlatform();
-    const r = await fetch(`${URLS.control}/packs/active`, { method: 'POST', body: JSON.stringify({ userId: 'u_demo', pack: 'lp_es', locale: 'es' }) });
-    assert.equal(r.status, 200);
-    desk = await DesktopEnv.create({ name: 'account-switch' });
-    run = await launchDriven(desk, corvelBin());
-    await run.waitLoaded();
-    await signInThroughPage(run, DEMO);
-    await waitFor(() => page(() => !!window.__corvelTest?.markup), { timeoutMs: 20_000, what: 'the test hooks' });
+    ({ platform, desk, run } = await signedInDesktop('account-switch', {
+      // The demo account's own language, set before it signs in.
+      prepare: async () => {
+        const r = await fetch(`${URLS.control}/packs/active`, { method: 'POST', body: JSON.stringify({ userId: 'u_demo', pack: 'lp_es', locale: 'es' }) });
+        assert.equal(r.status, 200);
+      },
+    }));
     await splashGone(run);
   }, { timeout: 120_000 });
 
-  after(async () => {
-    await run?.close();
-    await desk?.teardown();
-    await platform?.stop();
-  });
+  after(() => endSignedInDesktop({ run, desk, platform }));
 
   it('leaves the next account no tab, draft, language, mute or inbox entry of the first', async () => {
     await waitFor(() => page(() => document.documentElement.lang === 'es'), { timeoutMs: 20_000, what: "the demo account's language" });

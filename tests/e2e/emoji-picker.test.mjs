@@ -2,11 +2,9 @@
 // set, and an emoji picked from the panel lands in the message box.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
-import { startPlatform } from './lib/platform.mjs';
-import { openHqChannel, signInThroughPage, splashGone } from './lib/page.mjs';
-import { DEMO } from '../platform/fixtures/world.mjs';
+import { waitFor } from './lib/env.mjs';
+import { openHqChannel, splashGone } from './lib/page.mjs';
+import { endSignedInDesktop, signedInDesktop } from './lib/signed-in.mjs';
 
 describe('emoji picker in the real window', { timeout: 300_000 }, () => {
   let platform;
@@ -19,21 +17,12 @@ describe('emoji picker in the real window', { timeout: 300_000 }, () => {
   const type = async (css, text) => run.wd.s('POST', `/element/${Object.values(await element(css))[0]}/value`, { text });
 
   before(async () => {
-    platform = await startPlatform();
-    desk = await DesktopEnv.create({ name: 'emoji-picker' });
-    run = await launchDriven(desk, corvelBin());
-    await run.waitLoaded();
-    await signInThroughPage(run, DEMO);
-    await waitFor(() => run.wd.inPage(() => !!window.__corvelTest?.markup), { timeoutMs: 20_000, what: 'the test hooks' });
+    ({ platform, desk, run } = await signedInDesktop('emoji-picker'));
     await openHqChannel(run, 'c_hq_general');
     await splashGone(run);
   }, { timeout: 120_000 });
 
-  after(async () => {
-    await run?.close();
-    await desk?.teardown();
-    await platform?.stop();
-  });
+  after(() => endSignedInDesktop({ run, desk, platform }));
 
   it('loads the four atlas images from the asset set at their sizes', async () => {
     await click('button[aria-label="Select emoji"]');

@@ -4,13 +4,11 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { DesktopEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
-import { startPlatform } from './lib/platform.mjs';
-import { openHqChannel, signInThroughPage, splashGone } from './lib/page.mjs';
+import { waitFor } from './lib/env.mjs';
+import { openHqChannel, splashGone } from './lib/page.mjs';
+import { endSignedInDesktop, signedInDesktop } from './lib/signed-in.mjs';
 import { readPng } from './lib/png.mjs';
 import { URLS } from '../platform/ports.mjs';
-import { DEMO } from '../platform/fixtures/world.mjs';
 
 // Whatever the machine has, the program sees no emoji or colour font.
 const NO_EMOJI_FONTS = `<?xml version="1.0"?>
@@ -141,23 +139,17 @@ describe('emoji pictures in the real window without an emoji font', { timeout: 3
     );
 
   before(async () => {
-    platform = await startPlatform();
-    desk = await DesktopEnv.create({ name: 'emoji-pictures' });
-    await mkdir(join(desk.dirs.config, 'fontconfig'), { recursive: true });
-    await writeFile(join(desk.dirs.config, 'fontconfig', 'fonts.conf'), NO_EMOJI_FONTS);
-    run = await launchDriven(desk, corvelBin());
-    await run.waitLoaded();
-    await signInThroughPage(run, DEMO);
-    await waitFor(() => run.wd.inPage(() => !!window.__corvelTest?.markup), { timeoutMs: 20_000, what: 'the test hooks' });
+    ({ platform, desk, run } = await signedInDesktop('emoji-pictures', {
+      prepare: async (d) => {
+        await mkdir(join(d.dirs.config, 'fontconfig'), { recursive: true });
+        await writeFile(join(d.dirs.config, 'fontconfig', 'fonts.conf'), NO_EMOJI_FONTS);
+      },
+    }));
     await openHqChannel(run, 'c_hq_general');
     await splashGone(run);
   }, { timeout: 120_000 });
 
-  after(async () => {
-    await run?.close();
-    await desk?.teardown();
-    await platform?.stop();
-  });
+  after(() => endSignedInDesktop({ run, desk, platform }));
 
   it("a reaction's emoji is the picture, with no empty box in the reaction", async () => {
     const id = await run.wd.inPage(() => [...document.querySelectorAll('.message-list .message-row[data-message-id]')].at(-1).dataset.messageId);

@@ -3,11 +3,9 @@
 // the rail's menu onto the desktop's clipboard.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopEnv, run as runCommand, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
-import { startPlatform } from './lib/platform.mjs';
-import { signInThroughPage, splashGone } from './lib/page.mjs';
-import { DEMO } from '../platform/fixtures/world.mjs';
+import { run as runCommand, waitFor } from './lib/env.mjs';
+import { splashGone } from './lib/page.mjs';
+import { endSignedInDesktop, signedInDesktop } from './lib/signed-in.mjs';
 import { URLS } from '../platform/ports.mjs';
 
 /** Page code: the path and the open channel's header name. */
@@ -31,20 +29,11 @@ describe('a server from the rail in the real window', { timeout: 300_000 }, () =
   };
 
   before(async () => {
-    platform = await startPlatform();
-    desk = await DesktopEnv.create({ name: 'servers' });
-    run = await launchDriven(desk, corvelBin());
-    await run.waitLoaded();
-    await signInThroughPage(run, DEMO);
-    await waitFor(() => run.wd.inPage(() => !!window.__corvelTest?.markup), { timeoutMs: 20_000, what: 'the test hooks' });
+    ({ platform, desk, run } = await signedInDesktop('servers'));
     await splashGone(run);
   }, { timeout: 120_000 });
 
-  after(async () => {
-    await run?.close();
-    await desk?.teardown();
-    await platform?.stop();
-  });
+  after(() => endSignedInDesktop({ run, desk, platform }));
 
   it('opens the resolved channel, switches channel, and puts the invite link on the clipboard', async () => {
     await run.wd.inPage(() => window.__corvelTest.markup.navigate('/dashboard'));

@@ -3,11 +3,9 @@
 // the friend sends from elsewhere.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopEnv, waitFor } from './lib/env.mjs';
-import { corvelBin, launchDriven } from './lib/corvel.mjs';
-import { startPlatform } from './lib/platform.mjs';
-import { signInThroughPage, splashGone } from './lib/page.mjs';
-import { DEMO } from '../platform/fixtures/world.mjs';
+import { waitFor } from './lib/env.mjs';
+import { splashGone } from './lib/page.mjs';
+import { endSignedInDesktop, signedInDesktop } from './lib/signed-in.mjs';
 import { URLS } from '../platform/ports.mjs';
 
 const GUS = { email: 'gus@corvel.test', password: 'gus-plays-8' };
@@ -26,20 +24,11 @@ describe('friends and a conversation in the real window', { timeout: 300_000 }, 
   let run;
 
   before(async () => {
-    platform = await startPlatform();
-    desk = await DesktopEnv.create({ name: 'social' });
-    run = await launchDriven(desk, corvelBin());
-    await run.waitLoaded();
-    await signInThroughPage(run, DEMO);
-    await waitFor(() => run.wd.inPage(() => !!window.__corvelTest?.markup), { timeoutMs: 20_000, what: 'the test hooks' });
+    ({ platform, desk, run } = await signedInDesktop('social'));
     await splashGone(run);
   }, { timeout: 120_000 });
 
-  after(async () => {
-    await run?.close();
-    await desk?.teardown();
-    await platform?.stop();
-  });
+  after(() => endSignedInDesktop({ run, desk, platform }));
 
   it('lists the friends on the home page, and a conversation opened there is answered', async () => {
     await run.wd.inPage(() => window.__corvelTest.markup.navigate('/dashboard'));
