@@ -5,4 +5,3 @@ export type { PendingVerificationProps } from "./pages/PendingVerification";
 export { filterCode } from "./signInRules";
 export { checkBirthYear, birthYearInput } from "./welcome";
 export { UnderageYearText } from "./BirthYearPrompt";
-export { AuthShell, type AuthShellProps } from "../ui/AuthShell";

@@ -1,7 +1,7 @@
 // Settings › Desktop Settings: start with the session, start minimized, close to the tray,
 // and game activity.
 import { useLingui } from "@lingui/react/macro";
-import { SettingsNotice, SettingsRow, SettingsSection, SettingsSwitch } from "./settingsKit";
+import { SettingsNotice, SettingsRow, SettingsSection, SettingsSwitch } from "../ui/settingsKit";
 import { changeAutostart, changeCloseToTray, changeGameActivity, changeStartMinimized, useDesktopSwitches } from "./desktopSwitches";
 
 export default function DesktopTab() {

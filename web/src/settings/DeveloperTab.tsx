@@ -1,7 +1,7 @@
 // Settings › Developer Mode.
 import { useLingui } from "@lingui/react/macro";
 import { setDeveloperMode, useDeveloperMode } from "../core/developerMode";
-import { SettingsRow, SettingsSection, SettingsSwitch } from "./settingsKit";
+import { SettingsRow, SettingsSection, SettingsSwitch } from "../ui/settingsKit";
 
 export default function DeveloperTab() {
   const { t } = useLingui();

@@ -1,7 +1,7 @@
 // Settings › DMs & Calls: who may start a conversation with the user, and who may call.
 import { useLingui } from "@lingui/react/macro";
 import { updatePreference, useNotificationPrefs, type CallPermission, type DmPrivacy } from "../notifications";
-import { SettingsRow, SettingsSection, SettingsSelect } from "./settingsKit";
+import { SettingsRow, SettingsSection, SettingsSelect } from "../ui/settingsKit";
 
 export default function DmsTab() {
   const { t } = useLingui();

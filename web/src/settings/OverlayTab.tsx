@@ -4,7 +4,7 @@ import { useLingui } from "@lingui/react/macro";
 import { isDesktopHost } from "../host";
 import { startChatOverlay, stopChatOverlay } from "../messages";
 import { OVERLAY_CORNERS, isOverlayEnabled, setOverlayEnabled, setOverlayPosition, type OverlayCorner } from "../overlay";
-import { SettingsRow, SettingsSection, SettingsSwitch } from "./settingsKit";
+import { SettingsRow, SettingsSection, SettingsSwitch } from "../ui/settingsKit";
 import { CORNER_LABELS, chosenCorner, cornerAfterKey } from "./overlayCorners";
 
 const commands = () => import("../host/commands");

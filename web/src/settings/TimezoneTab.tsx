@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { getTimeFormat, isTimeFormat, setTimeFormat, type TimeFormat } from "../core/timeFormat";
-import { SettingsRow, SettingsSection, SettingsSelect } from "./settingsKit";
+import { SettingsRow, SettingsSection, SettingsSelect } from "../ui/settingsKit";
 
 export default function TimezoneTab() {
   const { t } = useLingui();

@@ -1,4 +1,3 @@
 export { default as ThemesTab } from "./ThemesTab";
 export { setSettingsHooks, type SettingsHooks } from "./settingsHooks";
 export { setDecorationCatalogue, type Decoration } from "./account/decorationCatalogue";
-export { kitClass, SettingsNotice, SettingsRow, SettingsSection, SettingsSwitch } from "./settingsKit";

@@ -9,7 +9,7 @@ import { isUnderageRefusal, signOutUnderage } from "../../core/session/revocatio
 import { Modal, showErrorToast, showSuccessToast } from "../../ui/dialogs";
 import { birthYearInput, checkBirthYear, UnderageYearText } from "../../auth";
 import { pictureUrl, safeProfileColor } from "../../social";
-import { kitClass, SettingsField, SettingsRow, SettingsSelect, SettingsSwitch } from "../settingsKit";
+import { kitClass, SettingsField, SettingsRow, SettingsSelect, SettingsSwitch } from "../../ui/settingsKit";
 import { birthdayParts, birthYearChoices, buildBirthday, daysInMonth, FALLBACK_COLOR, LIMITS, LINK_PLATFORMS, type SocialLink } from "./accountForm";
 import { fetchTagOffers, removeTag, saveBirthYear, setDecoration, wearTag, type TagOffer } from "./accountApi";
 import { useDecorationCatalogue } from "./decorationCatalogue";

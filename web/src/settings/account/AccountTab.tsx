@@ -9,7 +9,7 @@ import { updateUserProfile } from "../../core/session/authActions";
 import { Modal, showErrorToast, showInfoToast, showSuccessToast } from "../../ui/dialogs";
 import { useIsMobile } from "../../ui/viewport";
 import { pictureUrl, UserAvatar } from "../../social";
-import { kitClass, SettingsField, SettingsNotice, SettingsRow, SettingsSection } from "../settingsKit";
+import { kitClass, SettingsField, SettingsNotice, SettingsRow, SettingsSection } from "../../ui/settingsKit";
 import { settingsGuards } from "../settingsGuards";
 import {
   emailChangeFailure,

@@ -4,7 +4,7 @@ import Cropper from "cropperjs";
 import "cropperjs/dist/cropper.css";
 import { useLingui } from "@lingui/react/macro";
 import { Modal } from "../../ui/dialogs";
-import { kitClass } from "../settingsKit";
+import { kitClass } from "../../ui/settingsKit";
 import { settingsGuards } from "../settingsGuards";
 import { canvasToJpeg } from "./pictures";
 

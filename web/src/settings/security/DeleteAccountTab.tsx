@@ -6,7 +6,7 @@ import { Trans, useLingui } from "@lingui/react/macro";
 import { deleteAccount } from "../../core/session/authActions";
 import { Modal, showSuccessToast } from "../../ui/dialogs";
 import { initials, nameHue } from "../../ui/nameHue";
-import { SettingsField, SettingsNotice, SettingsSection, kitClass } from "../settingsKit";
+import { SettingsField, SettingsNotice, SettingsSection, kitClass } from "../../ui/settingsKit";
 import { CONFIRM_PHRASE, REASON_LIMIT, ownedServersOf, phraseMatches, type OwnedServer } from "./securityRules";
 import "./security.css";
 

@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { showSuccessToast } from "../../ui/dialogs";
-import { SettingsField, SettingsNotice, SettingsSection, kitClass } from "../settingsKit";
+import { SettingsField, SettingsNotice, SettingsSection, kitClass } from "../../ui/settingsKit";
 import { failureText, securityApi } from "./securityApi";
 import { passwordProblem, passwordRules, type PasswordProblem, type PasswordRule } from "./securityRules";
 import { TwoFactorSection } from "./TwoFactorSection";

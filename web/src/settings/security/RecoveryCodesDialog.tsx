@@ -3,7 +3,7 @@
 import { useId, useState } from "react";
 import { useLingui } from "@lingui/react/macro";
 import { Modal, showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { kitClass } from "../settingsKit";
+import { kitClass } from "../../ui/settingsKit";
 import { RECOVERY_FILE_NAME, recoveryFileText } from "./securityRules";
 
 // The desktop window saves the page's own blob links into the download folder; a revoked

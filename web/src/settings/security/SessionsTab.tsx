@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Trans, useLingui } from "@lingui/react/macro";
 import { getSessionId, logout } from "../../core/session/authActions";
 import { showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { SettingsSection, kitClass } from "../settingsKit";
+import { SettingsSection, kitClass } from "../../ui/settingsKit";
 import { SESSIONS_KEY, securityApi } from "./securityApi";
 import { regionName, sessionAge, sessionAgeText, sessionPage, type SessionEntry } from "./securityRules";
 import { DesktopIcon, LaptopIcon, PhoneDeviceIcon, RefreshIcon } from "../../ui/icons";

@@ -5,7 +5,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { Plural, Trans, useLingui } from "@lingui/react/macro";
 import { createLogger } from "../../core/logger";
 import { Modal, showErrorToast, showSuccessToast } from "../../ui/dialogs";
-import { SettingsField, SettingsRow, SettingsSection, kitClass } from "../settingsKit";
+import { SettingsField, SettingsRow, SettingsSection, kitClass } from "../../ui/settingsKit";
 import { TOTP_STATUS_KEY, failureText, securityApi, useTotpStatus } from "./securityApi";
 import { filterCode } from "../../auth";
 import { LOW_RECOVERY_CODES, recoveryCodesOf } from "./securityRules";
