@@ -37,11 +37,9 @@ describe('script navigations of the main window', { timeout: 300_000 }, () => {
 
   const openedLines = async () => ((await readText(opened)) ?? '').split('\n').filter(Boolean);
 
+  // A refresh element's navigation is scheduled, not started: a navigation refused just before it
+  // may still be ending and take the scheduled one with it, so it goes first, on a settled page.
   const cases = [
-    ['an assignment to location', (u) => (location = u)],
-    ['location.assign', (u) => location.assign(u)],
-    ['location.replace', (u) => location.replace(u)],
-    ['an assignment to top.location.href', (u) => (top.location.href = u)],
     [
       'a refresh element',
       (u) => {
@@ -51,6 +49,10 @@ describe('script navigations of the main window', { timeout: 300_000 }, () => {
         document.head.append(m);
       },
     ],
+    ['an assignment to location', (u) => (location = u)],
+    ['location.assign', (u) => location.assign(u)],
+    ['location.replace', (u) => location.replace(u)],
+    ['an assignment to top.location.href', (u) => (top.location.href = u)],
   ];
 
   // Nothing listens there in the test's network: the load fails instead of being answered.
